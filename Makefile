@@ -1,0 +1,54 @@
+# Junctiometer: the two commands a developer needs are `make run` and
+# `make test`. Both install what is missing on a Debian 12 machine first.
+
+BUILD_DIR    ?= build
+ASAN_DIR     ?= build-asan
+BUILD_TYPE   ?= RelWithDebInfo
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS  ?=
+WERROR       := $(if $(CI),ON,OFF)
+
+DEB_PACKAGES := build-essential cmake ninja-build ccache pkg-config \
+                libgtest-dev libgmock-dev libbenchmark-dev \
+                qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
+                locales xauth xvfb
+
+.PHONY: all deps configure build run test bench check-sanitize clean
+
+all: build
+
+# Installs the Debian packages the build needs, when any is missing.
+deps:
+	@./tools/bootstrap.sh $(DEB_PACKAGES)
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	      -DJM_WERROR=$(WERROR) $(CMAKE_FLAGS)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@./tools/run.sh $(BUILD_DIR)
+
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+# A separate build with AddressSanitizer and UndefinedBehaviorSanitizer that
+# runs the tests of the libraries and of the logic layers.
+check-sanitize: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJM_SANITIZE=ON \
+	      -DJM_BUILD_GUI=OFF -DJM_BUILD_BENCH=OFF -DJM_WERROR=$(WERROR)
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	      ctest --output-on-failure -j $(JOBS) -L 'lib|logic|cli'
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,62 @@
+// junctiometer-cli: runs the program's analyses without windows.
+#include <QCoreApplication>
+
+#include <clocale>
+#include <iostream>
+
+#include "cli/cli.h"
+
+namespace {
+
+void printOverview(std::ostream& out) {
+    out << "Usage: junctiometer-cli COMMAND [OPTIONS] [ARGS]\n\n"
+           "Analyses current-voltage characteristics with the two-diode model.\n\n"
+           "Commands:\n";
+    for (const auto& [name, command] : cli::commandTable())
+        out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ')
+            << command.summary << "\n";
+    out << "\nRun 'junctiometer-cli COMMAND --help' for a command's options.\n"
+           "Exit status: 0 success, 1 the job failed, 2 usage error.\n";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    // The application object sets the C locale from the environment; numbers
+    // are always written and read with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    QCoreApplication::setApplicationName(QStringLiteral("Junctiometer"));
+
+    if (argc < 2) {
+        printOverview(std::cerr);
+        return cli::kExitUsage;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printOverview(std::cout);
+        return cli::kExitOk;
+    }
+    auto& table = cli::commandTable();
+    auto it = table.find(name);
+    if (it == table.end()) {
+        std::cerr << "junctiometer-cli: unknown command '" << name << "'\n";
+        printOverview(std::cerr);
+        return cli::kExitUsage;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        for (const auto& a : args) {
+            if (a == "--") break;
+            if (a == "--help" || a == "-h") {
+                std::cout << it->second.usage;
+                return cli::kExitOk;
+            }
+        }
+        return it->second.run(args, std::cout, std::cerr);
+    } catch (const cli::UsageError& e) {
+        std::cerr << "junctiometer-cli " << name << ": " << e.message << "\n"
+                  << "Run 'junctiometer-cli " << name << " --help' for usage.\n";
+        return cli::kExitUsage;
+    }
+}

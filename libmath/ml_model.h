@@ -1,0 +1,65 @@
+#pragma once
+// The two-diode model of a solar cell or diode and the bracketing root finder.
+//
+// Sign convention: the current is positive into the device (a dark,
+// forward-biased diode) and negative while the illuminated device delivers
+// power; at V = 0 an illuminated cell gives I = -ISC.
+//
+// Parameters (8 doubles): 0 ISC (A), 1 RP (ohm), 2 IS1 (A), 3 n1, 4 IS2 (A),
+// 5 n2, 6 RS (ohm), 7 spare.
+// Extra data (8 doubles): 0 voltage of the last evaluation (written), 1 T (K),
+// 2 and 3 current range min and max (A; the bracket of the implicit solve),
+// 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 spare.
+//
+// Each call keeps its working values on its own stack, so models may be
+// evaluated on several threads at once.
+
+#include <type_traits>
+
+#include "libmath/ml_status.h"
+
+inline constexpr double ML_BOLTZMANN_EV = 8.6173429e-5;  //!< k in eV/K
+inline constexpr double ML_KT300 = 0.0258520287;         //!< kT at 300 K (V)
+inline constexpr double ML_T300_CUBED = 2.7e7;           //!< 300^3, for (T/300)^3
+
+inline constexpr int ML_MODEL_EXP = 7;        //!< a + b*exp(c*x), 3 parameters
+inline constexpr int ML_MODEL_ONE_DIODE = 81; //!< one diode, no series resistance, 4 parameters
+inline constexpr int ML_MODEL_TWO_DIODE = 82; //!< two diodes with series resistance, 7 parameters
+
+// The model current at voltage x. Parameters are corrected in place (ranges
+// below); `extra` is required for ids 81 and 82 (null gives 0) and receives x
+// in entry 0. A parameter count above 8 or an unknown id gives 0.
+//  id 81: ISC outside [0,10] -> 0; RP outside [0.001,1e15] -> 1e6; IS1 clamped to
+//         [1e-42,1]; n1 outside [1,20] -> 1; |x| > 100 gives 0;
+//         I = IS1 (exp(x / (n1 kT)) - 1) + x / RP - ISC.
+//  id 82: as 81, and IS2 clamped to [1e-42,1], n2 outside [1,20] -> 1, RS outside
+//         [0,1e13] -> 1; 0 when T is outside [1,1300] or a range end outside
+//         [-10,10]; explicit two-diode form when RS < 0.01, else the implicit
+//         equation solved for the delivered current (0 when the range holds no root).
+double ml_model_value(int model_id, double params[8], int param_count, double extra[8],
+                      double x);
+
+// Partial derivatives of the model at x into `derivs`. Id 7: the three
+// derivatives of a + b exp(c x). Ids 81 and 82: the one-diode form's derivatives
+// with respect to ISC, RP, IS1 and n1 (entries 0..3; 4..7 untouched), after id
+// 81's corrections; nothing when `extra` is null or |x| > 100. A parameter count
+// above 8 writes nothing.
+void ml_model_derivatives(int model_id, double params[8], double derivs[8], int param_count,
+                          double extra[8], double x);
+
+// A function of one variable for the root finder; `context` is passed through.
+using ml_root_function = double (*)(double x, void* context);
+
+// Finds a root of f inside [a, b] by inverse quadratic interpolation safeguarded
+// by bisection, with status.tolerance and status.iteration_limit. Returns 0 with
+// status.code left 1 when f(a) and f(b) have the same sign (no message is set;
+// callers report their own). Returns 0 at once when a status code is pending.
+double ml_find_root(ml_root_function f, void* context, ml_status& status, double a, double b);
+
+// Convenience for any callable `double(double)`.
+template <class F>
+double ml_find_root(F&& f, ml_status& status, double a, double b) {
+    using Fn = std::remove_reference_t<F>;
+    auto thunk = [](double x, void* ctx) -> double { return (*static_cast<Fn*>(ctx))(x); };
+    return ml_find_root(+thunk, const_cast<void*>(static_cast<const void*>(&f)), status, a, b);
+}
