@@ -59,7 +59,9 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<std::string>&
     }
 }
 
-bool Args::has(const std::string& name) const { return m_options.count(name) > 0; }
+bool Args::has(const std::string& name) const {
+    return m_options.count(name) > 0;
+}
 
 std::optional<std::string> Args::value(const std::string& name) const {
     auto range = m_options.equal_range(name);
@@ -138,11 +140,21 @@ std::string jsonQuote(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];

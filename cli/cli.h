@@ -15,9 +15,9 @@
 
 namespace cli {
 
-inline constexpr int kExitOk = 0;       //!< success
-inline constexpr int kExitFailed = 1;   //!< the job failed (bad input, refused file, failed fit)
-inline constexpr int kExitUsage = 2;    //!< usage error
+inline constexpr int kExitOk = 0;      //!< success
+inline constexpr int kExitFailed = 1;  //!< the job failed (bad input, refused file, failed fit)
+inline constexpr int kExitUsage = 2;   //!< usage error
 
 // Thrown by the parsing helpers for a usage error; main prints it and exits 2.
 struct UsageError {

@@ -22,9 +22,9 @@ inline constexpr double ML_BOLTZMANN_EV = 8.6173429e-5;  //!< k in eV/K
 inline constexpr double ML_KT300 = 0.0258520287;         //!< kT at 300 K (V)
 inline constexpr double ML_T300_CUBED = 2.7e7;           //!< 300^3, for (T/300)^3
 
-inline constexpr int ML_MODEL_EXP = 7;        //!< a + b*exp(c*x), 3 parameters
-inline constexpr int ML_MODEL_ONE_DIODE = 81; //!< one diode, no series resistance, 4 parameters
-inline constexpr int ML_MODEL_TWO_DIODE = 82; //!< two diodes with series resistance, 7 parameters
+inline constexpr int ML_MODEL_EXP = 7;         //!< a + b*exp(c*x), 3 parameters
+inline constexpr int ML_MODEL_ONE_DIODE = 81;  //!< one diode, no series resistance, 4 parameters
+inline constexpr int ML_MODEL_TWO_DIODE = 82;  //!< two diodes with series resistance, 7 parameters
 
 // The model current at voltage x. Parameters are corrected in place (ranges
 // below); `extra` is required for ids 81 and 82 (null gives 0) and receives x
@@ -36,8 +36,7 @@ inline constexpr int ML_MODEL_TWO_DIODE = 82; //!< two diodes with series resist
 //         [0,1e13] -> 1; 0 when T is outside [1,1300] or a range end outside
 //         [-10,10]; explicit two-diode form when RS < 0.01, else the implicit
 //         equation solved for the delivered current (0 when the range holds no root).
-double ml_model_value(int model_id, double params[8], int param_count, double extra[8],
-                      double x);
+double ml_model_value(int model_id, double params[8], int param_count, double extra[8], double x);
 
 // Partial derivatives of the model at x into `derivs`. Id 7: the three
 // derivatives of a + b exp(c x). Ids 81 and 82: the one-diode form's derivatives

@@ -20,15 +20,15 @@ inline constexpr int ML_MESSAGE_CAPACITY = 256;
 inline constexpr int ML_FORMAT_CAPACITY = 33;
 
 struct ml_status {
-    int32_t code;                        //!< 0 = no error pending; nonzero = an error is pending
-    int32_t stop;                        //!< 1 = stop request for the fitting routine
-    int32_t progress;                    //!< progress value (100 while a progress line is written)
+    int32_t code;      //!< 0 = no error pending; nonzero = an error is pending
+    int32_t stop;      //!< 1 = stop request for the fitting routine
+    int32_t progress;  //!< progress value (100 while a progress line is written)
     char16_t message[ML_MESSAGE_CAPACITY];  //!< last error or progress text, zero-terminated
-    uint8_t show_progress;               //!< long routines write progress lines when set (1)
-    uint8_t echo;                        //!< progress lines also go to standard output when set (0)
-    int32_t iteration_limit;             //!< iteration limit of fit and equation solver (256)
-    double tolerance;                    //!< convergence tolerance (1e-9)
-    double rel_tolerance;                //!< relative tolerance of fitting options and console (0.001)
+    uint8_t show_progress;                  //!< long routines write progress lines when set (1)
+    uint8_t echo;             //!< progress lines also go to standard output when set (0)
+    int32_t iteration_limit;  //!< iteration limit of fit and equation solver (256)
+    double tolerance;         //!< convergence tolerance (1e-9)
+    double rel_tolerance;     //!< relative tolerance of fitting options and console (0.001)
 };
 
 // Sets the record to its initial values (code 0, stop 0, progress 0, empty
@@ -36,6 +36,10 @@ struct ml_status {
 // tolerance 0.001), turns the libmath trace switch off and resets the number
 // formats to "%.9f" and "%.5e".
 void ml_status_init(ml_status& status);
+
+// Sets the record alone to its initial values; the trace switch and the number
+// formats are left as they are (for records that a routine keeps for itself).
+void ml_status_reset(ml_status& status);
 
 // Replaces the message by `text` (cut at 255 characters).
 void ml_status_set_message(ml_status& status, std::u16string_view text);

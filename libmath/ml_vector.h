@@ -14,13 +14,13 @@
 
 #include "libmath/ml_status.h"
 
-inline constexpr int ML_VECTOR_MAX = 8192;           //!< most points a column holds
-inline constexpr int ML_VECTOR_HEADER_SIZE = 304;    //!< stored header bytes
-inline constexpr int ML_VECTOR_NAME_LEN = 16;        //!< name field units (15 characters)
-inline constexpr int ML_VECTOR_LABEL_LEN = 32;       //!< label field units (31 characters)
-inline constexpr int ML_VECTOR_FORMAT_LEN = 16;      //!< format field units (15 characters)
-inline constexpr int ML_VECTOR_FORMULA_LEN = 64;     //!< formula field units (63 characters)
-inline constexpr int ML_SORT_MAX_COLUMNS = 26;       //!< columns a sort handles at most
+inline constexpr int ML_VECTOR_MAX = 8192;         //!< most points a column holds
+inline constexpr int ML_VECTOR_HEADER_SIZE = 304;  //!< stored header bytes
+inline constexpr int ML_VECTOR_NAME_LEN = 16;      //!< name field units (15 characters)
+inline constexpr int ML_VECTOR_LABEL_LEN = 32;     //!< label field units (31 characters)
+inline constexpr int ML_VECTOR_FORMAT_LEN = 16;    //!< format field units (15 characters)
+inline constexpr int ML_VECTOR_FORMULA_LEN = 64;   //!< formula field units (63 characters)
+inline constexpr int ML_SORT_MAX_COLUMNS = 26;     //!< columns a sort handles at most
 
 // Roles (upper four bits of vector_t::role).
 inline constexpr uint8_t ML_ROLE_X = 0x10;            //!< X column
@@ -51,18 +51,18 @@ struct vector_t {
     char16_t label[ML_VECTOR_LABEL_LEN];      //!< caption ("V (V)"), zero-terminated
     char16_t format[ML_VECTOR_FORMAT_LEN];    //!< display format ("%.3f")
     char16_t formula[ML_VECTOR_FORMULA_LEN];  //!< last formula applied; empty otherwise
-    uint8_t reserved1[2];   //!< zero
-    int32_t count;          //!< number of points, 1..8192 in a valid column
-    int32_t range_first;    //!< first index of the current range
-    int32_t range_last;     //!< last index of the current range
-    uint32_t values_slot;   //!< place of the values pointer in the image; always 0
-    uint32_t masks_slot;    //!< place of the masks pointer in the image; always 0
-    uint8_t status;         //!< lower four bits 0xF: never held data (255 new); 0: holds data
-    uint8_t heading_mode;   //!< upper four bits: ML_HEADING_*
-    uint8_t reserved2[2];   //!< zero
+    uint8_t reserved1[2];                     //!< zero
+    int32_t count;                            //!< number of points, 1..8192 in a valid column
+    int32_t range_first;                      //!< first index of the current range
+    int32_t range_last;                       //!< last index of the current range
+    uint32_t values_slot;  //!< place of the values pointer in the image; always 0
+    uint32_t masks_slot;   //!< place of the masks pointer in the image; always 0
+    uint8_t status;        //!< lower four bits 0xF: never held data (255 new); 0: holds data
+    uint8_t heading_mode;  //!< upper four bits: ML_HEADING_*
+    uint8_t reserved2[2];  //!< zero
     // ---- run-time (not stored) ----
-    double* values;         //!< count values, owned
-    uint8_t* masks;         //!< count mask bytes, owned
+    double* values;  //!< count values, owned
+    uint8_t* masks;  //!< count mask bytes, owned
 };
 
 static_assert(offsetof(vector_t, x_id) == 4);
@@ -94,8 +94,7 @@ void ml_vector_load_header(vector_t& column, const uint8_t in[ML_VECTOR_HEADER_S
 // role 0x20, id, name (up to 15 characters; null = none) and format "%.3f".
 // Fails: "Data size outside limits." (count, or the record holds values),
 // "Insufficient memory".
-void ml_vector_create(vector_t* column, int count, int id, const char16_t* name,
-                      ml_status& status);
+void ml_vector_create(vector_t* column, int count, int id, const char16_t* name, ml_status& status);
 
 // Releases the arrays and zeroes the record; a record without values only gets
 // count 0. Fails: "Invalid column." (no record).

@@ -62,17 +62,32 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     while (outOpen || errOpen || inPipe[1] >= 0) {
         int n = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
-        if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIdx = n++; }
-        if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
-        if (inPipe[1] >= 0) { fds[n] = {inPipe[1], POLLOUT, 0}; inIdx = n++; }
+        if (outOpen) {
+            fds[n] = {outPipe[0], POLLIN, 0};
+            outIdx = n++;
+        }
+        if (errOpen) {
+            fds[n] = {errPipe[0], POLLIN, 0};
+            errIdx = n++;
+        }
+        if (inPipe[1] >= 0) {
+            fds[n] = {inPipe[1], POLLOUT, 0};
+            inIdx = n++;
+        }
         if (::poll(fds, n, -1) < 0) break;
         if (outIdx >= 0 && fds[outIdx].revents) {
             ssize_t r = ::read(outPipe[0], buf, sizeof buf);
-            if (r <= 0) outOpen = false; else result.out.append(buf, static_cast<size_t>(r));
+            if (r <= 0)
+                outOpen = false;
+            else
+                result.out.append(buf, static_cast<size_t>(r));
         }
         if (errIdx >= 0 && fds[errIdx].revents) {
             ssize_t r = ::read(errPipe[0], buf, sizeof buf);
-            if (r <= 0) errOpen = false; else result.err.append(buf, static_cast<size_t>(r));
+            if (r <= 0)
+                errOpen = false;
+            else
+                result.err.append(buf, static_cast<size_t>(r));
         }
         if (inIdx >= 0 && fds[inIdx].revents) {
             ssize_t w = ::write(inPipe[1], input.data() + written, input.size() - written);

@@ -23,9 +23,9 @@ private:
 
 // What a finished child process left behind.
 struct ProcessResult {
-    int exitCode = -1;   // exit status; -1 when the process did not exit normally
-    std::string out;     // everything written to standard output
-    std::string err;     // everything written to standard error
+    int exitCode = -1;  // exit status; -1 when the process did not exit normally
+    std::string out;    // everything written to standard output
+    std::string err;    // everything written to standard error
 };
 
 // Runs a program with arguments (no shell involved), feeding `input` to its

@@ -1,0 +1,202 @@
+#include "libmath/ml_model.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Range corrections keep a value that lies outside [lo, hi] (or is not a
+// number) from reaching the model: it is replaced by `fallback`.
+void replaceOutside(double& v, double lo, double hi, double fallback) {
+    if (!(v >= lo && v <= hi)) v = fallback;
+}
+
+void clampTo(double& v, double lo, double hi) {
+    if (!(v >= lo))
+        v = lo;  // also a NaN
+    else if (v > hi)
+        v = hi;
+}
+
+void correctOneDiode(double p[8]) {
+    replaceOutside(p[0], 0, 10, 0);          // ISC
+    replaceOutside(p[1], 0.001, 1e15, 1e6);  // RP
+    clampTo(p[2], 1e-42, 1);                 // IS1
+    replaceOutside(p[3], 1, 20, 1);          // n1
+}
+
+void correctTwoDiode(double p[8]) {
+    correctOneDiode(p);
+    clampTo(p[4], 1e-42, 1);           // IS2
+    replaceOutside(p[5], 1, 20, 1);    // n2
+    replaceOutside(p[6], 0, 1e13, 1);  // RS
+}
+
+double thermalVoltage(const double extra[8]) {
+    return extra[1] * ML_BOLTZMANN_EV;
+}
+
+// The implicit two-diode equation in the delivered current y.
+struct TwoDiodeEquation {
+    double x, isc, rp, is1, n1kt, is2, n2kt, rs, il;
+    double operator()(double y) const {
+        const double vj = x + rs * y;
+        return il - is1 * (std::exp(vj / n1kt) - 1) - is2 * (std::exp(vj / n2kt) - 1) - vj / rp - y;
+    }
+};
+
+double twoDiodeValue(double p[8], double extra[8], double x) {
+    correctTwoDiode(p);
+    if (x < -100 || x > 100) return 0;
+    const double t = extra[1];
+    if (!(t >= 1 && t <= 1300)) return 0;
+    if (!(extra[2] >= -10 && extra[2] <= 10) || !(extra[3] >= -10 && extra[3] <= 10)) return 0;
+    const double kt = thermalVoltage(extra);
+    const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
+    if (rs < 0.01) {
+        return is1 * (std::exp(x / (n1 * kt)) - 1) + is2 * (std::exp(x / (n2 * kt)) - 1) + x / rp -
+               isc;
+    }
+    // IL makes y = ISC exactly at x = 0, so that ISC is the true short-circuit current.
+    const double il = isc + isc * rs / rp + is1 * (std::exp(isc * rs / (n1 * kt)) - 1) +
+                      is2 * (std::exp(isc * rs / (n2 * kt)) - 1);
+    TwoDiodeEquation f{x, isc, rp, is1, n1 * kt, is2, n2 * kt, rs, il};
+    // A status record of its own: the solve does not depend on the user's settings.
+    ml_status own;
+    ml_status_reset(own);
+    const double lo = std::fmin(extra[2], extra[3]);
+    const double hi = std::fmax(extra[2], extra[3]);
+    const double y = ml_find_root(f, own, lo, hi);
+    if (own.code != 0) return 0;
+    return -y;
+}
+
+}  // namespace
+
+double ml_model_value(int model_id, double params[8], int param_count, double extra[8], double x) {
+    if (params == nullptr || param_count > 8) return 0;
+    switch (model_id) {
+        case ML_MODEL_EXP:
+            if (params[2] < 0) params[2] = 1;
+            return params[0] + params[1] * std::exp(params[2] * x);
+        case ML_MODEL_ONE_DIODE: {
+            if (extra == nullptr) return 0;
+            extra[0] = x;
+            correctOneDiode(params);
+            if (x < -100 || x > 100) return 0;
+            const double kt = thermalVoltage(extra);
+            return params[2] * (std::exp(x / (params[3] * kt)) - 1) + x / params[1] - params[0];
+        }
+        case ML_MODEL_TWO_DIODE:
+            if (extra == nullptr) return 0;
+            extra[0] = x;
+            return twoDiodeValue(params, extra, x);
+        default:
+            return 0;
+    }
+}
+
+void ml_model_derivatives(int model_id, double params[8], double derivs[8], int param_count,
+                          double extra[8], double x) {
+    if (params == nullptr || derivs == nullptr || param_count > 8) return;
+    switch (model_id) {
+        case ML_MODEL_EXP: {
+            if (params[2] < 0) params[2] = 1;
+            const double e = std::exp(params[2] * x);
+            derivs[0] = 1;
+            derivs[1] = e;
+            derivs[2] = params[1] * x * e;
+            return;
+        }
+        case ML_MODEL_ONE_DIODE:
+        case ML_MODEL_TWO_DIODE: {
+            if (extra == nullptr || x < -100 || x > 100) return;
+            correctOneDiode(params);
+            extra[0] = x;
+            const double kt = thermalVoltage(extra);
+            const double rp = params[1], is1 = params[2], n1 = params[3];
+            const double e = std::exp(x / (n1 * kt));
+            derivs[0] = -1;
+            derivs[1] = -x / (rp * rp);
+            derivs[2] = e - 1;
+            derivs[3] = -(x / (n1 * n1 * kt)) * is1 * e;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+double ml_find_root(ml_root_function f, void* context, ml_status& status, double a, double b) {
+    if (f == nullptr) return 0;
+    const double fa = f(a, context);
+    const double fb = f(b, context);
+    if (status.code != 0) return 0;
+    status.code = 0;
+    if (fa * fb > 0) {
+        status.code = 1;
+        return 0;
+    }
+    if (fa == 0) return a;
+    if (fb == 0) return b;
+
+    const double tol = status.tolerance;
+    const int limit = status.iteration_limit;
+    double u = a, v = b, fu = fa, fv = fb;
+    if (u > v) {
+        std::swap(u, v);
+        std::swap(fu, fv);
+    }
+    const double s = fu > 0 ? 1.0 : (fu < 0 ? -1.0 : 0.0);
+    double x = (a + b) / 2;
+    for (int round = 0; round < limit; ++round) {
+        if (v - u < tol) return (u + v) / 2;
+        const double fx = f(x, context);
+        const bool below = fx * s <= 0;  // the root lies below x
+        if (x - u < tol) {
+            if (below) return x;
+            u = x;
+            fu = fx;
+            x = (x + v) / 2;
+            continue;
+        }
+        if (v - x < tol) {
+            if (fx * s >= 0) return x;
+            v = x;
+            fv = fx;
+            x = (u + x) / 2;
+            continue;
+        }
+        // Inverse quadratic interpolation through (u, Fu), (x, Fx), (v, Fv),
+        // used only while it stays strictly monotone and inside the bracket.
+        const bool monotone = s > 0 ? (fu > fx && fx > fv) : (fu < fx && fx < fv);
+        const double d = (fu - fv) * (fu - fx) * (fv - fx);
+        if (monotone && d != 0) {
+            const double t = ((u - x) * fv * (fv - fx) - (v - x) * fu * (fu - fx)) * fx / d;
+            if (u - x < t && t < v - x) {
+                const double next = x + t;
+                if (below) {
+                    if (fx == 0) return x;
+                    v = x;
+                    fv = fx;
+                } else {
+                    u = x;
+                    fu = fx;
+                }
+                x = next;
+                continue;
+            }
+        }
+        if (below) {
+            v = x;
+            fv = fx;
+            x = (u + x) / 2;
+        } else {
+            u = x;
+            fu = fx;
+            x = (x + v) / 2;
+        }
+    }
+    status.code = 0;
+    return x;
+}
