@@ -156,7 +156,7 @@ int ml_tidy_number(char16_t* text) {
         text[1] = u'\0';
         return 0;
     }
-    if (containsNoCase(text, len, "nan")) {
+    if (containsNoCase(text, len, "nan") || containsNoCase(text, len, "#ind")) {
         text[0] = u'?';
         text[1] = u'\0';
         return 0;
