@@ -25,9 +25,9 @@ endfunction()
 
 # jm_gtest(NAME LINKS <targets...> [LABELS <labels...>])
 # One GoogleTest executable from the folder's tests/*_test.cpp; each test case
-# becomes a CTest test. Labels: "unit" always, plus the given ones.
+# becomes a CTest test, labelled with the given label (lib, logic, cli, qt).
 function(jm_gtest name)
-    cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABELS" "LINKS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
     if(NOT sources)
         return()
@@ -39,7 +39,7 @@ function(jm_gtest name)
         JM_SHARED_DATA_DIR="${JM_SOURCE_ROOT}/examples")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "unit;${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # jm_qtest(NAME SOURCE <file> LINKS <targets...>)
