@@ -589,8 +589,9 @@ void pl_copy_format(pl_graph* destination, const pl_graph* source, ml_status* st
 void pl_clear_runtime(pl_graph* plot);
 
 // Builds every font object of the graph from its font fields (title, axis
-// titles, tick labels, the legends of the used slots, the shown text
-// annotations) with the graph's drawing surface, else its window. Without
+// titles, tick labels, the legends of the used curve slots, the text
+// annotations below their count) with the graph's drawing surface, else its
+// window; the font objects of unused slots are deleted. Without
 // either, or when the surface cannot build one, the objects stay empty. Used
 // when a view attaches to a graph. Changes no stored field.
 void pl_build_fonts(pl_graph* plot);
