@@ -311,7 +311,10 @@ int ml_strip_blanks(char16_t* text) {
 
 namespace {
 
-// Shared by ml_round_down (down = true) and ml_round_up.
+// Shared by ml_round_down (down = true) and ml_round_up. Decade p = 10^-i is
+// handled by scaling with the exact power 10^i, so that a value that already
+// has one significant digit (0.6) keeps it instead of picking up the rounding
+// error of a decimal p (0.6 / 0.1 = 5.999...).
 void roundLimit(double& x, bool down) {
     if (x == 0) return;
     if (x - std::floor(x) < x * 1e-6) {
@@ -320,19 +323,23 @@ void roundLimit(double& x, bool down) {
     }
     auto toward = [down](double v) { return down ? std::floor(v) : std::ceil(v); };
     auto away = [down](double v) { return down ? std::ceil(v) : std::floor(v); };
-    double p = 1;
-    for (int i = 0; i < 32; ++i, p /= 10) {
-        if (x > 0 && p < x && x < 10 * p) {
-            x = toward(x / p) * p;
+    // Decades below one: p = 1, 0.1, ... 1e-31.
+    double scale = 1;  // 1 / p
+    for (int i = 0; i < 32; ++i, scale *= 10) {
+        const double s = x * scale;  // x / p
+        if (x > 0 && s > 1 && s < 10) {
+            x = toward(s) / scale;
             return;
         }
-        if (x < 0 && -p < x && x < -p / 10) {
-            const double q = -p / 10;
-            x = away(x / q) * q;
+        if (x < 0 && s > -1 && s < -0.1) {
+            // Step -p/10: the value in units of p/10, rounded, back again.
+            const double t = -x * scale * 10;
+            x = -away(t) / (scale * 10);
             return;
         }
     }
-    p = 1;
+    // Decades from one up: p = 1, 10, ... 1e31.
+    double p = 1;
     for (int i = 0; i < 32; ++i, p *= 10) {
         if (x > 0 && p < x && x < 10 * p) {
             x = toward(x);

@@ -208,8 +208,9 @@ TEST(RoundLimits, KeepFewSignificantDigits) {
         double d = k.in, u = k.in;
         ml_round_down(d);
         ml_round_up(u);
-        EXPECT_NEAR(d, k.down, 1e-12 * std::max(1.0, std::fabs(k.down)));
-        EXPECT_NEAR(u, k.up, 1e-12 * std::max(1.0, std::fabs(k.up)));
+        // The nearest double of the rounded decimal, not merely a close one.
+        EXPECT_EQ(d, k.down);
+        EXPECT_EQ(u, k.up);
     }
 }
 
