@@ -270,6 +270,19 @@ int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_cou
         if (fieldCount < 1) break;
     }
 
+    // Every column that holds values ends at the last row read: a missing
+    // field at the end of the file is an empty cell, as one inside the
+    // column is.
+    for (int k = 0; k < column_count; ++k) {
+        if (!holdsValues(columns[k]) || columns[k].count >= rows) continue;
+        ml_status local = status;
+        while (columns[k].count < rows) {
+            local.code = 0;
+            int index = ml_vector_add(&columns[k], 0.0, local);
+            if (local.code != 0 || index < 0) return fail(status, ml_status_message(local), tag);
+            columns[k].masks[index] = kMaskEmpty;
+        }
+    }
     ml_status_set_message(
         status, u"Data read from file: " + ml_from_utf8(std::to_string(rows)) + u" lines.");
     status.code = 0;

@@ -50,7 +50,8 @@ inline constexpr char16_t FL_DELIMITER_SPACE = 32;
 // longer field, an infinite or NaN value or a range error fails the import.
 // A row with fewer fields than columns leaves the missing points as they were;
 // a missing point beyond a column's end becomes an empty cell (mask byte 255),
-// so that every value stays in its row.
+// so that every value stays in its row, and on success every column that
+// holds values has at least as many points as rows were read.
 //
 // Returns the number of data rows read (also in `*rows_read`), 0 on failure.
 // Failures: "Invalid column." (no columns or no rows_read; a column receiving

@@ -383,6 +383,13 @@ TEST_F(ImportTest, ValuesStayInTheirRowsWhenARowLacksAField) {
     EXPECT_EQ(columns.values(0), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(columns.values(1), (std::vector<double>{10, 20, 0, 40}));
     EXPECT_EQ(columns.masks(1), (std::vector<int>{0, 0, 255, 0}));
+
+    // Missing at the end: the column still reaches the last row.
+    Columns tail(2, 2);
+    r = run(tail, 2, write("1\t10\n2\t20\n3.0\n4.0\n"));
+    EXPECT_EQ(r.rows, 4);
+    EXPECT_EQ(tail.values(1), (std::vector<double>{10, 20, 0, 0}));
+    EXPECT_EQ(tail.masks(1), (std::vector<int>{0, 0, 255, 255}));
 }
 
 TEST(ExportTest, WritesLabelsAndRowsWithEmptyCellsEmpty) {

@@ -1,0 +1,91 @@
+#include "core/ascii_commands.h"
+
+#include <algorithm>
+
+#include "core/kovra_app.h"
+#include "core/kovra_doc.h"
+#include "core/services.h"
+
+const QString kAsciiFileFilter =
+    QStringLiteral("ASCII Files (*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|All files (*.*)|*.*||");
+
+namespace {
+
+int dataColumnCount(const doc_data_t& data) {
+    return std::clamp(data.data_count, 0, DOC_MAX_COLUMNS);
+}
+
+void restoreSnapshot(CKovraDoc& doc) {
+    doc.Undo();
+    doc.SaveUndo();
+}
+
+}  // namespace
+
+bool OnImportAscii(CKovraApp& app, CKovraDoc& doc) {
+    UiServices* ui = app.outputLog().services();
+    if (ui == nullptr) return false;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.mustExist = true;
+    request.filter = kAsciiFileFilter;
+    std::optional<QString> path = ui->chooseFile(request);
+    if (!path) return false;
+    return ImportAsciiFile(app, doc, *path);
+}
+
+bool ImportAsciiFile(CKovraApp& app, CKovraDoc& doc, const QString& path) {
+    if (doc.busy != 0 || doc.data() == nullptr) return false;
+    doc.SaveUndo();
+    doc_data_t& data = *doc.data();
+    doc.busy = 1;
+    int rows = 0;
+    const bool ok = app.ImportIvFile(path, data.data, dataColumnCount(data), &rows, data.note);
+    doc.busy = 0;
+    if (ok)
+        AfterAsciiImport(app, doc);
+    else
+        restoreSnapshot(doc);
+    return ok;
+}
+
+bool OnImportAsciiDialog(CKovraApp& app, CKovraDoc& doc) {
+    if (doc.busy != 0 || doc.data() == nullptr) return false;
+    doc.SaveUndo();
+    const bool ok = app.shell().runImportDialog(doc).value_or(false);
+    if (ok)
+        AfterAsciiImport(app, doc);
+    else
+        restoreSnapshot(doc);
+    return ok;
+}
+
+void AfterAsciiImport(CKovraApp& app, CKovraDoc& doc) {
+    app.shell().reloadNoteWindow(doc);
+    pl_graph& graph = doc.graph();
+    graph.image.invalid = 0;
+    pl_curve_remove(&graph, 2);
+    pl_curve_remove(&graph, 1);
+    if (doc_data_t* data = doc.data()) pl_curve_add(&graph, &data->data[0], &data->data[1]);
+    app.shell().markPerformances(doc);
+    doc.rescaleRequest = 1;
+    doc.dataChanged = 1;
+    doc.SetModifiedFlag(true);
+    doc.UpdateAllViews();
+}
+
+bool OnExportData(CKovraApp& app, CKovraDoc& doc) {
+    UiServices* ui = app.outputLog().services();
+    if (ui == nullptr || doc.data() == nullptr) return false;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.mustExist = false;
+    request.overwritePrompt = true;
+    request.filter = kAsciiFileFilter;
+    std::optional<QString> path = ui->chooseFile(request);
+    if (!path) return false;
+    const doc_data_t& data = *doc.data();
+    if (!app.ExportIvFile(*path, data.data, dataColumnCount(data))) return false;
+    app.outputLog().statusMessage(QStringLiteral("Data exported."), 0);
+    return true;
+}

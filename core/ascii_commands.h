@@ -1,0 +1,42 @@
+#pragma once
+// The document's ASCII commands, as operations the shell calls on the active
+// document: "Import ASCII..." (32819), "Import ASCII Dialo&g..." (32821) and
+// "&Export Data..." (32907). File dialogs and messages go through the
+// application's output log and its UiServices; the import dialog, the note
+// window and the maximum-power marks through the application's AppShell.
+
+#include <QString>
+
+class CKovraApp;
+class CKovraDoc;
+
+// The filter of the ASCII file dialogs.
+extern const QString kAsciiFileFilter;
+
+// "Import ASCII...": a dialog for an existing file, then ImportAsciiFile.
+// False when cancelled or when the import failed.
+bool OnImportAscii(CKovraApp& app, CKovraDoc& doc);
+
+// Reads `path` into the document's data columns with the saved import
+// settings: the undo snapshot first; on success AfterAsciiImport, on failure
+// the snapshot is restored and a fresh one taken. Nothing happens while the
+// document is busy (the import dispatches window messages; the busy flag is
+// set meanwhile). True when imported.
+bool ImportAsciiFile(CKovraApp& app, CKovraDoc& doc, const QString& path);
+
+// "Import ASCII Dialo&g...": the undo snapshot, then the shell's import dialog;
+// when it imported, AfterAsciiImport, else the snapshot is restored and a
+// fresh one taken. True when imported.
+bool OnImportAsciiDialog(CKovraApp& app, CKovraDoc& doc);
+
+// The steps after a successful import into a document: the note window shows
+// the note again; the graph's invalid mark is cleared, its curves 2 and 1
+// removed and the data curve added again; the maximum-power marks are set
+// (AppShell::markPerformances); the graph is asked to rescale; the document is
+// marked changed and modified and its views are updated.
+void AfterAsciiImport(CKovraApp& app, CKovraDoc& doc);
+
+// "&Export Data...": a save-style dialog (overwrite prompt) with the ASCII
+// filter, then CKovraApp::ExportIvFile of the data columns; on success the
+// status bar says "Data exported.". True when exported.
+bool OnExportData(CKovraApp& app, CKovraDoc& doc);

@@ -1,0 +1,135 @@
+// CKovraApp's ASCII exchange: the I-V import, the export and the file preview.
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include "core/kovra_app.h"
+#include "libfile/fl_ascii.h"
+#include "libfile/fl_text.h"
+#include "libmath/ml_number.h"
+
+namespace {
+
+constexpr double kVoltageLimit = 100.0;  // V
+constexpr double kCurrentLimit = 10.0;   // A
+constexpr qint64 kPreviewMinSize = 5;
+constexpr qint64 kPreviewMaxSize = 63487;
+constexpr int kPreviewMaxLines = 512;
+constexpr int kPreviewMaxLine = 61;  // characters with the line feed
+
+const char16_t kNotCharacteristic[] =
+    u"Current-Voltage data not valid (Please verify the ASCII file content).";
+
+QString statusText(const ml_status& status) {
+    return QString::fromStdU16String(ml_status_message(status));
+}
+
+// A usable characteristic: every voltage row has a current; voltages lie in
+// [-100, 100] and increase strictly, currents lie in [-10, 10].
+bool isCharacteristic(const vector_t* columns, int count) {
+    if (columns == nullptr || count < 2) return false;
+    const vector_t& v = columns[0];
+    const vector_t& i = columns[1];
+    if (v.values == nullptr || i.values == nullptr || v.count < 1 || i.count < v.count)
+        return false;
+    for (int r = 0; r < v.count; ++r) {
+        if (!(v.values[r] >= -kVoltageLimit && v.values[r] <= kVoltageLimit)) return false;
+        if (r > 0 && !(v.values[r] > v.values[r - 1])) return false;
+        if (!(i.values[r] >= -kCurrentLimit && i.values[r] <= kCurrentLimit)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
+                             char16_t* note) {
+    m_status.code = 0;
+    int rows = 0;
+    const int read = fl_import_asciiv(columns, path.toStdU16String(), columnCount, &rows, note,
+                                      m_options.delimiter, m_options.rows_to_skip,
+                                      m_options.read_titles, m_status);
+    if (rowsRead) *rowsRead = rows;
+    bool valid = false;
+    if (read > 0 && m_status.code == 0) {
+        valid = isCharacteristic(columns, columnCount);
+        if (!valid) ml_status_set_message(m_status, kNotCharacteristic);
+    }
+    const QString message = statusText(m_status);
+    if (!valid) {
+        m_log.output(message, 1, 1, 2, -1);
+        m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+        return false;
+    }
+    ml_vector_set_text(columns[0].label, ML_VECTOR_LABEL_LEN, u"V (V)");
+    ml_vector_set_text(columns[0].format, ML_VECTOR_FORMAT_LEN, u"%.9f");
+    ml_vector_set_text(columns[1].label, ML_VECTOR_LABEL_LEN, u"I (A)");
+    ml_vector_set_text(columns[1].format, ML_VECTOR_FORMAT_LEN, u"%.5e");
+    m_log.output(message, 1, 0, 1, -1);
+    m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    return true;
+}
+
+bool CKovraApp::ExportIvFile(const QString& path, const vector_t* columns, int columnCount) {
+    m_status.code = 0;
+    const int rows = fl_export_asciiv(path.toStdU16String(), columns, columnCount,
+                                      m_options.delimiter, m_status);
+    const bool ok = rows > 0 && m_status.code == 0;
+    m_log.output(statusText(m_status), 1, ok ? 0 : 1, ok ? 1 : 2, -1);
+    m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    return ok;
+}
+
+int CKovraApp::PreviewTextFile(const QString& path, TextSink* box, int* linesRead,
+                               bool windowsLineEnds) {
+    m_log.output(QStringLiteral("Data reading...\r\n"), 1, 0, 1, -1);
+    m_operationInProgress = 1;
+    m_shell->announce(QStringLiteral("Operation in progress..."));
+    auto finish = [this](int result) {
+        m_operationInProgress = 0;
+        m_shell->announce(QStringLiteral("Done."));
+        return result;
+    };
+    auto fail = [this, &finish](const QString& text) {
+        m_log.output(text, 1, 1, 2, -1);
+        return finish(0);
+    };
+
+    if (box == nullptr) return fail(QStringLiteral("Couldn't read file: invalid data.\r\n"));
+    if (path.size() < 5 || path.size() > 256)
+        return fail(QStringLiteral("Couldn't read file: invalid file name.\r\n"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Couldn't read file: %1\r\n").arg(file.errorString()));
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(QStringLiteral("Couldn't read file: access denied.\r\n"));
+    const qint64 size = static_cast<qint64>(info.st_size);
+    if (size < kPreviewMinSize || size > kPreviewMaxSize)
+        return fail(QStringLiteral("Couldn't read file: invalid size.\r\n"));
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size) return fail(QStringLiteral("Couldn't read text file.\r\n"));
+
+    const std::u16string text = fl_decode_text(std::string_view(bytes.constData(), bytes.size()));
+    const QString lineEnd = windowsLineEnds ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString shown;
+    int lines = 0;
+    size_t pos = 0;
+    while (pos < text.size() && lines < kPreviewMaxLines) {
+        size_t end = text.find(u'\n', pos);
+        const size_t next = end == std::u16string::npos ? text.size() : end + 1;
+        if (end == std::u16string::npos) end = text.size();
+        size_t contentEnd = end;
+        if (contentEnd > pos && text[contentEnd - 1] == u'\r') --contentEnd;
+        ++lines;
+        const size_t length = contentEnd - pos + 1;  // with its line feed
+        if (length < 2 || length > kPreviewMaxLine) break;
+        shown += QString::fromStdU16String(text.substr(pos, contentEnd - pos)) + lineEnd;
+        pos = next;
+    }
+    box->setText(shown);
+    box->moveCaretToEnd();
+    m_log.output(QStringLiteral("Text file read: %1 lines.\r\n").arg(lines), 1, 0, 1, -1);
+    if (linesRead) *linesRead = lines;
+    return finish(1);
+}

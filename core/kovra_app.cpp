@@ -1,0 +1,376 @@
+#include "core/kovra_app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <new>
+
+#include "core/doc_data.h"
+#include "core/kovra_doc.h"
+#include "core/services.h"
+#include "core/settings_files.h"
+#include "libfile/fl_text.h"
+
+namespace {
+
+const QString kDocumentFilter = QStringLiteral(
+    "Junctiometer Document (*.ivm)|*.ivm|ASCII Files (*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|All "
+    "files (*.*)|*.*||");
+
+const QString kMaxDocumentsReached =
+    QStringLiteral("Maximum number of documents in this Junctiometer version reached.\r\n");
+
+struct RefusalTexts {
+    QString prefix;
+    QString tooMany;
+};
+
+}  // namespace
+
+CKovraApp::CKovraApp(AppShell* shell)
+    : m_shell(shell ? shell : &m_headless), m_log(nullptr, &m_status) {
+    ml_status_init(m_status);
+    fl_set_trace(0);
+    m_fixedFormat = QString::fromStdU16String(ml_fixed_format());
+    m_sciFormat = QString::fromStdU16String(ml_sci_format());
+    AppOptionsSetDefaults(m_options);
+    m_defaultGraph = std::make_unique<pl_graph>();
+    pl_set_defaults(m_defaultGraph.get());
+    m_formatClipboard = std::make_unique<pl_graph>();
+    m_variables.reset();
+    ml_calc_init(m_calc);
+    if (QCoreApplication::instance()) {
+        const QString program = QCoreApplication::applicationFilePath();
+        if (program.size() >= 7 && program.size() <= 239) {
+            const QDir folder = QFileInfo(program).absoluteDir();
+            m_helpFile = folder.filePath(QStringLiteral("Help/Junctiometer_Contents.pdf"));
+            m_consoleHelpFile = folder.filePath(QStringLiteral("Help/KovraConsole.pdf"));
+        }
+    }
+}
+
+CKovraApp::~CKovraApp() {
+    // Documents go first: they report to the host while closing.
+    while (!m_documents.empty()) CloseDocument(m_documents.back().get());
+}
+
+void CKovraApp::setShell(AppShell* shell) {
+    m_shell = shell ? shell : &m_headless;
+}
+
+// ---- start-up and settings ----
+
+bool CKovraApp::InitInstance(const QString& settingsFolder) {
+    SetSettingsFolder(settingsFolder.isEmpty() ? DefaultSettingsFolder() : settingsFolder);
+    LoadSettings();
+    m_calc.angle_unit = m_options.angle_unit;
+    LoadDefaultGraph();
+    return m_defaultGraph != nullptr;
+}
+
+bool CKovraApp::SetSettingsFolder(const QString& folder) {
+    m_settingsFolder = folder;
+    return EnsureSettingsFolder(folder);
+}
+
+bool CKovraApp::EnterSettingsFolder() const {
+    return !m_settingsFolder.isEmpty() && QDir::setCurrent(m_settingsFolder);
+}
+
+void CKovraApp::LoadSettings() {
+    LoadSettingsFile(m_settingsFolder, m_options, m_status);
+}
+
+void CKovraApp::SaveSettings() const {
+    SaveSettingsFile(m_settingsFolder, m_options);
+}
+
+void CKovraApp::LoadDefaultGraph() {
+    LoadDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
+}
+
+void CKovraApp::SaveDefaultGraph() {
+    SaveDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
+}
+
+// ---- DocumentHost ----
+
+const plot_t& CKovraApp::defaultGraph() const {
+    return m_defaultGraph->image;
+}
+int CKovraApp::fitDefaultIterations() const {
+    return m_options.default_fit.iterations;
+}
+double CKovraApp::fitDefaultDamping() const {
+    return m_options.default_fit.damping;
+}
+
+void CKovraApp::documentAdded() {
+    ++m_openDocuments;
+    ++m_documentCounter;
+}
+
+void CKovraApp::documentClosed() {
+    if (m_openDocuments > 0) --m_openDocuments;
+}
+
+bool CKovraApp::activateOpenDocument(const QString& path) {
+    for (const auto& doc : m_documents) {
+        if (doc->GetPath() == path && m_shell->activateDatasheet(*doc)) {
+            m_active = doc.get();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CKovraApp::importTextFile(CKovraDoc& doc, const QString& path) {
+    if (m_options.import_dialog != 0) {
+        std::optional<bool> imported = m_shell->runImportDropDialog(doc, path);
+        if (imported.has_value()) {
+            if (*imported) m_options.import_dialog = 0;
+            return *imported;
+        }
+    }
+    doc_data_t* data = doc.data();
+    if (data == nullptr) return false;
+    int rows = 0;
+    const int count = std::clamp(data->data_count, 0, DOC_MAX_COLUMNS);
+    if (!ImportIvFile(path, data->data, count, &rows, data->note)) return false;
+    m_options.import_rows = rows;
+    return true;
+}
+
+void CKovraApp::AddToRecentFileList(const QString& path) {
+    if (path.size() < 7 || path.size() > 127 || !path.endsWith(QStringLiteral(".ivm"))) return;
+    if (m_recentFiles.size() > 8) m_recentFiles.clear();
+    if (m_recentFiles.contains(path)) return;
+    m_recentFiles.add(path);
+}
+
+// ---- documents ----
+
+void CKovraApp::SetActiveDocument(CKovraDoc* doc) {
+    for (const auto& d : m_documents)
+        if (d.get() == doc) {
+            m_active = doc;
+            return;
+        }
+    m_active = nullptr;
+}
+
+void CKovraApp::CloseDocument(CKovraDoc* doc) {
+    auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                           [doc](const auto& d) { return d.get() == doc; });
+    if (it == m_documents.end()) return;
+    doc->OnCloseDocument();
+    if (m_active == doc) m_active = nullptr;
+    m_documents.erase(it);
+}
+
+bool CKovraApp::SetFileToOpen(const QString& path) {
+    if (path.size() < kMinPendingPath || path.size() > kMaxPendingPath) {
+        m_fileToOpen.clear();
+        m_fileToOpenPending = false;
+        return false;
+    }
+    m_fileToOpen = path;
+    m_fileToOpenPending = true;
+    return true;
+}
+
+CKovraDoc* CKovraApp::OpenCommandLineFile(const QString& path) {
+    if (!SetFileToOpen(path)) return nullptr;
+    return OnFileNew();
+}
+
+CKovraDoc* CKovraApp::createDocumentWithFrame(Refusal kind) {
+    RefusalTexts texts;
+    switch (kind) {
+        case Refusal::New:
+            texts = {QStringLiteral("Cannot create a new document.\r\n"), kMaxDocumentsReached};
+            break;
+        case Refusal::Open:
+            texts = {QStringLiteral("Cannot open document.\r\n"), kMaxDocumentsReached};
+            break;
+        case Refusal::Duplicate:
+            texts = {QStringLiteral("Cannot duplicate document.\r\n"),
+                     QStringLiteral("Maximum number of documents reached.\r\n")};
+            break;
+    }
+    if (m_openDocuments >= kMaxDocuments) {
+        m_log.output(texts.prefix + texts.tooMany, 1, 1, 2, -1);
+        return nullptr;
+    }
+    CKovraDoc* doc = nullptr;
+    try {
+        m_documents.push_back(std::make_unique<CKovraDoc>(*this));
+        doc = m_documents.back().get();
+    } catch (const std::bad_alloc&) {
+        m_log.output(texts.prefix + QStringLiteral("Invalid document resource.\r\n"), 1, 1, 2, -1);
+        return nullptr;
+    }
+    if (!m_shell->createFrame(*doc)) {
+        m_log.output(texts.prefix + QStringLiteral("Invalid frame.\r\n"), 1, 1, 2, -1);
+        abandon(doc, false);
+        return nullptr;
+    }
+    return doc;
+}
+
+void CKovraApp::abandon(CKovraDoc* doc, bool destroyFrame) {
+    if (destroyFrame) m_shell->destroyFrame(*doc);
+    CloseDocument(doc);
+}
+
+void CKovraApp::show(CKovraDoc* doc) {
+    m_shell->showFrame(*doc);
+    m_active = doc;
+}
+
+bool CKovraApp::openIntoDocument(CKovraDoc* doc, const QString& path, bool textFile) {
+    bool ok = false;
+    if (textFile) {
+        doc->SetOpenedFromText(true, path);
+        ok = doc->OnNewDocument();
+    } else {
+        ok = doc->OnOpenDocument(path);
+        if (ok) doc->SetPath(path);
+    }
+    if (!ok) {
+        abandon(doc, true);
+        return false;
+    }
+    show(doc);
+    return true;
+}
+
+CKovraDoc* CKovraApp::OnFileNew() {
+    const bool pending = m_fileToOpenPending;
+    const QString path = m_fileToOpen;
+    m_fileToOpenPending = false;
+    m_fileToOpen.clear();
+
+    CKovraDoc* doc = createDocumentWithFrame(Refusal::New);
+    if (doc == nullptr) return nullptr;
+    const bool documentFile =
+        pending && path.size() > 5 && path.endsWith(QStringLiteral(".ivm"), Qt::CaseInsensitive);
+    bool ok = false;
+    if (documentFile) {
+        ok = doc->OnOpenDocument(path);
+        if (ok) doc->SetPath(path);
+    } else {
+        if (pending) doc->SetOpenedFromText(true, path);
+        ok = doc->OnNewDocument();
+    }
+    if (!ok) {
+        abandon(doc, true);
+        return nullptr;
+    }
+    if (!pending) doc->SetModifiedFlag(true);
+    show(doc);
+    return doc;
+}
+
+CKovraDoc* CKovraApp::OnFileOpen() {
+    CKovraDoc* doc = createDocumentWithFrame(Refusal::Open);
+    if (doc == nullptr) return nullptr;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.mustExist = true;
+    request.filter = kDocumentFilter;
+    UiServices* ui = m_log.services();
+    std::optional<QString> chosen = ui ? ui->chooseFile(request) : std::nullopt;
+    if (!chosen) {
+        abandon(doc, true);
+        return nullptr;
+    }
+    const QString extension = QFileInfo(*chosen).suffix().toLower();
+    if (extension == QLatin1String("txt") || extension == QLatin1String("dat") ||
+        extension == QLatin1String("csv"))
+        return openIntoDocument(doc, *chosen, true) ? doc : nullptr;
+    if (extension == QLatin1String("ivm"))
+        return openIntoDocument(doc, *chosen, false) ? doc : nullptr;
+    abandon(doc, true);
+    return nullptr;
+}
+
+CKovraDoc* CKovraApp::OnOpenRecentFile(int index) {
+    const QString path = m_recentFiles.at(index);
+    if (path.isEmpty()) return nullptr;
+    if (activateOpenDocument(path)) return m_active;
+    CKovraDoc* doc = createDocumentWithFrame(Refusal::Open);
+    if (doc == nullptr) return nullptr;
+    const QString end = path.right(4);
+    if (end == QLatin1String(".txt") || end == QLatin1String(".dat") ||
+        end == QLatin1String(".csv"))
+        return openIntoDocument(doc, path, true) ? doc : nullptr;
+    if (end == QLatin1String(".ivm")) return openIntoDocument(doc, path, false) ? doc : nullptr;
+    m_recentFiles.remove(index);
+    abandon(doc, true);
+    return nullptr;
+}
+
+CKovraDoc* CKovraApp::OnDuplicate() {
+    if (m_openDocuments >= kMaxDocuments) {
+        m_log.output(QStringLiteral("Cannot duplicate document.\r\nMaximum number of documents "
+                                    "reached.\r\n"),
+                     1, 1, 2, -1);
+        return nullptr;
+    }
+    CKovraDoc* source = m_active;
+    if (source == nullptr || source->data() == nullptr || source->data()->data_count < 1)
+        return nullptr;
+    CKovraDoc* doc = createDocumentWithFrame(Refusal::Duplicate);
+    if (doc == nullptr) return nullptr;
+    if (!doc->OnNewDocument()) {
+        abandon(doc, true);
+        return nullptr;
+    }
+    if (doc->data() == nullptr) {
+        m_log.output(QStringLiteral("Cannot duplicate document: insufficient memory.\r\n"), 1, 1, 2,
+                     -1);
+        abandon(doc, true);
+        return nullptr;
+    }
+    if (DocDataCopy(*doc->data(), *source->data()) == 0) {
+        m_log.output(QStringLiteral("Cannot duplicate document: invalid data.\r\n"), 1, 1, 2, -1);
+        abandon(doc, true);
+        return nullptr;
+    }
+    doc->SetModifiedFlag(true);
+    show(doc);
+    return doc;
+}
+
+bool CKovraApp::CanCopyFormat() const {
+    return m_formatClipboard != nullptr;
+}
+bool CKovraApp::CanPasteFormat() const {
+    return m_formatHeld;
+}
+
+void CKovraApp::OnCopyFormat() {
+    CKovraDoc* doc = m_active;
+    if (doc == nullptr) return;
+    // The clipboard is the application's own: a failed copy before must not
+    // block this one.
+    m_formatClipboard->image.invalid = 0;
+    ml_status status{};
+    pl_copy(m_formatClipboard.get(), &doc->graph(), &status);
+    if (status.code != 0 || m_formatClipboard->image.invalid != 0) {
+        m_log.output(QStringLiteral("Cannot copy plot format: invalid data.\r\n"), 1, 1, 2, -1);
+        return;
+    }
+    m_formatHeld = true;
+}
+
+void CKovraApp::OnPasteFormat() {
+    CKovraDoc* doc = m_active;
+    if (!m_formatHeld || doc == nullptr) return;
+    doc->SaveUndo();
+    pl_copy_format(&doc->graph(), m_formatClipboard.get());
+    doc->SetModifiedFlag(true);
+    doc->UpdateAllViews();
+}

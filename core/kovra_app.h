@@ -1,0 +1,207 @@
+#pragma once
+// CKovraApp: the application's state and its document management, without
+// windows. One per process (the GUI, or one per job of the command line).
+//
+// It owns the libmath status record, the settings block of "options.par", the
+// default graph of "plotdef.par", the format clipboard of Copy/Paste Format,
+// the output log, the calculator variables, the recent-file list and the open
+// documents (at most 16), and it is the DocumentHost of every document. The
+// shell (AppShell) provides the windows; without one the headless behaviour of
+// AppShell is used.
+//
+// Document-management failures are reported with Output (text, 1, 1, 2, -1)
+// through the application's output log, which must be the calling thread's
+// log (setProcessOutputLog or ScopedOutputLog) for the reports to appear.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/app_options.h"
+#include "core/app_shell.h"
+#include "core/calc_variables.h"
+#include "core/document_host.h"
+#include "core/output.h"
+#include "core/recent_files.h"
+#include "libmath/ml_parse.h"
+#include "libplot/pl_plot.h"
+
+class CKovraDoc;
+class QSettings;
+
+class CKovraApp : public DocumentHost {
+public:
+    static constexpr int kMaxDocuments = 16;     //!< documents open at a time
+    static constexpr int kMaxPendingPath = 248;  //!< longest file to open (command line, drop)
+    static constexpr int kMinPendingPath = 6;    //!< shortest one
+
+    // Start-up step 5 and the steps that need no file: the status record and
+    // the number formats at their initial values, the counters (0 open, next
+    // number 1), the settings block at its defaults, the default graph of
+    // pl_set_defaults, the 26 calculator variables, an empty format clipboard
+    // holding no format, the help paths beside the program. `shell` is not
+    // owned (null: the headless AppShell).
+    explicit CKovraApp(AppShell* shell = nullptr);
+    ~CKovraApp() override;
+    CKovraApp(const CKovraApp&) = delete;
+    CKovraApp& operator=(const CKovraApp&) = delete;
+
+    // ---- start-up and exit ----
+    // Start-up steps 6 to 8: the settings folder (created when missing),
+    // LoadSettings (the expression library's angle unit takes the stored one)
+    // and LoadDefaultGraph. False when the start-up must end.
+    bool InitInstance(const QString& settingsFolder = QString());
+    // Step 9: the current directory becomes the settings folder (GUI only).
+    bool EnterSettingsFolder() const;
+    // "E&xit" and the end of the application: writes "options.par".
+    void OnExit() { SaveSettings(); }
+
+    QString settingsFolder() const { return m_settingsFolder; }
+    // Sets the folder (created when missing); false when it cannot be made.
+    bool SetSettingsFolder(const QString& folder);
+    // LoadSettings / SaveSettings on "options.par" of the settings folder (see
+    // core/settings_files.h). SaveSettings writes nothing without a folder.
+    void LoadSettings();
+    void SaveSettings() const;
+    // LoadDefaultGraph / SaveDefaultGraph on "plotdef.par". The graph options'
+    // "Set as default" copies the current graph into defaultGraphRecord()
+    // first.
+    void LoadDefaultGraph();
+    void SaveDefaultGraph();
+
+    // The recent-file list kept in the maker's per-user settings.
+    void LoadRecentFiles(QSettings& settings) { m_recentFiles.load(settings); }
+    void SaveRecentFiles(QSettings& settings) const { m_recentFiles.save(settings); }
+    RecentFileList& recentFiles() { return m_recentFiles; }
+    const RecentFileList& recentFiles() const { return m_recentFiles; }
+
+    // ---- state ----
+    app_options_t& options() { return m_options; }
+    const app_options_t& options() const { return m_options; }
+    pl_graph& defaultGraphRecord() { return *m_defaultGraph; }
+    pl_graph& formatClipboard() { return *m_formatClipboard; }
+    bool formatHeld() const { return m_formatHeld; }
+    OutputLog& outputLog() { return m_log; }
+    calc_variables_t& variables() { return m_variables; }
+    ml_calc_state& calculator() { return m_calc; }
+    QString fixedFormat() const { return m_fixedFormat; }
+    QString sciFormat() const { return m_sciFormat; }
+    QString helpFile() const { return m_helpFile; }
+    QString consoleHelpFile() const { return m_consoleHelpFile; }
+    int openDocuments() const { return m_openDocuments; }
+    int operationInProgress() const { return m_operationInProgress; }
+    AppShell& shell() const { return *m_shell; }
+    void setShell(AppShell* shell);
+
+    // The open documents, in order of creation (owned).
+    const std::vector<std::unique_ptr<CKovraDoc>>& documents() const { return m_documents; }
+    // The document of the active window (the shell sets it on activation;
+    // New, Open and Duplicate make their document the active one).
+    CKovraDoc* ActiveDocument() const { return m_active; }
+    void SetActiveDocument(CKovraDoc* doc);
+    // Closes a document: OnCloseDocument, then it is released.
+    void CloseDocument(CKovraDoc* doc);
+
+    // ---- the file to open (command line, dropped files) ----
+    // Makes a path of 6 to 248 characters the file the next New opens; false
+    // (nothing pending) for other lengths.
+    bool SetFileToOpen(const QString& path);
+    bool IsFileToOpenPending() const { return m_fileToOpenPending; }
+    QString FileToOpen() const { return m_fileToOpen; }
+    // Start-up step 15: a file named on the command line is opened by New.
+    CKovraDoc* OpenCommandLineFile(const QString& path);
+
+    // ---- commands (each returns the document it made and showed, or null) ----
+    CKovraDoc* OnFileNew();                  //!< "&New" (57600)
+    CKovraDoc* OnFileOpen();                 //!< "&Open..." (57601)
+    CKovraDoc* OnOpenRecentFile(int index);  //!< recent file 0..3 (57616 + index)
+    CKovraDoc* OnDuplicate();                //!< "&Duplicate" (32916)
+    void OnCopyFormat();                     //!< "Copy &Format" (32917)
+    void OnPasteFormat();                    //!< "Paste &Format" (32918)
+    bool CanCopyFormat() const;              //!< enabling: an active document
+    bool CanPasteFormat() const;             //!< enabling: a format held and an active document
+
+    // Passes only paths of 7 to 127 characters ending in ".ivm" (these
+    // lower-case letters) to the recent-file list, and only when no entry
+    // equals the path exactly (an equal entry stays where it is); a list of
+    // more than 8 entries is emptied first.
+    void AddToRecentFileList(const QString& path) override;
+
+    // ---- ASCII exchange ----
+    // Reads a text file into a document's data columns with the saved import
+    // settings, the note receiving the log (time, path, skipped lines), and
+    // checks that it is an I-V characteristic: voltages within [-100, 100]
+    // and strictly increasing, currents within [-10, 10] for every voltage row.
+    // Valid: labels "V (V)" and "I (A)", formats "%.9f" and "%.5e", the
+    // library's message logged (time stamp, no box); true. Otherwise the
+    // message ("Current-Voltage data not valid (Please verify the ASCII file
+    // content)." for a file that read but is no characteristic) in a box with
+    // the error icon; false (the columns keep what was read).
+    bool ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
+                      char16_t* note);
+    // Writes the columns to a text file with the saved delimiter. Failure: the
+    // library's message in a box (error icon); success: "Data writing..."
+    // logged. True on success.
+    bool ExportIvFile(const QString& path, const vector_t* columns, int columnCount);
+    // Shows the first lines of a text file in a read-only box for the import
+    // dialogs: at most 512 lines, stopping at a line of fewer than 2 or more
+    // than 61 characters with its line feed (counted, not shown). Each shown
+    // line ends with "\r\n" when `windowsLineEnds`, else "\n". The number of
+    // lines goes to `linesRead`. Returns 1 when the file was shown, else 0
+    // (reported).
+    int PreviewTextFile(const QString& path, TextSink* box, int* linesRead, bool windowsLineEnds);
+
+    // ---- DocumentHost ----
+    ml_status& status() override { return m_status; }
+    const plot_t& defaultGraph() const override;
+    int fitDefaultIterations() const override;
+    double fitDefaultDamping() const override;
+    int documentCounter() const override { return m_documentCounter; }
+    void documentAdded() override;
+    void documentClosed() override;
+    bool activateOpenDocument(const QString& path) override;
+    // New-document step 6: through the shell's import dialog for opened or
+    // dropped files while the import-dialog flag is set (a successful import
+    // clears it; without a dialog the file is read directly); while it is
+    // clear, ImportIvFile with the saved settings, the rows read becoming the
+    // saved number of rows.
+    bool importTextFile(CKovraDoc& doc, const QString& path) override;
+    // The services of the application's output log.
+    UiServices* services() const override { return m_log.services(); }
+
+private:
+    enum class Refusal { New, Open, Duplicate };
+    // The document-count limit and the creation of a document with its frame;
+    // null (reported) on failure.
+    CKovraDoc* createDocumentWithFrame(Refusal kind);
+    // Releases a document whose frame was destroyed or never made.
+    void abandon(CKovraDoc* doc, bool destroyFrame);
+    // Opens an ".ivm" file or reads a text file into a fresh document with a
+    // frame: true when it was shown.
+    bool openIntoDocument(CKovraDoc* doc, const QString& path, bool textFile);
+    void show(CKovraDoc* doc);
+
+    AppShell m_headless;
+    AppShell* m_shell;
+    ml_status m_status{};
+    app_options_t m_options{};
+    std::unique_ptr<pl_graph> m_defaultGraph;
+    std::unique_ptr<pl_graph> m_formatClipboard;
+    bool m_formatHeld = false;
+    QString m_fixedFormat;
+    QString m_sciFormat;
+    QString m_settingsFolder;
+    QString m_helpFile;
+    QString m_consoleHelpFile;
+    int m_openDocuments = 0;
+    int m_documentCounter = 1;
+    QString m_fileToOpen;
+    bool m_fileToOpenPending = false;
+    int m_operationInProgress = 0;
+    OutputLog m_log;
+    calc_variables_t m_variables{};
+    ml_calc_state m_calc{};
+    RecentFileList m_recentFiles;
+    std::vector<std::unique_ptr<CKovraDoc>> m_documents;
+    CKovraDoc* m_active = nullptr;
+};
