@@ -1,0 +1,54 @@
+// junctiometer-cli new: writes the document that File > New makes at a fresh
+// start (document number 1), as File > Save writes it.
+#include <QFileInfo>
+#include <QString>
+
+#include "cli/cli.h"
+#include "cli/doc_session.h"
+#include "core/doc_file.h"
+#include "core/document_host.h"
+#include "core/kovra_doc.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: junctiometer-cli new -o FILE.ivm [--json]\n"
+    "\n"
+    "Writes the document that File > New makes as the first document of a fresh\n"
+    "start (\"Junctiometer 1\": 51 empty rows from -1 V to 1 V, the default fit\n"
+    "record and graph), as File > Save would write it. An existing file is replaced.\n"
+    "\n"
+    "  -o FILE.ivm   the document file to write (extension \".ivm\")\n"
+    "  --json        {\"file\": FILE, \"bytes\": size written}\n";
+
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    cli::Args args(argv, {"-o"}, {});
+    if (!args.positional().empty())
+        throw cli::UsageError{"unexpected argument " + args.positional().front()};
+    const auto target = args.value("-o");
+    if (!target || target->empty()) throw cli::UsageError{"-o FILE.ivm is required"};
+    const QString path = QString::fromStdString(*target);
+    if (QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) != 0)
+        throw cli::UsageError{"the document file must end in .ivm: " + *target};
+
+    BasicDocumentHost host;
+    cli::DocSession session(&host.status());
+    CKovraDoc doc(host);
+    if (!doc.OnNewDocument() || !WriteDocumentFile(path, doc.data(), &doc.graph())) {
+        err << session.failureText() << "\n";
+        return cli::kExitFailed;
+    }
+    const qint64 bytes = FileSizeOf(path);
+    if (args.json()) {
+        cli::Json json(out);
+        json.beginObject().key("file").value(*target).key("bytes").value(long(bytes)).endObject();
+        out << "\n";
+    } else {
+        out << "Document written: " << *target << " (" << bytes << " bytes)\n";
+    }
+    return cli::kExitOk;
+}
+
+const cli::CliRegistration registration({"new", "write a new document file", kUsage, run});
+
+}  // namespace
