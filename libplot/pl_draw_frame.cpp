@@ -1,14 +1,17 @@
-// The frame drawing that validation falls back on. The item drawers (axes,
-// reference lines, title, annotations) come with the renderer; until then the
-// frame drawing keeps the record's drawing convention and draws nothing.
+// The frame drawing that validation falls back on when the curves cannot be
+// drawn: everything but the curves and the legend.
 
 #include "libplot/pl_draw.h"
+#include "libplot/pl_draw_internal.h"
 
 void pl_draw_frame(pl_graph* plot, const int curves_per_axis[4]) {
-    (void)curves_per_axis;
     if (plot == nullptr || plot->image.invalid != 0) return;
+    static constexpr int kNone[4] = {0, 0, 0, 0};
+    const int* counts = curves_per_axis != nullptr ? curves_per_axis : kNone;
     plot->image.invalid = 1;
-    // Renderer seam: axes (pl_draw_axes with curves_per_axis), reference lines,
-    // title, rectangles, ellipses, line annotations, text annotations.
+    if (!pl_draw_detail::draw_axes(*plot, counts)) return;  // the mark stays set
+    pl_draw_detail::draw_reflines(*plot, counts);
+    pl_draw_detail::draw_title(*plot);
+    pl_draw_detail::draw_annotations(*plot);
     plot->image.invalid = 0;
 }

@@ -10,46 +10,12 @@
 #include "libmath/ml_number.h"
 #include "libmath/ml_vector.h"
 #include "libplot/pl_plot.h"
+#include "libplot/tests/pl_recording_surface.h"
 
 namespace pltest {
 
-// A font object that counts how many of its kind are alive, so that tests see
-// every object deleted exactly once.
-class CountedFont : public pl_font_object {
-public:
-    CountedFont(const pl_font_request& request, int* alive)
-        : pl_font_object(request), m_alive(alive) {
-        ++*m_alive;
-    }
-    ~CountedFont() override { --*m_alive; }
-
-private:
-    int* m_alive;
-};
-
-// A drawing surface of a given size that builds counted font objects and
-// remembers every request.
-class FakeSurface : public pl_surface {
-public:
-    FakeSurface(int width = 640, int height = 480) : width(width), height(height) {}
-    int device_width() const override { return width; }
-    int device_height() const override { return height; }
-    int pixels_per_inch_x() const override { return 96; }
-    int pixels_per_inch_y() const override { return 96; }
-    int screen_pixels_per_inch_y() const override { return screen_ppi; }
-    pl_font_ref create_font(const pl_font_request& request) override {
-        if (fail_fonts) return {};
-        requests.push_back(request);
-        return std::make_shared<CountedFont>(request, &alive);
-    }
-
-    int width;
-    int height;
-    int screen_ppi = 96;
-    bool fail_fonts = false;
-    int alive = 0;  // font objects built here and not yet deleted
-    std::vector<pl_font_request> requests;
-};
+// The drawing surface of the tests (fonts counted, calls recorded).
+using FakeSurface = RecordingSurface;
 
 // A column record that releases itself.
 struct Column {

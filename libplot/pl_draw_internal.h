@@ -1,0 +1,140 @@
+#pragma once
+// Helpers shared by the drawing sources. Not part of the library's interface.
+
+#include <string_view>
+#include <vector>
+
+#include "libplot/pl_draw.h"
+#include "libplot/pl_plot.h"
+
+namespace pl_draw_detail {
+
+// Widest pen drawn, in pixels (a stored width may hold any value).
+inline constexpr int kMaxPenWidth = 255;
+
+inline pl_color color(pl_rgb c) {
+    return {c.r, c.g, c.b};
+}
+
+// ⌈v⌉ as a pixel coordinate within ±PL_PIXEL_LIMIT (NaN gives 0).
+int ceil_px(double v);
+// A whole number of pixels within ±PL_PIXEL_LIMIT.
+int clamp_px(long long v);
+
+// The dash of a style byte's upper four bits: 0x20 dash, 0x30 dot, 0x40
+// dash-dot, 0x50 dash-dot-dot; anything else solid.
+pl_dash dash_of(uint8_t style);
+// A pen width from a stored width: 1..kMaxPenWidth (0 and below give 1).
+int pen_width(long long width);
+inline pl_pen make_pen(uint8_t style, long long width, pl_rgb c) {
+    return {dash_of(style), pen_width(width), color(c)};
+}
+
+// The surface a graph is drawn on: the drawing surface, else the window.
+pl_surface* surface_of(const pl_runtime& run);
+
+// The drawing-surface width and height in pixels from the record: finite,
+// positive and within PL_PIXEL_LIMIT, else 0.
+double surface_width(const plot_t& p);
+double surface_height(const plot_t& p);
+
+// A box in frame units as pixels: ⌈x0·W⌉, ⌈y0·H⌉, ⌈x1·W⌉, ⌈y1·H⌉.
+pl_rect box_px(const pl_box& b, double w, double h);
+
+// The plot area in pixels: left = ⌈x0·W⌉, top = ⌈y0·H⌉, width = ⌈(x1 − x0)·W⌉,
+// height = ⌈(y1 − y0)·H⌉.
+struct area_px {
+    int left = 0, top = 0, width = 0, height = 0;
+    int right() const { return left + width; }
+    int bottom() const { return top + height; }
+};
+area_px plot_area(const plot_t& p);
+
+// One axis as the drawing uses it: the effective range (decade exponents on a
+// logarithmic axis) and the scale to pixels along `extent` pixels.
+struct axis_scale {
+    double min = 0, max = 1;
+    bool log = false;
+    double factor = 0;  // pixels per unit
+};
+axis_scale scale_of(const pl_axis& a, int extent);
+// A data value in axis units (log10 on a logarithmic axis); false when the
+// value cannot be shown (not positive on a logarithmic axis, not finite).
+bool axis_value(const axis_scale& s, double v, double& out);
+// Pixel offset ⌈(v − min)·factor⌉ from the range's start, within ±PL_PIXEL_LIMIT.
+int axis_offset(const axis_scale& s, double v);
+
+// The X and Y axis of a curve's axes byte (upper bits 0 bottom, 1 top; lower
+// bits 0 left, 1 right); -1 for any other value.
+int x_axis_of(uint8_t axes);
+int y_axis_of(uint8_t axes);
+
+// The text of a field, cut at its capacity when unterminated.
+std::u16string_view field_view(const char16_t* field, int capacity);
+
+// ---- text ----
+
+// One laid-out character.
+struct laid_char {
+    std::u16string_view ch;
+    bool super = false;
+    int u = 0;     // offset along the line from its start
+    int line = 0;  // line index
+    int width = 0;
+};
+
+// A text laid out in its own direction: u along the lines, lines downwards.
+struct text_layout {
+    std::vector<laid_char> chars;
+    int width = 0;        // longest line
+    int lines = 1;        // number of lines
+    int line_height = 0;  // of the normal font
+    int small_height = 0;
+    int height() const { return lines * line_height; }
+};
+
+// The fonts of one text: the normal font and the superscript font, each
+// unrotated (for measuring and horizontal text) and in the text's direction.
+struct text_fonts {
+    pl_font_ref normal, small;                // escapement 0
+    pl_font_ref normal_turned, small_turned;  // escapement of the text (the same when 0)
+    int escapement = 0;
+    bool italic = false;
+    pl_color color;
+};
+
+// Builds the fonts of a text drawn with `base` (the object built from
+// `fields`) at `escapement`: the superscript font has the face and style of
+// `base` at pl_superscript_size of the stored size. False when the surface
+// cannot build one.
+bool make_text_fonts(pl_surface& s, const pl_font_ref& base, const pl_font& fields, int escapement,
+                     int screen_ppi, text_fonts& out);
+
+// Lays out `text` (superscripts, line feeds; carriage returns dropped):
+// horizontal cells as wide as the character's advance, plus its overhang
+// for italic fonts. False when a font cannot be selected.
+bool layout_text(pl_surface& s, std::u16string_view text, const text_fonts& f, text_layout& out);
+
+// Draws a laid-out text whose extent has its top-left corner at (left, top) on
+// screen: the extent is layout width × height for horizontal text, height ×
+// width for turned text. Horizontal characters are centred and bottom-aligned
+// in their cells, superscripts raised by half a line; turned characters are
+// drawn at points along the turned baseline, superscripts shifted by a
+// quarter of a line. False when a font cannot be selected.
+bool draw_layout(pl_surface& s, const text_layout& l, const text_fonts& f, int left, int top);
+
+// Screen size of a laid-out text (turned texts exchange width and height).
+pl_extent layout_extent(const text_layout& l, int escapement);
+
+// ---- drawers without the invalid-mark convention (the caller holds it) ----
+// draw_axes returns false when the drawing must stop (the message is set).
+bool draw_axes(pl_graph& g, const int counts[4]);
+void draw_reflines(pl_graph& g, const int counts[4]);
+void draw_title(pl_graph& g);
+void draw_shapes(pl_graph& g, bool ellipses);
+void draw_lines(pl_graph& g);
+void draw_texts(pl_graph& g);
+// The annotation families in drawing order: rectangles, ellipses, lines, texts.
+void draw_annotations(pl_graph& g);
+
+}  // namespace pl_draw_detail
