@@ -1,26 +1,26 @@
 // junctiometer-cli info: reads a document as File > Open does and describes it.
 #include <QString>
 
+#include "cli/app_session.h"
 #include "cli/cli.h"
 #include "cli/doc_json.h"
-#include "cli/doc_session.h"
-#include "core/document_host.h"
 #include "core/kovra_doc.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: junctiometer-cli info FILE.ivm [--json]\n"
+    "Usage: junctiometer-cli info FILE.ivm [--settings DIR] [--json]\n"
     "\n"
     "Reads a document as File > Open does and describes it: header, note, columns,\n"
     "statistics, fit record and graph. A refused file prints the reader's message\n"
     "and exits with status 1.\n"
     "\n"
-    "  --json   one object: {\"version\", \"software\", \"description\", \"buildDate\",\n"
-    "           \"buildTime\", \"documentNumber\", \"note\", \"nextColumnId\",\n"
-    "           \"data\": [COLUMN, COLUMN], \"fit\": [COLUMN, COLUMN],\n"
-    "           \"stats\": [STATS, STATS], \"fitRecord\": FIT, \"graph\": GRAPH}\n"
-    "           (the forms are listed in CLI.md)\n";
+    "  --settings DIR   start with the settings of the folder DIR\n"
+    "  --json           one object: {\"version\", \"software\", \"description\",\n"
+    "                   \"buildDate\", \"buildTime\", \"documentNumber\", \"note\",\n"
+    "                   \"nextColumnId\", \"data\": [COLUMN, COLUMN], \"fit\": [COLUMN, COLUMN],\n"
+    "                   \"stats\": [STATS, STATS], \"fitRecord\": FIT, \"graph\": GRAPH}\n"
+    "                   (the forms are listed in CLI.md)\n";
 
 void writeJson(std::ostream& out, const doc_data_t& d, const plot_t& g) {
     cli::Json json(out);
@@ -77,13 +77,13 @@ void writeText(std::ostream& out, const doc_data_t& d, const plot_t& g) {
 }
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-    cli::Args args(argv, {}, {});
+    cli::Args args(argv, {"--settings"}, {});
     if (args.positional().size() != 1) throw cli::UsageError{"one document file is required"};
     const QString path = QString::fromStdString(args.positional().front());
 
-    BasicDocumentHost host;
-    cli::DocSession session(&host.status());
-    CKovraDoc doc(host);
+    cli::AppSession session;
+    session.loadSettings(args);
+    CKovraDoc doc(session.app());
     if (!doc.OnOpenDocument(path)) {
         err << session.failureText() << "\n";
         return cli::kExitFailed;

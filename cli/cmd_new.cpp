@@ -3,26 +3,27 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "cli/app_session.h"
 #include "cli/cli.h"
-#include "cli/doc_session.h"
 #include "core/doc_file.h"
-#include "core/document_host.h"
 #include "core/kovra_doc.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: junctiometer-cli new -o FILE.ivm [--json]\n"
+    "Usage: junctiometer-cli new -o FILE.ivm [--settings DIR] [--json]\n"
     "\n"
     "Writes the document that File > New makes as the first document of a fresh\n"
     "start (\"Junctiometer 1\": 51 empty rows from -1 V to 1 V, the default fit\n"
     "record and graph), as File > Save would write it. An existing file is replaced.\n"
     "\n"
-    "  -o FILE.ivm   the document file to write (extension \".ivm\")\n"
-    "  --json        {\"file\": FILE, \"bytes\": size written}\n";
+    "  -o FILE.ivm      the document file to write (extension \".ivm\")\n"
+    "  --settings DIR   start with the settings of the folder DIR (\"options.par\":\n"
+    "                   the fit defaults; \"plotdef.par\": the default graph)\n"
+    "  --json           {\"file\": FILE, \"bytes\": size written}\n";
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-    cli::Args args(argv, {"-o"}, {});
+    cli::Args args(argv, {"-o", "--settings"}, {});
     if (!args.positional().empty())
         throw cli::UsageError{"unexpected argument " + args.positional().front()};
     const auto target = args.value("-o");
@@ -31,10 +32,10 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     if (QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) != 0)
         throw cli::UsageError{"the document file must end in .ivm: " + *target};
 
-    BasicDocumentHost host;
-    cli::DocSession session(&host.status());
-    CKovraDoc doc(host);
-    if (!doc.OnNewDocument() || !WriteDocumentFile(path, doc.data(), &doc.graph())) {
+    cli::AppSession session;
+    session.loadSettings(args);
+    CKovraDoc* doc = session.app().OnFileNew();
+    if (!doc || !WriteDocumentFile(path, doc->data(), &doc->graph())) {
         err << session.failureText() << "\n";
         return cli::kExitFailed;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -55,6 +57,26 @@ TEST(NewCommand, ReportsWhatGoesWrong) {
         EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+TEST(NewCommand, TakesFitDefaultsFromSettingsFolder) {
+    jmtest::TempDir dir;
+    // "options.par": 1408 bytes; the default fit record's iterations at 1344
+    // and damping at 1352.
+    std::string options(1408, '\0');
+    const int32_t iterations = 100;
+    const double damping = 0.5;
+    std::memcpy(&options[1344], &iterations, 4);
+    std::memcpy(&options[1352], &damping, 8);
+    jmtest::writeFile(dir.file("options.par"), options);
+    const std::string file = dir.file("a.ivm").string();
+    auto r = cli({"new", "-o", file, "--settings", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"info", file, "--json"});
+    EXPECT_TRUE(contains(r.out, "\"iterations\":100,\"damping\":0.5,")) << r.out;
+    // The settings folder is read, never written.
+    EXPECT_TRUE(jmtest::readFile(dir.file("options.par")) == options);
+    EXPECT_EQ(cli({"new", "-o", file, "--settings", dir.file("none").string()}).exitCode, 2);
 }
 
 TEST(InfoCommand, JsonDescribesANewDocument) {
