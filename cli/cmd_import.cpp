@@ -1,0 +1,101 @@
+// junctiometer-cli import: File > Open of a text file with the import dialog
+// switched off: a new document read with the given import settings.
+#include <QFileInfo>
+#include <QString>
+#include <memory>
+
+#include "cli/app_session.h"
+#include "cli/cli.h"
+#include "cli/doc_json.h"
+#include "core/doc_file.h"
+#include "core/kovra_doc.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: junctiometer-cli import FILE [--delimiter tab|semicolon|space] [--skip N]\n"
+    "                               [--titles|--no-titles] [-o OUT.ivm] [--settings DIR]\n"
+    "                               [--json]\n"
+    "\n"
+    "Reads a delimited text file of voltages and currents into a new document, as\n"
+    "File > Open of a text file does with the import dialog switched off, and checks\n"
+    "that it is a current-voltage characteristic (voltages strictly increasing within\n"
+    "-100..100 V, currents within -10..10 A). Prints one row per line: voltage, tab,\n"
+    "current.\n"
+    "\n"
+    "  --delimiter D    field delimiter (default tab; runs of delimiters count as one)\n"
+    "  --skip N         lines to skip at the start of the file (default 0)\n"
+    "  --titles         the first line after the skipped ones holds titles (default)\n"
+    "  --no-titles      the data start at once\n"
+    "  -o OUT.ivm       save the document (as File > Save does)\n"
+    "  --settings DIR   take the settings of the folder DIR (\"options.par\",\n"
+    "                   \"plotdef.par\"); the options above override its import settings\n"
+    "  --json           {\"rows\", \"data\": [COLUMN, COLUMN], \"note\", \"log\": [lines]}\n";
+
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    cli::Args args(argv, {"--delimiter", "--skip", "-o", "--settings"},
+                   {"--titles", "--no-titles"});
+    if (args.positional().size() != 1)
+        throw cli::UsageError{args.positional().empty() ? "FILE is required" : "one FILE only"};
+    if (args.has("--titles") && args.has("--no-titles"))
+        throw cli::UsageError{"--titles and --no-titles exclude each other"};
+    const auto target = args.value("-o");
+    if (target && QFileInfo(QString::fromStdString(*target))
+                          .suffix()
+                          .compare(QStringLiteral("ivm"), Qt::CaseInsensitive) != 0)
+        throw cli::UsageError{"the document file must end in .ivm: " + *target};
+
+    cli::AppSession session;
+    CKovraApp& app = session.app();
+    session.loadSettings(args);
+    app_options_t& options = app.options();
+    options.import_dialog = 0;
+    if (auto d = args.value("--delimiter")) options.delimiter = cli::parseDelimiter(*d);
+    if (auto skip = args.integer("--skip")) {
+        if (*skip < 0 || *skip > 2147483647L) throw cli::UsageError{"--skip must be 0 or more"};
+        options.rows_to_skip = static_cast<int32_t>(*skip);
+    }
+    if (args.has("--titles")) options.read_titles = 1;
+    if (args.has("--no-titles")) options.read_titles = 0;
+
+    const QString path = QString::fromStdString(args.positional().front());
+    auto doc = std::make_unique<CKovraDoc>(app);
+    doc->SetOpenedFromText(true, path);
+    bool ok = doc->OnNewDocument();
+    if (ok && target)
+        ok = WriteDocumentFile(QString::fromStdString(*target), doc->data(), &doc->graph()) == 1;
+    if (!ok) {
+        err << session.failureText() << "\n";
+        doc->OnCloseDocument();
+        return cli::kExitFailed;
+    }
+
+    const doc_data_t& data = *doc->data();
+    if (args.json()) {
+        cli::Json json(out);
+        json.beginObject();
+        json.key("rows").value(int(options.import_rows));
+        json.key("data").beginArray();
+        cli::writeColumn(json, data.data[0]);
+        cli::writeColumn(json, data.data[1]);
+        json.endArray();
+        json.key("note").value(cli::fieldText(data.note, DOC_NOTE_LEN));
+        json.key("log").beginArray();
+        for (const QString& line : app.outputLog().lines()) json.value(line.toStdString());
+        json.endArray();
+        json.endObject();
+        out << "\n";
+    } else {
+        const vector_t& v = data.data[0];
+        const vector_t& i = data.data[1];
+        for (int r = 0; r < v.count && r < i.count; ++r)
+            out << cli::formatG17(v.values[r]) << "\t" << cli::formatG17(i.values[r]) << "\n";
+    }
+    doc->OnCloseDocument();
+    return cli::kExitOk;
+}
+
+const cli::CliRegistration registration({"import", "read a text file into a new document", kUsage,
+                                         run});
+
+}  // namespace
