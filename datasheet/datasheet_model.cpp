@@ -1,0 +1,221 @@
+#include "datasheet/datasheet_model.h"
+
+#include <QLocale>
+#include <algorithm>
+
+#include "core/kovra_doc.h"
+#include "libmath/ml_number.h"
+#include "libmath/ml_vector.h"
+
+namespace {
+
+constexpr int kMaxCellText = 63;  // characters a cell shows at most
+constexpr uint8_t kMasked = 0x1;
+constexpr uint8_t kEmpty = 0xF;
+
+}  // namespace
+
+DatasheetModel::DatasheetModel(CKovraDoc* doc, int table, QObject* parent)
+    : QAbstractTableModel(parent), m_doc(doc), m_table(table) {
+    m_rows = documentRows();
+    m_columns = documentColumns();
+}
+
+void DatasheetModel::setDocument(CKovraDoc* doc) {
+    beginResetModel();
+    m_doc = doc;
+    m_rows = documentRows();
+    m_columns = documentColumns();
+    endResetModel();
+}
+
+int DatasheetModel::documentColumns() const {
+    if (m_doc == nullptr) return 0;
+    int count = 0;
+    if (m_doc->GetColumns(m_table, &count) == nullptr) return 0;
+    return std::max(count, 0);
+}
+
+int DatasheetModel::documentRows() const {
+    if (documentColumns() == 0) return 0;
+    return std::max(m_doc->GetColumnLength(m_table, 0), 0);
+}
+
+int DatasheetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DatasheetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QString DatasheetModel::columnFormat(int column) const {
+    QString format;
+    if (m_doc) m_doc->GetFormat(m_table, column, format);
+    return format;
+}
+
+QString DatasheetModel::cellText(int row, int column) const {
+    if (m_doc == nullptr || row < 0 || column < 0 || row >= m_rows || column >= m_columns)
+        return QString();
+    if (row >= m_doc->GetColumnLength(m_table, column)) return QString();
+    if ((m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty) return QString();
+    const double value = m_doc->GetValue(m_table, column, row);
+    char16_t text[kMaxCellText + 1];
+    ml_format_number(columnFormat(column).toStdU16String(), value, text, kMaxCellText + 1);
+    ml_tidy_number(text);
+    return QString::fromUtf16(text);
+}
+
+QString DatasheetModel::columnTitle(int column) const {
+    QString heading;
+    if (m_doc) m_doc->GetColumnHeading(m_table, column, heading);
+    return heading;
+}
+
+QVariant DatasheetModel::data(const QModelIndex& index, int role) const {
+#ifndef NDEBUG
+    Q_ASSERT(checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid));
+#endif
+    if (!index.isValid() || m_doc == nullptr) return {};
+    const int row = index.row();
+    const int column = index.column();
+    if (row >= m_doc->GetColumnLength(m_table, column)) return {};
+    const uint8_t mask = m_doc->GetMask(m_table, column, row);
+    switch (role) {
+        case Qt::DisplayRole:
+            return cellText(row, column);
+        case Qt::EditRole:
+            return m_doc->GetValue(m_table, column, row);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        case MaskRole:
+            return static_cast<int>(mask);
+        case MaskedRole:
+            return (mask & 0x0F) == kMasked;
+        case EmptyRole:
+            return (mask & 0x0F) == kEmpty;
+        default:
+            return {};
+    }
+}
+
+QVariant DatasheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_columns) return {};
+        return columnTitle(section);
+    }
+    if (section < 0 || section >= m_rows) return {};
+    return QString::number(section + 1);
+}
+
+bool DatasheetModel::isCellWritable(int row, int column) const {
+    if (!isEditable() || m_doc == nullptr) return false;
+    if (row < 0 || column < 0 || row >= m_rows || column >= m_columns) return false;
+    if (row >= m_doc->GetColumnLength(m_table, column)) return false;
+    const uint8_t low = m_doc->GetMask(m_table, column, row) & 0x0F;
+    return low != kMasked;
+}
+
+Qt::ItemFlags DatasheetModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isCellWritable(index.row(), index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasheetModel::evaluate(const QString& text, const QString& format, double& value) const {
+    if (m_evaluator) return m_evaluator(text, format, value);
+    bool ok = false;
+    value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+bool DatasheetModel::storeCellText(int row, int column, const QString& text) {
+    if (m_doc == nullptr || row < 0 || column < 0 || row >= m_rows || column >= m_columns)
+        return false;
+    double value = 0;
+    if (text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128) {
+        value = text[0].unicode() - u'0';
+    } else if (!text.isEmpty()) {
+        if (!evaluate(text, columnFormat(column), value)) return false;
+    }
+    if (!m_doc->SetValue(m_table, column, row, value)) return false;
+    if ((m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty)
+        m_doc->SetMask(m_table, column, row, 0);
+    const QModelIndex changed = index(row, column);
+    emit dataChanged(changed, changed,
+                     {Qt::DisplayRole, Qt::EditRole, MaskRole, MaskedRole, EmptyRole});
+    return true;
+}
+
+bool DatasheetModel::commitCellEdit(int row, int column, const QString& text) {
+    if (!isCellWritable(row, column) || text.trimmed().isEmpty()) return false;
+    double value = 0;
+    if (text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128) {
+        value = text[0].unicode() - u'0';
+    } else if (!evaluate(text, columnFormat(column), value)) {
+        return false;
+    }
+    return commitValue(row, column, value);
+}
+
+bool DatasheetModel::commitValue(int row, int column, double value) {
+    if (!isCellWritable(row, column)) return false;
+    const bool wasEmpty = (m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty;
+    if (!wasEmpty && m_doc->GetValue(m_table, column, row) == value) return true;
+
+    m_doc->SaveUndo();
+    m_doc->SetValue(m_table, column, row, value);
+    if (wasEmpty) m_doc->SetMask(m_table, column, row, 0);
+    m_doc->ClearColumnStatus(m_table, column);
+    m_doc->dataChanged = 1;
+    m_doc->SetModifiedFlag(true);
+    m_doc->UpdateAllViews();
+    return true;
+}
+
+bool DatasheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+#ifndef NDEBUG
+    Q_ASSERT(checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid));
+#endif
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    if (value.typeId() == QMetaType::QString)
+        return commitCellEdit(index.row(), index.column(), value.toString());
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && commitValue(index.row(), index.column(), number);
+}
+
+void DatasheetModel::refresh() {
+    const int rows = documentRows();
+    const int columns = documentColumns();
+    if (columns != m_columns) {
+        if (columns > m_columns) {
+            beginInsertColumns(QModelIndex(), m_columns, columns - 1);
+            m_columns = columns;
+            endInsertColumns();
+        } else {
+            beginRemoveColumns(QModelIndex(), columns, m_columns - 1);
+            m_columns = columns;
+            endRemoveColumns();
+        }
+    }
+    if (rows != m_rows) {
+        if (rows > m_rows) {
+            beginInsertRows(QModelIndex(), m_rows, rows - 1);
+            m_rows = rows;
+            endInsertRows();
+        } else {
+            beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+            m_rows = rows;
+            endRemoveRows();
+        }
+    }
+    if (m_rows > 0 && m_columns > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+    if (m_columns > 0) emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+    if (m_rows > 0) emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+}

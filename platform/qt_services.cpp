@@ -1,0 +1,77 @@
+#include "platform/qt_services.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "core/settings_files.h"
+#include "platform/file_filter.h"
+
+QtPlatformServices::QtPlatformServices(QString settingsFolder)
+    : m_settingsFolder(std::move(settingsFolder)) {}
+
+void QtPlatformServices::messageBox(QWidget* owner, const QString& text, const QString& caption,
+                                    MessageIcon icon) {
+    QMessageBox::Icon qtIcon = QMessageBox::Information;
+    if (icon == MessageIcon::Warning) qtIcon = QMessageBox::Warning;
+    if (icon == MessageIcon::Error) qtIcon = QMessageBox::Critical;
+    QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+QuestionAnswer QtPlatformServices::askYesNoCancel(QWidget* owner, const QString& text,
+                                                  const QString& caption, bool defaultCancel) {
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    box.setDefaultButton(defaultCancel ? QMessageBox::Cancel : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return QuestionAnswer::Yes;
+        case QMessageBox::No:
+            return QuestionAnswer::No;
+        default:
+            return QuestionAnswer::Cancel;
+    }
+}
+
+std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
+                                                      const FileDialogRequest& request) {
+    QFileDialog dialog(owner);
+    dialog.setNameFilter(QtFileFilter(request.filter));
+    const bool save = request.kind == FileDialogRequest::Kind::Save || !request.mustExist;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
+    // The program asks its own overwrite question where it needs one.
+    if (!request.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.initialName.isEmpty() && !request.initialName.contains(u'*'))
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return WithDefaultExtension(files.first(), request.defaultExtension);
+}
+
+QString QtPlatformServices::clipboardText() const {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+void QtPlatformServices::setClipboardText(const QString& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+QString QtPlatformServices::settingsFolder() const {
+    const QString folder = m_settingsFolder.isEmpty() ? DefaultSettingsFolder() : m_settingsFolder;
+    return EnsureSettingsFolder(folder) ? folder : QString();
+}
+
+bool QtPlatformServices::openWithDesktop(const QString& path) {
+    if (!QFileInfo::exists(path)) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// PlatformServices for tests: nothing modal ever opens. Every request is
+// recorded; questions and file dialogs are answered from scripts consumed in
+// order (an empty script answers Cancel, or a cancelled dialog); the clipboard
+// is a string; the settings folder is the one given; "open" only records.
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "platform/platform_services.h"
+
+class ScriptedPlatformServices : public PlatformServices {
+public:
+    struct MessageBoxCall {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+    };
+    struct QuestionCall {
+        QString text;
+        QString caption;
+        bool defaultCancel;
+    };
+
+    explicit ScriptedPlatformServices(QString settingsFolder = QString())
+        : folder(std::move(settingsFolder)) {}
+
+    // ---- scripts ----
+    std::deque<QuestionAnswer> answers;
+    std::deque<std::optional<QString>> chosenFiles;
+    QString clipboard;
+    QString folder;
+    bool openSucceeds = true;
+
+    // ---- what was asked ----
+    std::vector<MessageBoxCall> messageBoxes;
+    std::vector<QuestionCall> questions;
+    std::vector<FileDialogRequest> fileDialogs;
+    QStringList openedPaths;
+
+    void messageBox(QWidget* owner, const QString& text, const QString& caption,
+                    MessageIcon icon) override;
+    QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text, const QString& caption,
+                                  bool defaultCancel) override;
+    std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
+    QString clipboardText() const override { return clipboard; }
+    void setClipboardText(const QString& text) override { clipboard = text; }
+    QString settingsFolder() const override;
+    bool openWithDesktop(const QString& path) override;
+
+    // The texts of the message boxes shown so far, in order.
+    QStringList messageTexts() const;
+    // Forgets what was asked (the scripts stay).
+    void clearRecords();
+};

@@ -1,0 +1,122 @@
+#include "shell/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "shell/menus.h"
+
+namespace {
+
+// A target that handles a given set of commands, enabled or not.
+class FakeTarget : public CommandTarget {
+public:
+    FakeTarget(std::set<Cmd> handled, bool enabled)
+        : m_handled(std::move(handled)), m_enabled(enabled) {}
+    bool handlesCommand(Cmd cmd) const override { return m_handled.count(cmd) != 0; }
+    CommandState commandState(Cmd) override { return {m_enabled, false}; }
+    void runCommand(Cmd cmd) override { ran.push_back(cmd); }
+    std::vector<Cmd> ran;
+
+private:
+    std::set<Cmd> m_handled;
+    bool m_enabled;
+};
+
+TEST(CommandRouting, FirstTargetThatHandlesACommandDecides) {
+    FakeTarget view({Cmd::EditCopy}, false);
+    FakeTarget document({Cmd::EditCopy, Cmd::FileSave}, true);
+    FakeTarget application({Cmd::FileNew, Cmd::FileSave}, true);
+    CommandRouter router([&] {
+        return std::vector<CommandTarget*>{&view, nullptr, &document, &application};
+    });
+
+    // The view handles Copy and disables it: the document never sees it.
+    EXPECT_FALSE(router.state(Cmd::EditCopy).enabled);
+    EXPECT_FALSE(router.run(Cmd::EditCopy));
+    EXPECT_TRUE(document.ran.empty());
+
+    EXPECT_EQ(router.targetFor(Cmd::FileSave), &document);
+    EXPECT_TRUE(router.run(Cmd::FileSave));
+    EXPECT_EQ(document.ran, std::vector<Cmd>{Cmd::FileSave});
+    EXPECT_TRUE(application.ran.empty());
+
+    EXPECT_TRUE(router.run(Cmd::FileNew));
+    EXPECT_EQ(application.ran, std::vector<Cmd>{Cmd::FileNew});
+}
+
+TEST(CommandRouting, CommandWithoutHandlerIsDisabled) {
+    FakeTarget application({Cmd::FileNew}, true);
+    CommandRouter router([&] { return std::vector<CommandTarget*>{&application}; });
+    EXPECT_EQ(router.targetFor(Cmd::ViewConductance), nullptr);
+    EXPECT_FALSE(router.state(Cmd::ViewConductance).enabled);
+    EXPECT_FALSE(router.run(Cmd::ViewConductance));
+}
+
+TEST(Menus, EachKindListsItsOwnCommands) {
+    auto has = [](MenuKind kind, Cmd cmd) {
+        const std::vector<Cmd> all = MenuCommands(MenuBar(kind));
+        return std::find(all.begin(), all.end(), cmd) != all.end();
+    };
+    const struct {
+        Cmd cmd;
+        bool none, datasheet, graph;
+    } cases[] = {
+        {Cmd::FileNew, true, true, true},
+        {Cmd::FileSave, false, true, true},
+        {Cmd::ExportData, false, true, false},
+        {Cmd::ExportGraph, false, false, true},
+        {Cmd::EditUndo, false, true, true},
+        {Cmd::ImportAscii, false, true, false},
+        {Cmd::AutoScale, false, false, true},
+        {Cmd::ViewPvPerformances, false, false, true},
+        {Cmd::Duplicate, false, true, false},
+        {Cmd::CopyFormat, false, false, true},
+        {Cmd::PasteFormat, false, false, true},
+        {Cmd::ToggleOutput, true, true, true},
+        {Cmd::ToggleConsole, true, true, true},
+        {Cmd::About, true, true, true},
+        {Cmd::CalculateIV, false, true, true},
+        {Cmd::ViewConductance, false, true, true},
+        {Cmd::ToggleStandardBar, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CommandTexts(c.cmd).menuText.toStdString());
+        EXPECT_EQ(has(MenuKind::NoDocument, c.cmd), c.none);
+        EXPECT_EQ(has(MenuKind::Datasheet, c.cmd), c.datasheet);
+        EXPECT_EQ(has(MenuKind::Graph, c.cmd), c.graph);
+    }
+}
+
+TEST(Menus, EveryCommandHasAMenuText) {
+    for (int i = 0; i < kCommandCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(CommandTexts(static_cast<Cmd>(i)).menuText.isEmpty());
+    }
+}
+
+TEST(Accelerators, AKeyListedTwiceBelongsToItsFirstCommand) {
+    const struct {
+        Cmd cmd;
+        QStringList keys;
+    } cases[] = {
+        {Cmd::EditCopy, {QStringLiteral("Ctrl+C"), QStringLiteral("Ctrl+Ins")}},
+        {Cmd::EditPaste, {QStringLiteral("Ctrl+V"), QStringLiteral("Shift+Ins")}},
+        {Cmd::EditUndo, {QStringLiteral("Ctrl+Z"), QStringLiteral("Alt+Backspace")}},
+        {Cmd::EditCut, {QStringLiteral("Ctrl+X"), QStringLiteral("Shift+Del")}},
+        {Cmd::EditRedo, {QStringLiteral("Ctrl+Y")}},
+        {Cmd::ViewDatasheet, {QStringLiteral("F6")}},
+        {Cmd::ViewGraph, {QStringLiteral("F7")}},
+        {Cmd::ToggleOutput, {QStringLiteral("F8")}},
+        {Cmd::ToggleConsole, {QStringLiteral("F9")}},
+        {Cmd::RemoveItem, {QStringLiteral("Del")}},
+        {Cmd::About, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CommandTexts(c.cmd).menuText.toStdString());
+        EXPECT_EQ(CommandKeys(c.cmd), c.keys);
+    }
+}
+
+}  // namespace
