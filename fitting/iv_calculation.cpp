@@ -1,0 +1,306 @@
+#include "fitting/iv_calculation.h"
+
+#include <cmath>
+
+#include "core/document_host.h"
+#include "core/kovra_doc.h"
+#include "core/output.h"
+#include "fitting/box_text.h"
+#include "fitting/pv_performance.h"
+#include "libmath/ml_model.h"
+#include "libmath/ml_number.h"
+
+namespace {
+
+constexpr int kMinPoints = 3;
+constexpr int kMaxPoints = 512;
+
+bool within(double value, double lo, double hi) {
+    return value >= lo && value <= hi;  // false for a NaN
+}
+
+void clampTo(double& value, double lo, double hi) {
+    if (!(value >= lo))
+        value = lo;
+    else if (value > hi)
+        value = hi;
+}
+
+void reportError(const QString& text) {
+    Output(text, 1, 1, 2, -1);
+}
+
+// "Calculation error: " with the libmath message, then the line end alone.
+void reportCalculationError(const ml_status& status) {
+    const QString message = QString::fromStdU16String(ml_status_message(status));
+    Output(QStringLiteral("Calculation error: \r\n") + message, 1, 1, 2, -1);
+    Output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+}
+
+}  // namespace
+
+IvCalculation::IvCalculation(CKovraDoc& doc) : m_doc(doc) {}
+
+void IvCalculation::setRecord(const double params[8], const double extra[8]) {
+    for (int i = 0; i < 8; ++i) {
+        m_params[i] = params[i];
+        m_extra[i] = extra[i];
+    }
+}
+
+bool IvCalculation::columnsFit() const {
+    int count = 0;
+    vector_t* columns = const_cast<CKovraDoc&>(m_doc).GetColumns(DOC_TABLE_DATA, &count);
+    if (!columns || count < 2) return false;
+    const vector_t& v = columns[0];
+    const vector_t& i = columns[1];
+    if (!v.values || !v.masks || !i.values || !i.masks) return false;
+    return v.count >= kMinPoints && v.count <= kMaxPoints && i.count == v.count;
+}
+
+void IvCalculation::show(Box box, double value) {
+    m_text[box] = fitting::numberText(value);
+}
+
+void IvCalculation::showAll() {
+    show(kInitial, m_initial);
+    show(kFinal, m_final);
+    m_text[kPoints] = QString::number(m_points);
+    show(kBandgap, m_bandgap);
+    show(kTemperature, m_temperature);
+    show(kIsc, m_params[0]);
+    show(kRp, m_params[1]);
+    show(kIs1, m_is1At300);
+    show(kN1, m_params[3]);
+    show(kIs2, m_is2At300);
+    show(kN2, m_params[5]);
+    show(kRs, m_params[6]);
+}
+
+bool IvCalculation::open() {
+    if (!columnsFit()) {
+        reportError(QStringLiteral("Cannot show the calculation dialog: invalid data.\r\n"));
+        return false;
+    }
+    const vector_t& v = m_doc.data()->data[0];
+    const int n = v.count;
+
+    m_is1At300 = m_extra[5];
+    m_is2At300 = m_extra[6];
+    m_temperature = m_extra[1];
+    m_bandgap = m_extra[4];
+
+    const double initial = v.masks[0] == 0 ? v.values[0] : m_initial;
+    const double final = v.masks[n - 1] == 0 ? v.values[n - 1] : m_final;
+    if (initial < final) {
+        m_initial = initial;
+        m_final = final;
+    }
+    m_points = n;
+
+    double& is1 = m_params[2];
+    if (is1 < 1e-21)
+        is1 = 1e-18;
+    else if (is1 > 1)
+        is1 = 1;
+    double& is2 = m_params[4];
+    if (is2 < 1e-21)
+        is2 = 0;
+    else if (is2 > 1)
+        is2 = 1;
+    if (!within(m_bandgap, 0.01, 20)) m_bandgap = 1.12;
+    m_lastBandgap = m_bandgap;
+
+    showAll();
+    m_edited = false;
+    return true;
+}
+
+void IvCalculation::setText(Box box, const QString& text) {
+    if (box < 0 || box >= kBoxCount) return;
+    m_text[box] = text;
+    m_edited = true;
+}
+
+void IvCalculation::typeText(Box box, const QString& typed) {
+    if (box < 0 || box >= kBoxCount) return;
+    setText(box, fitting::typeIntoRealBox(typed, box == kPoints ? kMaxPointsDigits : kMaxTyped));
+}
+
+bool IvCalculation::apply() {
+    if (m_doc.busy) return false;
+    m_doc.busy = 1;
+    const bool made = calculate();
+    m_doc.busy = 0;
+    return made;
+}
+
+void IvCalculation::ok() {
+    if (m_edited) apply();
+}
+
+bool IvCalculation::calculate() {
+    using fitting::readRealBox;
+    // The "Points" box is read as a real number; its integer part counts.
+    const double pointsValue = readRealBox(m_text[kPoints]);
+    const double initial = readRealBox(m_text[kInitial]);
+    const double final = readRealBox(m_text[kFinal]);
+    const double isc = readRealBox(m_text[kIsc]);
+    const double rp = readRealBox(m_text[kRp]);
+    double is1At300 = readRealBox(m_text[kIs1]);
+    const double n1 = readRealBox(m_text[kN1]);
+    double is2At300 = readRealBox(m_text[kIs2]);
+    const double n2 = readRealBox(m_text[kN2]);
+    const double rs = readRealBox(m_text[kRs]);
+    const double t = readRealBox(m_text[kTemperature]);
+    const double eg = readRealBox(m_text[kBandgap]);
+
+    struct Check {
+        bool ok;
+        const char* message;
+    } const checks[] = {
+        {pointsValue >= kMinPoints && pointsValue < kMaxPoints + 1,
+         "Invalid number of points.\r\n"},
+        {within(initial, -100, 100) && within(final, -100, 100) && initial < final,
+         "Invalid sweep value.\r\n"},
+        {within(isc, 0, 10), "Invalid ISC value.\r\n"},
+        {within(rp, 0.001, 1e13), "Invalid RP value.\r\n"},
+        {within(is1At300, 1e-42, 1), "Invalid IS1 value.\r\n"},
+        {within(n1, 1, 20), "Invalid n1 value.\r\n"},
+        {within(is2At300, 0, 1), "Invalid IS2 value.\r\n"},
+        {within(n2, 1, 20), "Invalid n2 value.\r\n"},
+        {within(rs, 0, 1e9), "Invalid RS value.\r\n"},
+        {within(t, 1, 1300), "Invalid temperature value.\r\n"},
+        {within(eg, 0.01, 20), "Invalid bandgap value.\r\n"},
+    };
+    for (const Check& check : checks) {
+        if (!check.ok) {
+            reportError(QString::fromLatin1(check.message));
+            return false;
+        }
+    }
+    const int points = static_cast<int>(pointsValue);
+
+    // The dialog's values become what was read.
+    m_points = points;
+    m_initial = initial;
+    m_final = final;
+    m_params[0] = isc;
+    m_params[1] = rp;
+    m_params[3] = n1;
+    m_params[5] = n2;
+    m_params[6] = rs;
+    m_temperature = t;
+    m_bandgap = eg;
+
+    ml_status& status = m_doc.host().status();
+    vector_t* columns = m_doc.data()->data;
+    vector_t& vc = columns[0];
+    vector_t& ic = columns[1];
+
+    // Both columns to the requested length.
+    status.code = 0;
+    for (vector_t* c : {&vc, &ic}) {
+        if (c->count > points) {
+            ml_vector_rem(c, points, c->count - 1, status);
+        } else {
+            while (status.code == 0 && c->count < points) {
+                const int at = ml_vector_add(c, 0.0, status);
+                if (at >= 0 && status.code == 0) c->masks[at] = 0xFF;
+            }
+        }
+        if (status.code != 0) {
+            reportCalculationError(status);
+            return false;
+        }
+    }
+
+    const double step = (final - initial) / (points - 1);
+
+    const bool bandgapChanged = eg != m_lastBandgap;
+    if (bandgapChanged) {
+        const double factor = std::exp((m_lastBandgap - eg) / ML_KT300);
+        is1At300 = is1At300 * factor;
+        is2At300 = is2At300 * factor;
+        clampTo(is1At300, 1e-42, 1);
+        clampTo(is2At300, 1e-42, 1);
+        m_lastBandgap = eg;
+    }
+    m_is1At300 = is1At300;
+    m_is2At300 = is2At300;
+    if (bandgapChanged) {
+        show(kIs1, m_is1At300);
+        show(kIs2, m_is2At300);
+    }
+
+    const double kt = t * ML_BOLTZMANN_EV;
+    const double scale = t * t * t / ML_T300_CUBED * std::exp((kt / ML_KT300 - 1) * eg / kt);
+    m_params[2] = is1At300 * scale;
+    m_params[4] = is2At300 * scale;
+
+    const double rangeMin = m_extra[2];
+    const double rangeMax = m_extra[3];
+    for (int j = 0; j < points; ++j) {
+        const double v = initial + j * step;
+        vc.values[j] = v;
+        vc.masks[j] = 0;
+        double current = 0;
+        if (!(v == 0 && isc == 0)) {
+            double params[8] = {isc, rp, m_params[2], n1, m_params[4], n2, rs, 0};
+            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, 0};
+            current = ml_model_value(ML_MODEL_TWO_DIODE, params, 7, extra, v);
+        }
+        ic.values[j] = current;
+        ic.masks[j] = 0;
+        if (status.code != 0) {
+            reportCalculationError(status);
+            return false;
+        }
+    }
+
+    const bool wasEmpty = (vc.status & 0x0F) == 0x0F || (ic.status & 0x0F) == 0x0F;
+    vc.status = 0;
+    ic.status = 0;
+
+    m_calculated = true;
+    m_edited = false;
+
+    SetMaximumPowerMarks(m_doc.graph().image, EvaluatePvPerformance(&vc, &ic));
+    if (wasEmpty) m_graphRequested = true;
+    m_doc.UpdateAllViews();
+    return true;
+}
+
+void IvCalculation::copyBack(double params[8], double extra[8]) const {
+    for (int i = 0; i < 8; ++i) {
+        params[i] = m_params[i];
+        extra[i] = m_extra[i];
+    }
+    extra[1] = m_temperature;
+    extra[4] = m_bandgap;
+    extra[5] = m_is1At300;
+    extra[6] = m_is2At300;
+}
+
+bool RunCalculateIvCommand(CKovraDoc& doc, const std::function<void(IvCalculation&)>& runDialog) {
+    if (!doc.data() || doc.data()->data_count < 2) {
+        reportError(QStringLiteral("Cannot show the calculation dialog: invalid data.\r\n"));
+        return false;
+    }
+    doc.SaveUndo();
+    fit_t& fit = doc.data()->fits[0];
+    IvCalculation dialog(doc);
+    dialog.setRecord(fit.params, fit.extra);
+    if (!doc.calculated) doc.rescaleRequest = 1;
+    if (dialog.open() && runDialog) runDialog(dialog);
+
+    if (dialog.hasCalculated()) {
+        dialog.copyBack(fit.params, fit.extra);
+        doc.calculated = 1;
+        doc.SetModifiedFlag(true);
+        return true;
+    }
+    doc.Undo();
+    doc.SaveUndo();
+    return false;
+}

@@ -1,0 +1,136 @@
+#include "fitting/parameter_guess.h"
+
+#include "core/kovra_doc.h"
+#include "core/output.h"
+#include "fitting/pv_performance.h"
+#include "libmath/ml_fit.h"
+#include "libmath/ml_linefit.h"
+#include "libmath/ml_model.h"
+
+namespace {
+
+constexpr int kExpPoints = 6;         // points of the exponential fit, m+1 .. m+6
+constexpr int kExpIterations = 100;   // its iteration limit
+constexpr double kExpDamping = 1.0;   // its starting damping
+constexpr double kExpStartB = 1e-12;  // its start value of b
+
+bool within(double value, double lo, double hi) {
+    return value >= lo && value <= hi;
+}
+
+}  // namespace
+
+ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current, fit_t& fit) {
+    ParameterGuess r;
+    const int n = (voltage && voltage->values && current && current->values &&
+                   current->count == voltage->count)
+                      ? voltage->count
+                      : 0;
+    if (n < kGuessMinPoints) {
+        Output(QStringLiteral("Cannot guess parameters: number of points too small.\r\n"), 1, 1, 2,
+               -1);
+        return r;
+    }
+    r.ran = true;
+    const double* v = voltage->values;
+    const double* i = current->values;
+
+    const double vt = fit.extra[1] * ML_BOLTZMANN_EV;
+    ml_status own;
+    ml_status_reset(own);
+
+    const PvPerformance pv = EvaluatePvPerformance(voltage, current);
+    if (pv.outcome == kPvSuccess) {
+        r.isc = pv.isc;
+        r.scIndex = pv.scIndex;
+        r.ocIndex = pv.ocIndex;
+    }
+    const int k = r.scIndex;
+    const int m = r.ocIndex;
+
+    if (pv.outcome == kPvSuccess && 0 < m && m < n - 1 && 0 < k && k < n - 1 && k < m - 4) {
+        // Shunt resistance from the slope at short circuit.
+        if (v[k + 1] - v[k - 1] > 0 && i[k + 1] - i[k - 1] > 0) {
+            r.rp = (v[k + 1] - v[k - 1]) / (i[k + 1] - i[k - 1]);
+            double intercept = 0;
+            double slope = 0;
+            ml_linefit4(v + k, i + k, intercept, slope, own.code);
+            if (own.code == 0 && slope > 0) {
+                r.rp = 1 / slope;
+                r.rpFromLine = true;
+                fit.free_flags[1] = 0;
+            }
+        }
+        // Series resistance from the slope at open circuit.
+        if (v[m + 1] - v[m - 1] > 0 && i[m + 1] - i[m - 1] > 0) {
+            r.ra = (v[m + 1] - v[m - 1]) / (i[m + 1] - i[m - 1]);
+            ml_status_reset(own);
+            double intercept = 0;
+            double slope = 0;
+            ml_linefit4(v + m - 3, i + m - 3, intercept, slope, own.code);
+            if (own.code == 0 && slope > 0) r.ra = 1 / slope;
+        }
+    }
+
+    // The end of the curve.
+    const double dv = v[n - 1] - v[n - 3];
+    const double di = i[n - 1] - i[n - 3];
+    r.a = i[n - 2];
+    if (dv > 0 && di > 0 && r.a > 0) {
+        r.g = di / dv;
+        r.rb = (r.a / r.g - vt) / r.a;
+    } else if (dv > 0 && di > 0 && r.a <= 0) {
+        r.rb = dv / di;
+        r.g = r.isc;
+    } else {
+        r.g = r.isc;
+    }
+
+    // The first diode from I = a + b exp(c V) beyond open circuit: IS1 = b,
+    // n1 = 1 / (c Vt).
+    r.is1 = 1e-12;
+    r.n1 = 1;
+    if (3 < m && m < n - 7) {
+        double x[kExpPoints];
+        double y[kExpPoints];
+        double w[kExpPoints];
+        for (int j = 0; j < kExpPoints; ++j) {
+            x[j] = v[m + 1 + j];
+            y[j] = i[m + 1 + j];
+            w[j] = 1.0;
+        }
+        double params[3] = {0, kExpStartB, 1 / vt};
+        double errors[3] = {0, 0, 0};
+        const int free[3] = {0, 1, 1};
+        int iterations = kExpIterations;
+        double lambda = kExpDamping;
+        ml_status_reset(own);
+        ml_fit_levmarq(ML_MODEL_EXP, x, y, w, kExpPoints, params, errors, free, 3, nullptr,
+                       iterations, lambda, own);
+        if (own.code == 0 && params[1] > 0 && params[2] > 0) {
+            r.exponentialFit = true;
+            r.is1 = params[1];
+            r.n1 = 1 / (params[2] * vt);
+            if (r.a > 0) r.rb = (r.a / r.g - vt * r.n1) / r.a;
+        }
+    }
+
+    r.rs = r.rb < r.ra ? r.rb : r.ra;
+
+    if (r.isc > 0 && r.isc <= 10) {
+        fit.params[0] = r.isc;
+        fit.free_flags[0] = 0;
+    }
+    if (within(r.rp, 0.001, 1e13)) fit.params[1] = r.rp;
+    if (within(r.is1, 1e-21, 1)) fit.params[2] = r.is1;
+    if (within(r.n1, 1, 20)) fit.params[3] = r.n1;
+    if (within(r.rs, 0, 1e9)) fit.params[6] = r.rs;
+    return r;
+}
+
+ParameterGuess GuessParameters(CKovraDoc& doc) {
+    fit_t* fit = doc.GetFitRecord(0);
+    if (!fit) return ParameterGuess{};
+    return GuessParameters(doc.FindColumn(DOC_TABLE_DATA, 0, 0),
+                           doc.FindColumn(DOC_TABLE_DATA, 1, 0), *fit);
+}
