@@ -192,7 +192,9 @@ bool CKovraDoc::OnNewDocument() {
     fit.points = DOC_NEW_POINTS;
 
     if (m_openedFromText) {
-        if (!m_host.importTextFile(*this, m_textFilePath)) return false;
+        const bool imported = m_host.importTextFile(*this, m_textFilePath);
+        m_openedFromText = 0;
+        if (!imported) return false;
         if (m_textFilePath.size() >= 6 && m_textFilePath.size() <= kMaxTitle) {
             m_pathName = m_textFilePath;
             m_host.AddToRecentFileList(m_textFilePath);

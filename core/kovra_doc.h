@@ -96,8 +96,9 @@ public:
     int rescaleRequest = 0;  //!< asks the graph view to fit its axes at its next update
     int printing = 0;        //!< 1 while the graph is being printed
 
-    // The document is being made from a text file (File > Open of a ".txt",
-    // ".dat" or ".csv" file, or a dropped one); OnNewDocument reads it.
+    // The document is to be made from a text file (File > Open of a ".txt",
+    // ".dat" or ".csv" file, or a dropped one); OnNewDocument reads it. The
+    // flag stays set while the file is being read.
     void SetOpenedFromText(bool fromText, const QString& textFilePath);
     bool IsOpenedFromText() const { return m_openedFromText != 0; }
     QString GetTextFilePath() const { return m_textFilePath; }

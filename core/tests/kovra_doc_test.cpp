@@ -197,6 +197,7 @@ TEST(NewDocument, ReadsTextFileThroughTheImportSeam) {
     QString seenPath;
     env.host.importer = [&](CKovraDoc& doc, const QString& path) {
         seenPath = path;
+        EXPECT_TRUE(doc.IsOpenedFromText());
         doc.SetValue(0, 0, 0, -0.5);
         return true;
     };
@@ -206,6 +207,7 @@ TEST(NewDocument, ReadsTextFileThroughTheImportSeam) {
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(seenPath, path);
     EXPECT_EQ(doc.GetValue(0, 0, 0), -0.5);
+    EXPECT_FALSE(doc.IsOpenedFromText());
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("cell"));
     EXPECT_EQ(doc.GetPathName(), path);
     EXPECT_TRUE(doc.GetPath().isEmpty());  // the first Save asks for an ".ivm" name
