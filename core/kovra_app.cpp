@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <algorithm>
 #include <new>
 
@@ -92,6 +93,16 @@ void CKovraApp::LoadDefaultGraph() {
 
 void CKovraApp::SaveDefaultGraph() {
     SaveDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
+}
+
+void CKovraApp::LoadRecentFiles() {
+    QSettings settings(QString::fromLatin1(APP_MAKER_KEY), QString::fromLatin1(APP_NAME));
+    m_recentFiles.load(settings);
+}
+
+void CKovraApp::SaveRecentFiles() const {
+    QSettings settings(QString::fromLatin1(APP_MAKER_KEY), QString::fromLatin1(APP_NAME));
+    m_recentFiles.save(settings);
 }
 
 // ---- DocumentHost ----

@@ -53,8 +53,12 @@ public:
     bool InitInstance(const QString& settingsFolder = QString());
     // Step 9: the current directory becomes the settings folder (GUI only).
     bool EnterSettingsFolder() const;
-    // "E&xit" and the end of the application: writes "options.par".
+    // "E&xit": writes "options.par" (then the shell leaves the event loop).
     void OnExit() { SaveSettings(); }
+    // The end of the application (after "E&xit" too, so the settings are
+    // written twice then): writes "options.par". Not done by the destructor,
+    // so that the command line never writes settings.
+    void ExitInstance() { SaveSettings(); }
 
     QString settingsFolder() const { return m_settingsFolder; }
     // Sets the folder (created when missing); false when it cannot be made.
@@ -69,9 +73,13 @@ public:
     void LoadDefaultGraph();
     void SaveDefaultGraph();
 
-    // The recent-file list kept in the maker's per-user settings.
+    // The recent-file list kept in per-user settings: by default the maker's
+    // ("Quindral", "Junctiometer"), loaded at start-up and saved at the end by
+    // the GUI.
     void LoadRecentFiles(QSettings& settings) { m_recentFiles.load(settings); }
     void SaveRecentFiles(QSettings& settings) const { m_recentFiles.save(settings); }
+    void LoadRecentFiles();
+    void SaveRecentFiles() const;
     RecentFileList& recentFiles() { return m_recentFiles; }
     const RecentFileList& recentFiles() const { return m_recentFiles; }
 

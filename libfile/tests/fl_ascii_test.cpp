@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -492,6 +493,40 @@ TEST(ExportTest, ExportedFileImportsBackToTheSameValues) {
         EXPECT_EQ(in.values(1), out.values(1));
         EXPECT_EQ(ml_u16_field(in[1].label, ML_VECTOR_LABEL_LEN), u"I");
     }
+}
+
+// Under a German locale the C library writes and reads decimal commas; text
+// files keep the decimal point whatever the user's locale.
+TEST(ExportTest, DecimalPointIndependentOfTheLocale) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    jmtest::TempDir dir;
+    Columns out(2, 2);
+    ml_vector_set_text(out[0].label, ML_VECTOR_LABEL_LEN, u"A");
+    ml_vector_set_text(out[1].label, ML_VECTOR_LABEL_LEN, u"B");
+    ml_vector_set_text(out[0].format, ML_VECTOR_FORMAT_LEN, u"%.3f");
+    ml_vector_set_text(out[1].format, ML_VECTOR_FORMAT_LEN, u"%.2e");
+    for (int i = 0; i < 2; ++i) {
+        out[0].values[i] = 0.5 + i;
+        out[1].values[i] = -1.25e-3 * (i + 1);
+        out[0].masks[i] = out[1].masks[i] = 0;
+    }
+    ml_status status{};
+    ml_status_init(status);
+    auto path = dir.file("de.txt");
+    EXPECT_EQ(fl_export_asciiv(u16(path), out.data(), 2, FL_DELIMITER_SEMICOLON, status), 2);
+    const std::string text = jmtest::readFile(path);
+    Columns in(2, 1);
+    int rows = 0;
+    status.code = 0;
+    const int read = fl_import_asciiv(in.data(), u16(path), 2, &rows, nullptr,
+                                      FL_DELIMITER_SEMICOLON, 0, 1, status);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(text, "A;B\r\n0.500;-1.25e-03\r\n1.500;-2.50e-03\r\n");
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(in.values(0), (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(in.values(1), (std::vector<double>{-1.25e-3, -2.5e-3}));
 }
 
 // Malformed and hostile files: each gives a result or a message, never a
