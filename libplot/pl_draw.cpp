@@ -442,6 +442,7 @@ void pl_draw(pl_graph* plot) {
     }
     p.drawing_guard = 1;
     p.invalid = 1;
+    const bounded_drawing bounded(*plot);
     int counts[4];
     axis_counts(*plot, counts);
     if (draw_axes(*plot, counts)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the drawing sources. Not part of the library's interface.
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,58 @@ inline pl_pen make_pen(uint8_t style, long long width, pl_rgb c) {
 
 // The surface a graph is drawn on: the drawing surface, else the window.
 pl_surface* surface_of(const pl_runtime& run);
+
+// Largest text extent or character width taken from a surface, in pixels.
+inline constexpr int kMaxExtent = 1 << 18;
+
+// A surface that passes every call on to another, holding coordinates within
+// ±PL_PIXEL_LIMIT, point counts to what was given and extents within
+// 0..kMaxExtent, whatever the record or the surface supply.
+class bounded_surface : public pl_surface {
+public:
+    explicit bounded_surface(pl_surface& target) : m_target(target) {}
+    int device_width() const override { return m_target.device_width(); }
+    int device_height() const override { return m_target.device_height(); }
+    int pixels_per_inch_x() const override { return m_target.pixels_per_inch_x(); }
+    int pixels_per_inch_y() const override { return m_target.pixels_per_inch_y(); }
+    int screen_pixels_per_inch_y() const override { return m_target.screen_pixels_per_inch_y(); }
+    pl_font_ref create_font(const pl_font_request& request) override;
+    bool select_pen(const pl_pen& pen) override;
+    bool select_brush(const pl_brush& brush) override { return m_target.select_brush(brush); }
+    bool select_font(const pl_font_object& font) override { return m_target.select_font(font); }
+    void set_text_color(pl_color color) override { m_target.set_text_color(color); }
+    void move_to(int x, int y) override;
+    void line_to(int x, int y) override;
+    void polygon(const pl_ipoint* points, int count) override;
+    void rectangle(int left, int top, int right, int bottom) override;
+    void ellipse(int left, int top, int right, int bottom) override;
+    void fill_rect(int left, int top, int right, int bottom, pl_color color) override;
+    void draw_text_in_box(std::u16string_view text, int left, int top, int right, int bottom,
+                          unsigned align) override;
+    void draw_text_at(int x, int y, std::u16string_view text) override;
+    pl_extent text_extent(std::u16string_view text) override;
+    pl_char_width char_width(std::u16string_view character) override;
+
+private:
+    pl_surface& m_target;
+};
+
+// Draws through a bounded_surface for the lifetime of the object: the graph's
+// drawing surface (else its window) is replaced by the bounded one and put
+// back afterwards.
+class bounded_drawing {
+public:
+    explicit bounded_drawing(pl_graph& g);
+    ~bounded_drawing();
+    bounded_drawing(const bounded_drawing&) = delete;
+    bounded_drawing& operator=(const bounded_drawing&) = delete;
+
+private:
+    pl_graph& m_graph;
+    pl_surface* m_surface;
+    pl_surface* m_window;
+    std::unique_ptr<bounded_surface> m_bounded;
+};
 
 // The drawing-surface width and height in pixels from the record: finite,
 // positive and within PL_PIXEL_LIMIT, else 0.

@@ -316,6 +316,7 @@ namespace {
 template <typename F>
 void guarded(pl_graph* plot, F draw) {
     if (!pl_detail::enter(plot, nullptr)) return;
+    const pl_draw_detail::bounded_drawing bounded(*plot);
     draw(*plot);
     pl_detail::leave(plot);
 }

@@ -46,6 +46,77 @@ pl_surface* surface_of(const pl_runtime& run) {
     return run.surface != nullptr ? run.surface : run.window;
 }
 
+pl_font_ref bounded_surface::create_font(const pl_font_request& request) {
+    return m_target.create_font(request);
+}
+
+bool bounded_surface::select_pen(const pl_pen& pen) {
+    pl_pen p = pen;
+    p.width = pen_width(pen.width);
+    return m_target.select_pen(p);
+}
+
+void bounded_surface::move_to(int x, int y) {
+    m_target.move_to(clamp_px(x), clamp_px(y));
+}
+
+void bounded_surface::line_to(int x, int y) {
+    m_target.line_to(clamp_px(x), clamp_px(y));
+}
+
+void bounded_surface::polygon(const pl_ipoint* points, int count) {
+    if (points == nullptr || count < 1) return;
+    pl_ipoint p[8];
+    const int n = std::min(count, 8);
+    for (int i = 0; i < n; ++i) p[i] = {clamp_px(points[i].x), clamp_px(points[i].y)};
+    m_target.polygon(p, n);
+}
+
+void bounded_surface::rectangle(int left, int top, int right, int bottom) {
+    m_target.rectangle(clamp_px(left), clamp_px(top), clamp_px(right), clamp_px(bottom));
+}
+
+void bounded_surface::ellipse(int left, int top, int right, int bottom) {
+    m_target.ellipse(clamp_px(left), clamp_px(top), clamp_px(right), clamp_px(bottom));
+}
+
+void bounded_surface::fill_rect(int left, int top, int right, int bottom, pl_color color) {
+    m_target.fill_rect(clamp_px(left), clamp_px(top), clamp_px(right), clamp_px(bottom), color);
+}
+
+void bounded_surface::draw_text_in_box(std::u16string_view text, int left, int top, int right,
+                                       int bottom, unsigned align) {
+    m_target.draw_text_in_box(text, clamp_px(left), clamp_px(top), clamp_px(right),
+                              clamp_px(bottom), align);
+}
+
+void bounded_surface::draw_text_at(int x, int y, std::u16string_view text) {
+    m_target.draw_text_at(clamp_px(x), clamp_px(y), text);
+}
+
+pl_extent bounded_surface::text_extent(std::u16string_view text) {
+    const pl_extent e = m_target.text_extent(text);
+    return {std::clamp(e.cx, 0, kMaxExtent), std::clamp(e.cy, 0, kMaxExtent)};
+}
+
+pl_char_width bounded_surface::char_width(std::u16string_view character) {
+    const pl_char_width w = m_target.char_width(character);
+    return {std::clamp(w.advance, 0, kMaxExtent), std::clamp(w.overhang, 0, kMaxExtent)};
+}
+
+bounded_drawing::bounded_drawing(pl_graph& g)
+    : m_graph(g), m_surface(g.run.surface), m_window(g.run.window) {
+    if (pl_surface* target = surface_of(g.run)) {
+        m_bounded = std::make_unique<bounded_surface>(*target);
+        g.run.surface = m_bounded.get();
+    }
+}
+
+bounded_drawing::~bounded_drawing() {
+    m_graph.run.surface = m_surface;
+    m_graph.run.window = m_window;
+}
+
 namespace {
 double usable_size(double v) {
     return (v > 0 && v <= PL_PIXEL_LIMIT) ? v : 0;

@@ -8,6 +8,7 @@
 //   overhangs by ⌈h / 8⌉; a text's width is the sum of its characters' advances.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -134,15 +135,15 @@ public:
         call.text = std::u16string(s);
     }
     pl_extent text_extent(std::u16string_view s) override {
-        int w = 0;
+        long long w = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             if (s[i] >= 0xDC00 && s[i] <= 0xDFFF && i > 0) continue;  // second half of a pair
             w += advance();
         }
-        return {w, lineHeight()};
+        return {static_cast<int>(std::min<long long>(w, INT32_MAX)), lineHeight()};
     }
     pl_char_width char_width(std::u16string_view) override {
-        return {advance(), m_font.italic ? (lineHeight() + 7) / 8 : 0};
+        return {advance(), m_font.italic ? static_cast<int>((lineHeight() + 7LL) / 8) : 0};
     }
 
     // ---- what was recorded ----
@@ -178,11 +179,12 @@ public:
     std::vector<pl_font_request> requests;
     std::vector<Call> calls;
 
+    // (A record may ask for any height; the double builds it as asked.)
     int lineHeight() const {
-        const int h = std::abs(m_font.height);
-        return h == 0 ? 16 : h;
+        const long long h = std::llabs(static_cast<long long>(m_font.height));
+        return h == 0 ? 16 : static_cast<int>(std::min<long long>(h, INT32_MAX));
     }
-    int advance() const { return (lineHeight() + 1) / 2; }
+    int advance() const { return static_cast<int>((lineHeight() + 1LL) / 2); }
 
 private:
     Call& record(Call::Op op) {
