@@ -1,0 +1,88 @@
+#pragma once
+// The whole analysis of one measured characteristic without windows, as a
+// user does it in the program: open the file (an ".ivm" document, or a text
+// file read as File > Open reads it with the import dialog switched off), show
+// its graph (which auto-scales it), evaluate the PV performances, open the
+// fitting session, apply the options page, mask and smooth, press Guess, type
+// start values and fixed boxes, press Fit and close the session with OK.
+//
+// Each run has its own application state (status record, output log, user
+// interface double), so that runs on several threads share nothing. The
+// command line's `analyse` and `batch` are built on it.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "fitting/pv_performance.h"
+#include "libmath/ml_fit_record.h"
+
+class CKovraDoc;
+
+// What the user types and checks, as texts (they go through the boxes'
+// typing rules). Absent entries are left as the program shows them.
+struct AnalysisOptions {
+    // The settings folder ("options.par", "plotdef.par"); empty: built-in defaults.
+    QString settingsFolder;
+    // Import settings of a text file (else those of the settings).
+    std::optional<char16_t> delimiter;
+    std::optional<int> skipRows;
+    std::optional<bool> readTitles;
+    // The fit record's temperature (K), set before the session opens.
+    std::optional<double> temperature;
+    // The options page: maximum iterations, damping, tolerance, current range.
+    std::optional<QString> iterations;
+    std::optional<QString> damping;
+    std::optional<QString> tolerance;
+    std::optional<QString> rangeMin;
+    std::optional<QString> rangeMax;
+    // The mask and smooth page: a voltage range to keep, a smoothing order.
+    std::optional<std::pair<QString, QString>> mask;
+    std::optional<QString> smoothOrder;
+    // Guess before the fit.
+    bool guess = true;
+    // The parameters page: "Fitting points", From, To, start values (by
+    // parameter index 0..6) and the Fixed boxes to check (indices 0..3).
+    std::optional<QString> points;
+    std::optional<QString> from;
+    std::optional<QString> to;
+    std::vector<std::pair<int, QString>> startValues;
+    std::vector<int> fixed;
+    bool reportOnGraph = false;
+    // The graph window's size in pixels.
+    int width = 800;
+    int height = 600;
+};
+
+struct AnalysisResult {
+    bool opened = false;         //!< the file gave a document
+    bool sessionOpened = false;  //!< the fitting session opened
+    bool fitDone = false;        //!< the fit succeeded
+    // The program's message of a failure (what the GUI would show in a box,
+    // without its line end), empty on success.
+    QString failure;
+    PvPerformance performance;
+    fit_t guess{};   //!< the fit record after Guess (before it without a guess)
+    fit_t fit{};     //!< the fit record after Fit
+    QString status;  //!< the engine's last message ("" when it did not run)
+    QString result;  //!< the result box's text
+    QString report;  //!< the "Fit Report" dialog's text
+    // Root mean square of measured minus fitted current over the points the
+    // fit used; NaN when none.
+    double rmse = 0;
+    int usedPoints = 0;
+    QStringList log;  //!< the output log, line by line
+};
+
+// Runs the analysis of `path`. `finish`, when given, is called with the
+// document after the session has closed (to save or export it); it returns a
+// failure message, or an empty string.
+AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
+                           const std::function<QString(CKovraDoc&)>& finish = {});
+
+// The names of the parameter boxes (isc, rp, is1, n1, is2, n2, rs) as indices
+// 0..6; -1 for another name.
+int ParameterIndexOf(const QString& name);

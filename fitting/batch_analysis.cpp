@@ -1,0 +1,114 @@
+#include "fitting/batch_analysis.h"
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string number(double v) {
+    if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string field(const QString& text) {
+    const std::string s = text.toStdString();
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string quoted = "\"";
+    for (char c : s) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::string BatchCsvHeader() {
+    return "file,outcome,ISC,VOC,IM,VM,PM,FF,fitISC,RP,IS1,n1,IS2,n2,RS,chi,iterations,status";
+}
+
+std::string BatchCsvRow(const QString& file, const AnalysisResult& r) {
+    std::string row = field(file);
+    if (r.opened) {
+        const PvPerformance& p = r.performance;
+        row += "," + std::to_string(p.outcome);
+        for (double v : {p.isc, p.voc, p.im, p.vm, p.pm, p.ff}) row += "," + number(v);
+    } else {
+        row += ",,,,,,,";
+    }
+    if (r.fitDone) {
+        for (int k = 0; k < 7; ++k) row += "," + number(r.fit.params[k]);
+        row += "," + number(r.fit.chi) + "," + std::to_string(r.fit.iterations);
+    } else {
+        row += ",,,,,,,,,";
+    }
+    row += "," + field((r.fitDone ? r.status : r.failure).simplified());
+    return row;
+}
+
+BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, int jobs,
+                      const std::function<void(const std::string&)>& writeRow,
+                      const std::function<void(int done, int total)>& progress,
+                      const std::atomic<bool>* stop) {
+    BatchOutcome outcome;
+    const int total = int(files.size());
+    outcome.files = total;
+    std::vector<std::optional<std::string>> rows(static_cast<size_t>(total));
+    std::vector<char> succeeded(static_cast<size_t>(total), 0);
+    std::atomic<int> next{0};
+    std::mutex mutex;  // guards rows, the writing position and the counters
+    int nextToWrite = 0;
+    int done = 0;
+
+    // Writes the rows that are ready, in order.
+    auto flush = [&] {
+        while (nextToWrite < total && rows[size_t(nextToWrite)]) {
+            if (writeRow) writeRow(*rows[size_t(nextToWrite)]);
+            ++outcome.written;
+            outcome.succeeded += succeeded[size_t(nextToWrite)];
+            rows[size_t(nextToWrite)].reset();
+            ++nextToWrite;
+        }
+    };
+
+    auto worker = [&] {
+        for (;;) {
+            if (stop && stop->load()) return;
+            const int index = next.fetch_add(1);
+            if (index >= total) return;
+            const QString& file = files[index];
+            const AnalysisResult result = RunAnalysis(file, options);
+            std::string row = BatchCsvRow(file, result);
+            std::lock_guard<std::mutex> lock(mutex);
+            rows[size_t(index)] = std::move(row);
+            succeeded[size_t(index)] = result.fitDone ? 1 : 0;
+            flush();
+            ++done;
+            if (progress) progress(done, total);
+        }
+    };
+
+    const int threads = std::max(1, std::min(jobs, total));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
+
+    // Interrupted: the files that did run still get their rows, in order.
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int k = nextToWrite; k < total; ++k) {
+        if (!rows[size_t(k)]) continue;
+        if (writeRow) writeRow(*rows[size_t(k)]);
+        ++outcome.written;
+        outcome.succeeded += succeeded[size_t(k)];
+    }
+    outcome.interrupted = outcome.written < total;
+    return outcome;
+}

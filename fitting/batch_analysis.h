@@ -1,0 +1,42 @@
+#pragma once
+// Batch analysis: RunAnalysis on many files in parallel threads, one CSV row
+// per file, written in the order of the files. Every file runs with its own
+// application state, so a row is exactly what one analysis of that file gives.
+//
+// CSV (RFC 4180 quoting, "\n" line ends, numbers with 17 significant digits):
+//   file,outcome,ISC,VOC,IM,VM,PM,FF,fitISC,RP,IS1,n1,IS2,n2,RS,chi,iterations,status
+// outcome is the PV evaluation's outcome (0 = success); the fitted values
+// (fitISC .. iterations) are those of a successful fit and empty otherwise;
+// status is the engine's last message after a successful fit, else the
+// failure's message. A file that cannot be opened has only its name and status.
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "fitting/analysis_job.h"
+
+// The header line (without its line end).
+std::string BatchCsvHeader();
+// The row of one file (without its line end).
+std::string BatchCsvRow(const QString& file, const AnalysisResult& result);
+
+struct BatchOutcome {
+    int files = 0;      //!< files given
+    int written = 0;    //!< rows written
+    int succeeded = 0;  //!< rows of a successful fit
+    bool interrupted = false;
+};
+
+// Analyses `files` on `jobs` threads (at least 1). Each finished row is passed
+// to `writeRow` (one whole line without its line end) in the order of the
+// files, from one thread at a time; `progress` (may be empty) is called after
+// each file with the number done so far. When `stop` becomes true no further
+// file is started; the rows of the files already analysed are still written,
+// in order, skipping the files that were not run.
+BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, int jobs,
+                      const std::function<void(const std::string&)>& writeRow,
+                      const std::function<void(int done, int total)>& progress,
+                      const std::atomic<bool>* stop);
