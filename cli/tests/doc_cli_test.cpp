@@ -18,12 +18,18 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The last line of standard error: the program's message (anything the
+// toolkit itself prints comes before it).
+std::string lastLine(const std::string& err) {
+    const auto lines = jmtest::splitLines(err);
+    return lines.empty() ? std::string() : lines.back();
+}
+
 TEST(NewCommand, WritesTheNewDocumentFile) {
     jmtest::TempDir dir;
     const std::string file = dir.file("a.ivm").string();
     auto r = cli({"new", "-o", file});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(r.err.empty());
     const std::string bytes = jmtest::readFile(file);
     EXPECT_EQ(bytes.size(), 44637u);
     // The reference file of the reader's tests is this very output; when the
@@ -41,20 +47,25 @@ TEST(NewCommand, ReportsWhatGoesWrong) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        std::string err;  // start of the error text
+        std::string err;  // the error text
     } cases[] = {
         {{"new"}, 2, "junctiometer-cli new: -o FILE.ivm is required"},
-        {{"new", "-o", "a.txt"}, 2, "junctiometer-cli new: the document file must end in .ivm"},
+        {{"new", "-o", "a.txt"},
+         2,
+         "junctiometer-cli new: the document file must end in .ivm: a.txt"},
         {{"new", "-o", "a.ivm", "b.ivm"}, 2, "junctiometer-cli new: unexpected argument b.ivm"},
         {{"new", "-o", "/nonexistent/folder/a.ivm"},
          1,
-         "Cannot save document: file opening failed.\n"},
+         "Cannot save document: file opening failed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         auto r = cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        if (c.exitCode == 2)
+            EXPECT_TRUE(contains(r.err, c.err + "\n")) << r.err;
+        else
+            EXPECT_EQ(lastLine(r.err), c.err);
         EXPECT_TRUE(r.out.empty());
     }
 }
@@ -140,16 +151,17 @@ TEST(InfoCommand, RefusedFilesPrintTheReadersMessage) {
         std::string file;
         std::string err;
     } cases[] = {
-        {kCorpus + "version_3000.ivm", "Cannot open document: invalid file version.\n"},
-        {kCorpus + "marker_plot_wrong.ivm", "Cannot open document: invalid file format.\n"},
-        {kCorpus + "truncated_37539.ivm", "Cannot open document.\n"},
-        {kCorpus + "no_such_file.ivm", "Cannot open document.\n"},
+        {kCorpus + "version_3000.ivm", "Cannot open document: invalid file version."},
+        {kCorpus + "marker_plot_wrong.ivm", "Cannot open document: invalid file format."},
+        {kCorpus + "truncated_37539.ivm", "Cannot open document."},
+        {kCorpus + "no_such_file.ivm", "Cannot open document."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         auto r = cli({"info", c.file, "--json"});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(lastLine(r.err), c.err);
+        EXPECT_EQ(r.err.back(), '\n');
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(cli({"info"}).exitCode, 2);
