@@ -3,7 +3,7 @@
 // the default graph, the fit defaults, the two document counters, the recent-file
 // list, the open documents, and the reading of a text file into a new document.
 // The application state implements it; BasicDocumentHost is a self-contained
-// implementation with the built-in defaults (tests, the command line).
+// implementation with the built-in defaults, for tests.
 
 #include <QString>
 #include <QStringList>
