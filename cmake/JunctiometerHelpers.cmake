@@ -1,3 +1,6 @@
+# Folders of the plain libraries set JM_NO_QT before calling these, so that no
+# Qt step (automatic moc) runs for their targets.
+#
 # Helpers shared by every folder: one library target per folder, one test
 # executable per folder's tests/, registered with CTest.
 
@@ -16,6 +19,9 @@ function(jm_library name)
         add_library(${name} STATIC ${sources} ${headers})
         target_include_directories(${name} PUBLIC ${JM_SOURCE_ROOT})
         target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_LINKS})
+        if(JM_NO_QT)
+            set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+        endif()
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${JM_SOURCE_ROOT})
@@ -34,6 +40,9 @@ function(jm_gtest name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} jm_testsupport GTest::gtest GTest::gtest_main)
+    if(JM_NO_QT)
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    endif()
     target_compile_definitions(${name} PRIVATE
         JM_TEST_DATA_DIR="${JM_SOURCE_ROOT}/tests/data"
         JM_SHARED_DATA_DIR="${JM_SOURCE_ROOT}/examples")
