@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/kovra_app.h"
 #include "libfile/fl_ascii.h"
@@ -98,6 +99,10 @@ int CKovraApp::PreviewTextFile(const QString& path, TextSink* box, int* linesRea
     if (box == nullptr) return fail(QStringLiteral("Couldn't read file: invalid data.\r\n"));
     if (path.size() < 5 || path.size() > 256)
         return fail(QStringLiteral("Couldn't read file: invalid file name.\r\n"));
+    // A folder, pipe or device is no text file (and a pipe would block the opening).
+    const QFileInfo entry(path);
+    if (entry.exists() && !entry.isFile())
+        return fail(QStringLiteral("Couldn't read file: access denied.\r\n"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Couldn't read file: %1\r\n").arg(file.errorString()));

@@ -52,10 +52,14 @@ struct Utf8Checker {
     bool complete() const { return valid && pending == 0; }
 };
 
+// Opens a regular file for reading. Anything else (a folder, a pipe, a device)
+// is refused before it is opened, so that opening never waits for a writer.
 std::FILE* openForReading(std::u16string_view path) {
     if (path.empty()) return nullptr;
     std::string name = ml_to_utf8(path);
     if (name.find('\0') != std::string::npos) return nullptr;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     return std::fopen(name.c_str(), "rb");
 }
 

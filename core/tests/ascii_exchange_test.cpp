@@ -1,6 +1,7 @@
 // The application's I-V import, export and file preview, and the document's
 // ASCII commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QRegularExpression>
 #include <cstring>
@@ -276,6 +277,8 @@ TEST_F(PreviewTest, ReportsWhyAFileCannotBeShown) {
     auto small = writeText("tiny.txt", "1\t2");
     auto big = writeText("big.txt", std::string(63488, '1'));
     auto limit = writeText("limit.txt", std::string(63487, '1'));
+    auto fifo = dir.file("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         QString path;
@@ -289,8 +292,8 @@ TEST_F(PreviewTest, ReportsWhyAFileCannotBeShown) {
          QStringLiteral("Couldn't read file: invalid file name.")},
         {"missing", qpath(dir.file("missing.txt")), true,
          QStringLiteral("Couldn't read file: No such file or directory")},
-        {"folder", qpath(dir.path()), true,
-         QStringLiteral("Couldn't read file: file to open is a directory")},
+        {"folder", qpath(dir.path()), true, QStringLiteral("Couldn't read file: access denied.")},
+        {"pipe", qpath(fifo), true, QStringLiteral("Couldn't read file: access denied.")},
         {"4 bytes", qpath(small), true, QStringLiteral("Couldn't read file: invalid size.")},
         {"63488 bytes", qpath(big), true, QStringLiteral("Couldn't read file: invalid size.")},
     };

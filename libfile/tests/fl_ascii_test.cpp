@@ -2,6 +2,7 @@
 #include "libfile/fl_ascii.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cmath>
@@ -236,6 +237,8 @@ TEST_F(ImportTest, AcceptsThirtyOneCharacterFields) {
 TEST_F(ImportTest, ChecksItsArgumentsAndTheFileSize) {
     Columns columns(2, 51);
     auto file = write("0.1\t0.2\n");
+    auto fifo = dir.file("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     int rows = -1;
     struct Case {
         const char* name;
@@ -255,6 +258,7 @@ TEST_F(ImportTest, ChecksItsArgumentsAndTheFileSize) {
         {"four bytes", columns.data(), 2, &rows, u16(write("1\t2\n", "four.txt")),
          "Data size outside limits."},
         {"a folder", columns.data(), 2, &rows, u16(dir.path()), "Data size outside limits."},
+        {"a pipe", columns.data(), 2, &rows, u16(fifo), "Data size outside limits."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
