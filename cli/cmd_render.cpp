@@ -1,0 +1,121 @@
+// junctiometer-cli render: draws a document's graph as the graph window of a
+// given size shows it and exports it as a bitmap, PNG, SVG or PDF file.
+#include <QFileInfo>
+#include <QString>
+
+#include "cli/app_session.h"
+#include "cli/cli.h"
+#include "core/kovra_doc.h"
+#include "platform/graph_export.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: junctiometer-cli render FILE.ivm -o OUT.(bmp|png|svg|pdf) [--size WxH]\n"
+    "                              [--settings DIR] [--json]\n"
+    "\n"
+    "Opens a document as File > Open does and draws its graph as the graph window\n"
+    "of that size shows it (default 800x600), then writes it: \".bmp\" through the\n"
+    "program's own bitmap export (32 bits per pixel), \".png\" as a PNG image,\n"
+    "\".svg\" and \".pdf\" as vector graphics drawn by the same routines. An existing\n"
+    "file is replaced. When the graph cannot be drawn whole, the message the graph\n"
+    "window would log is printed on standard error (the file is still written).\n"
+    "\n"
+    "  -o OUT        the file to write; its extension chooses the format\n"
+    "  --size WxH    width and height in pixels, each 1 to 32767 (default 800x600)\n"
+    "  --settings DIR  read the settings files of DIR (default: built-in settings)\n"
+    "  --json        {\"file\", \"format\", \"width\", \"height\", \"bytes\", \"complete\",\n"
+    "                \"message\"}\n";
+
+// "WxH" with two whole numbers of 1..32767.
+bool parseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    auto number = [](const std::string& digits, int& out) {
+        if (digits.empty() || digits.size() > 5) return false;
+        for (char c : digits)
+            if (c < '0' || c > '9') return false;
+        out = std::stoi(digits);
+        return out >= 1 && out <= 32767;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
+const char* formatName(GraphFileKind kind) {
+    switch (kind) {
+        case GraphFileKind::Bitmap:
+            return "bmp";
+        case GraphFileKind::Png:
+            return "png";
+        case GraphFileKind::Svg:
+            return "svg";
+        case GraphFileKind::Pdf:
+            return "pdf";
+        default:
+            return "";
+    }
+}
+
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    cli::Args args(argv, {"-o", "--size", "--settings"}, {});
+    if (args.positional().size() != 1) throw cli::UsageError{"one document file is required"};
+    const auto target = args.value("-o");
+    if (!target || target->empty()) throw cli::UsageError{"-o OUT is required"};
+    const QString outPath = QString::fromStdString(*target);
+    const GraphFileKind kind = graphFileKind(outPath);
+    if (kind == GraphFileKind::Unknown)
+        throw cli::UsageError{"the output file must end in .bmp, .png, .svg or .pdf: " + *target};
+    int width = 800;
+    int height = 600;
+    if (const auto size = args.value("--size")) {
+        if (!parseSize(*size, width, height))
+            throw cli::UsageError{"--size must be WxH with each side 1 to 32767: " + *size};
+    }
+
+    cli::AppSession session;
+    session.loadSettings(args);
+    CKovraDoc doc(session.app());
+    if (!doc.OnOpenDocument(QString::fromStdString(args.positional().front()))) {
+        err << session.failureText() << "\n";
+        return cli::kExitFailed;
+    }
+
+    const GraphExport result = exportGraph(doc.graph(), outPath, width, height);
+    if (!result.written) {
+        err << "Cannot export graph: " << result.failure.toStdString() << "\n";
+        return cli::kExitFailed;
+    }
+    const std::string message = result.drawing.message.toStdString();
+    if (!message.empty()) err << message << "\n";
+
+    const long bytes = static_cast<long>(QFileInfo(outPath).size());
+    if (args.json()) {
+        cli::Json json(out);
+        json.beginObject()
+            .key("file")
+            .value(*target)
+            .key("format")
+            .value(formatName(kind))
+            .key("width")
+            .value(width)
+            .key("height")
+            .value(height)
+            .key("bytes")
+            .value(bytes)
+            .key("complete")
+            .value(result.drawing.complete)
+            .key("message")
+            .value(message)
+            .endObject();
+        out << "\n";
+    } else {
+        out << "Graph exported: " << *target << " (" << width << " x " << height << ", " << bytes
+            << " bytes)\n";
+    }
+    return cli::kExitOk;
+}
+
+const cli::CliRegistration registration({"render", "draw a document's graph to an image file",
+                                         kUsage, run});
+
+}  // namespace
