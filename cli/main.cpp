@@ -1,10 +1,13 @@
 // junctiometer-cli: runs the program's analyses without windows.
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <clocale>
 #include <iostream>
+#include <memory>
 
 #include "cli/cli.h"
+#include "cli/graphics_app.h"
 
 namespace {
 
@@ -22,7 +25,15 @@ void printOverview(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // Drawing graphs needs fonts, which need a GUI application object; it is
+    // made without a display (no window is ever shown).
+    std::unique_ptr<QCoreApplication> app;
+    if (cli::commandDrawsGraphs(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // The application object sets the C locale from the environment; numbers
     // are always written and read with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
