@@ -36,20 +36,25 @@ std::string BatchCsvHeader() {
 
 std::string BatchCsvRow(const QString& file, const AnalysisResult& r) {
     std::string row = field(file);
+    auto add = [&row](const std::string& value) {
+        row.push_back(',');
+        row.append(value);
+    };
     if (r.opened) {
         const PvPerformance& p = r.performance;
-        row += "," + std::to_string(p.outcome);
-        for (double v : {p.isc, p.voc, p.im, p.vm, p.pm, p.ff}) row += "," + number(v);
+        add(std::to_string(p.outcome));
+        for (double v : {p.isc, p.voc, p.im, p.vm, p.pm, p.ff}) add(number(v));
     } else {
-        row += ",,,,,,,";
+        for (int k = 0; k < 7; ++k) add(std::string());
     }
     if (r.fitDone) {
-        for (int k = 0; k < 7; ++k) row += "," + number(r.fit.params[k]);
-        row += "," + number(r.fit.chi) + "," + std::to_string(r.fit.iterations);
+        for (int k = 0; k < 7; ++k) add(number(r.fit.params[k]));
+        add(number(r.fit.chi));
+        add(std::to_string(r.fit.iterations));
     } else {
-        row += ",,,,,,,,,";
+        for (int k = 0; k < 9; ++k) add(std::string());
     }
-    row += "," + field((r.fitDone ? r.status : r.failure).simplified());
+    add(field((r.fitDone ? r.status : r.failure).simplified()));
     return row;
 }
 
