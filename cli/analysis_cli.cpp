@@ -1,0 +1,187 @@
+#include "cli/analysis_cli.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+const std::vector<std::string> kAnalysisValueOptions = {
+    "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
+    "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
+    "--range",     "--temp", "--settings", "--size"};
+const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
+                                                 "--report-on-graph"};
+
+const char kAnalysisOptionsHelp[] =
+    "Import (text files; defaults: tab, 0, titles):\n"
+    "  --delimiter tab|semicolon|space   field delimiter\n"
+    "  --skip N               lines to skip at the start\n"
+    "  --titles | --no-titles whether the first line holds titles\n"
+    "Session (typed into the boxes as given):\n"
+    "  --iterations N         options page: maximum number of iterations (10..512)\n"
+    "  --damping L            options page: starting damping (1e-12..1e12)\n"
+    "  --tolerance T          options page: tolerance\n"
+    "  --range MIN:MAX        options page: current range of the model (A)\n"
+    "  --temp K               the fit record's temperature (K), before the session\n"
+    "  --mask FROM:TO         mask page: mask the points outside FROM..TO (V)\n"
+    "  --smooth K             mask page: smooth with 2K+1 points\n"
+    "  --no-guess             do not press Guess\n"
+    "  --start NAME=VALUE,... start values (isc, rp, is1, n1, is2, n2, rs)\n"
+    "  --fix NAMES            check the Fixed boxes (isc, rp, is1, n1; is2, n2 and rs\n"
+    "                         are always fixed)\n"
+    "  --points N             \"Fitting points\" of the fit curve (7..512)\n"
+    "  --from V, --to V       the fitting interval (V)\n"
+    "  --report-on-graph      write the fit report onto the graph\n"
+    "  --size WxH             the graph window's size (default 800x600)\n"
+    "  --settings DIR         take \"options.par\" and \"plotdef.par\" from DIR\n";
+
+namespace {
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A number option's text, checked.
+QString numberText(const Args& args, const std::string& name) {
+    const std::string value = *args.value(name);
+    if (!parseNumber(value)) throw UsageError{name + " needs a number: " + value};
+    return text(value);
+}
+
+// "A:B" with two numbers.
+std::pair<QString, QString> numberPair(const Args& args, const std::string& name) {
+    const std::string value = *args.value(name);
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || !parseNumber(value.substr(0, colon)) ||
+        !parseNumber(value.substr(colon + 1)))
+        throw UsageError{name + " needs two numbers A:B: " + value};
+    return {text(value.substr(0, colon)), text(value.substr(colon + 1))};
+}
+
+std::vector<std::string> splitList(const std::string& s) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = s.find(',', start);
+        parts.push_back(s.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+void parseSize(const std::string& value, int& width, int& height) {
+    const size_t x = value.find_first_of("xX");
+    auto side = [&](const std::string& digits, int& out) {
+        if (digits.empty() || digits.size() > 5) return false;
+        for (char c : digits)
+            if (c < '0' || c > '9') return false;
+        out = std::stoi(digits);
+        return out >= 1 && out <= 32767;
+    };
+    if (x == std::string::npos || !side(value.substr(0, x), width) ||
+        !side(value.substr(x + 1), height))
+        throw UsageError{"--size must be WxH with each side 1 to 32767: " + value};
+}
+
+AnalysisOptions parseAnalysisOptions(const Args& args) {
+    AnalysisOptions o;
+    if (auto d = args.value("--delimiter")) {
+        if (*d == "tab")
+            o.delimiter = 9;
+        else if (*d == "semicolon")
+            o.delimiter = 59;
+        else if (*d == "space")
+            o.delimiter = 32;
+        else
+            throw UsageError{"--delimiter must be tab, semicolon or space: " + *d};
+    }
+    if (args.value("--skip")) {
+        const auto skip = args.integer("--skip");
+        if (*skip < 0 || *skip > 2147483647L) throw UsageError{"--skip must be 0 or more"};
+        o.skipRows = int(*skip);
+    }
+    if (args.has("--titles") && args.has("--no-titles"))
+        throw UsageError{"--titles and --no-titles exclude each other"};
+    if (args.has("--titles")) o.readTitles = true;
+    if (args.has("--no-titles")) o.readTitles = false;
+    if (auto folder = args.value("--settings")) o.settingsFolder = text(*folder);
+
+    if (args.value("--temp")) o.temperature = *args.number("--temp");
+    if (args.value("--iterations")) {
+        const auto n = args.integer("--iterations");
+        if (*n < 0) throw UsageError{"--iterations must be 0 or more"};
+        o.iterations = text(*args.value("--iterations"));
+    }
+    if (args.value("--damping")) o.damping = numberText(args, "--damping");
+    if (args.value("--tolerance")) o.tolerance = numberText(args, "--tolerance");
+    if (args.value("--range")) {
+        const auto range = numberPair(args, "--range");
+        o.rangeMin = range.first;
+        o.rangeMax = range.second;
+    }
+    if (args.value("--mask")) o.mask = numberPair(args, "--mask");
+    if (args.value("--smooth")) {
+        const auto k = args.integer("--smooth");
+        if (*k < 0) throw UsageError{"--smooth must be 0 or more"};
+        o.smoothOrder = text(*args.value("--smooth"));
+    }
+    o.guess = !args.has("--no-guess");
+    if (args.value("--points")) {
+        const auto n = args.integer("--points");
+        if (*n < 0) throw UsageError{"--points must be 0 or more"};
+        o.points = text(*args.value("--points"));
+    }
+    if (args.value("--from")) o.from = numberText(args, "--from");
+    if (args.value("--to")) o.to = numberText(args, "--to");
+    for (const std::string& list : args.values("--start")) {
+        for (const std::string& item : splitList(list)) {
+            const size_t eq = item.find('=');
+            const int index =
+                eq == std::string::npos ? -1 : ParameterIndexOf(text(item.substr(0, eq)));
+            if (index < 0 || !parseNumber(item.substr(eq + 1)))
+                throw UsageError{
+                    "--start needs NAME=VALUE with NAME one of isc, rp, is1, n1, is2, "
+                    "n2, rs: " +
+                    item};
+            o.startValues.emplace_back(index, text(item.substr(eq + 1)));
+        }
+    }
+    for (const std::string& list : args.values("--fix")) {
+        for (const std::string& name : splitList(list)) {
+            const int index = ParameterIndexOf(text(name));
+            if (index < 0) throw UsageError{"--fix takes isc, rp, is1, n1, is2, n2, rs: " + name};
+            // IS2, n2 and RS are fixed by the one-diode fit in any case.
+            if (index < 4) o.fixed.push_back(index);
+        }
+    }
+    o.reportOnGraph = args.has("--report-on-graph");
+    if (auto size = args.value("--size")) parseSize(*size, o.width, o.height);
+    return o;
+}
+
+void writePerformance(Json& json, const PvPerformance& p) {
+    json.beginObject();
+    json.key("outcome").value(p.outcome);
+    json.key("isc").value(p.isc);
+    json.key("voc").value(p.voc);
+    json.key("im").value(p.im);
+    json.key("vm").value(p.vm);
+    json.key("pm").value(p.pm);
+    json.key("ff").value(p.ff);
+    json.key("scIndex").value(p.scIndex);
+    json.key("ocIndex").value(p.ocIndex);
+    json.key("mpIndex").value(p.mpIndex);
+    json.endObject();
+}
+
+std::string messageText(const QString& message) {
+    QString s = message;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (s.endsWith(u'\n') || s.endsWith(u'\r')) s.chop(1);
+    return s.toStdString();
+}
+
+}  // namespace cli

@@ -1,0 +1,134 @@
+// junctiometer-cli analyse: the whole fit of a measured characteristic, as a
+// user does it in the fitting session.
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <cmath>
+
+#include "cli/analysis_cli.h"
+#include "cli/cli.h"
+#include "cli/doc_json.h"
+#include "core/doc_file.h"
+#include "core/kovra_doc.h"
+#include "fitting/analysis_job.h"
+#include "platform/graph_export.h"
+
+namespace {
+
+const std::string kUsage =
+    std::string(
+        "Usage: junctiometer-cli analyse FILE [options] [-o OUT.ivm]\n"
+        "                                [--plot OUT.png|.svg|.pdf|.bmp] [--json]\n"
+        "\n"
+        "Opens FILE (an \".ivm\" document, or a text file read as File > Open reads it\n"
+        "with the import dialog switched off), shows its graph (auto-scaled), evaluates\n"
+        "the PV performances, opens the fitting session, applies the options page\n"
+        "values given, masks and smooths when asked, presses Guess, types the start\n"
+        "values and checks the Fixed boxes given, presses Fit and closes the session\n"
+        "with OK. Exit status 1 when the file, the session or the fit fails (the\n"
+        "program's message on standard error).\n"
+        "\n") +
+    cli::kAnalysisOptionsHelp +
+    "Output:\n"
+    "  -o OUT.ivm             save the document afterwards\n"
+    "  --plot OUT             export the graph (.png, .svg, .pdf or .bmp) at --size\n"
+    "  --json                 {\"performance\": PERF, \"guess\": FIT, \"fit\": FIT,\n"
+    "                         \"status\", \"result\", \"report\", \"rmse\", \"usedPoints\",\n"
+    "                         \"log\": [the output-log lines]}\n";
+
+void writeText(std::ostream& out, const AnalysisResult& r) {
+    const PvPerformance& p = r.performance;
+    out << "PV performances:  outcome " << p.outcome << "\n";
+    if (p.outcome == kPvSuccess) {
+        out << "  ISC (A) " << cli::formatG17(p.isc) << "   VOC (V) " << cli::formatG17(p.voc)
+            << "\n  IM (A)  " << cli::formatG17(p.im) << "   VM (V)  " << cli::formatG17(p.vm)
+            << "\n  PM (W)  " << cli::formatG17(p.pm) << "   FF (%)  " << cli::formatG17(p.ff)
+            << "\n";
+    }
+    static const char* const kNames[] = {"ISC (A)", "RP (Ohms)", "IS1 (A)",  "n1",
+                                         "IS2 (A)", "n2",        "RS (Ohms)"};
+    out << "Fitted parameters:\n";
+    for (int k = 0; k < 7; ++k)
+        out << "  " << kNames[k] << std::string(11 - std::string(kNames[k]).size(), ' ')
+            << cli::formatG17(r.fit.params[k]) << (r.fit.free_flags[k] ? "" : "  (fixed)") << "\n";
+    out << "Status: " << r.status.toStdString() << "\n";
+    out << "Result: " << cli::messageText(r.result) << "\n";
+    out << "RMSE:   " << cli::formatG17(r.rmse) << " A over " << r.usedPoints << " points\n";
+}
+
+void writeJson(std::ostream& out, const AnalysisResult& r) {
+    cli::Json json(out);
+    json.beginObject();
+    json.key("performance");
+    cli::writePerformance(json, r.performance);
+    json.key("guess");
+    cli::writeFitRecord(json, r.guess);
+    json.key("fit");
+    cli::writeFitRecord(json, r.fit);
+    json.key("status").value(r.status.toStdString());
+    json.key("result").value(r.result.toStdString());
+    json.key("report").value(r.report.toStdString());
+    json.key("rmse").value(r.rmse);
+    json.key("usedPoints").value(r.usedPoints);
+    json.key("log").beginArray();
+    for (const QString& line : r.log) json.value(line.toStdString());
+    json.endArray();
+    json.endObject();
+    out << "\n";
+}
+
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> valueOptions = cli::kAnalysisValueOptions;
+    valueOptions.insert(valueOptions.end(), {"-o", "--plot"});
+    cli::Args args(argv, valueOptions, cli::kAnalysisFlags);
+    if (args.positional().size() != 1)
+        throw cli::UsageError{args.positional().empty() ? "FILE is required" : "one FILE only"};
+    AnalysisOptions options = cli::parseAnalysisOptions(args);
+    if (!options.settingsFolder.isEmpty() && !QDir(options.settingsFolder).exists())
+        throw cli::UsageError{"--settings: no such folder: " +
+                              options.settingsFolder.toStdString()};
+    const auto target = args.value("-o");
+    if (target && QFileInfo(QString::fromStdString(*target))
+                          .suffix()
+                          .compare(QStringLiteral("ivm"), Qt::CaseInsensitive) != 0)
+        throw cli::UsageError{"the document file must end in .ivm: " + *target};
+    const auto plot = args.value("--plot");
+    if (plot && graphFileKind(QString::fromStdString(*plot)) == GraphFileKind::Unknown)
+        throw cli::UsageError{"--plot must end in .png, .svg, .pdf or .bmp: " + *plot};
+
+    const int width = options.width;
+    const int height = options.height;
+    auto finish = [&](CKovraDoc& doc) -> QString {
+        if (target &&
+            WriteDocumentFile(QString::fromStdString(*target), doc.data(), &doc.graph()) != 1)
+            return QStringLiteral("Cannot write the document: ") + QString::fromStdString(*target);
+        if (plot) {
+            const GraphExport e =
+                exportGraph(doc.graph(), QString::fromStdString(*plot), width, height);
+            if (!e.written) return e.failure;
+        }
+        return QString();
+    };
+    const AnalysisResult result =
+        RunAnalysis(QString::fromStdString(args.positional().front()), options,
+                    (target || plot) ? std::function<QString(CKovraDoc&)>(finish)
+                                     : std::function<QString(CKovraDoc&)>());
+    if (!result.opened || !result.sessionOpened) {
+        err << cli::messageText(result.failure) << "\n";
+        return cli::kExitFailed;
+    }
+    if (args.json())
+        writeJson(out, result);
+    else
+        writeText(out, result);
+    if (!result.failure.isEmpty()) {
+        err << cli::messageText(result.failure) << "\n";
+        return cli::kExitFailed;
+    }
+    return cli::kExitOk;
+}
+
+const cli::CliRegistration registration({"analyse", "fit the two-diode model to a characteristic",
+                                         kUsage, run});
+
+}  // namespace
