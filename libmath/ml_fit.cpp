@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -79,6 +81,301 @@ bool finish(ml_levmarq_work& work, const ml_levmarq_problem& problem, ml_status&
             return false;
         }
         problem.s[work.index[k]] = std::sqrt(ckk) * chi / std::sqrt(akk);
+    }
+    return true;
+}
+
+// The free parameters (as positions in the free list) that take part in a step
+// of a bounded fit: all but those that lie on a bound while beta, the descent
+// direction of chi2, points out of the range. Returns their count.
+int movableParameters(const ml_levmarq_work& work, const double* a, const ml_fit_bounds& bounds,
+                      int movable[ML_FIT_MAX_FREE]) {
+    int count = 0;
+    for (int j = 0; j < work.free_count; ++j) {
+        const int i = work.index[j];
+        const bool heldLow = a[i] <= bounds.lower[i] && work.beta[j] <= 0.0;
+        const bool heldHigh = a[i] >= bounds.upper[i] && work.beta[j] >= 0.0;
+        if (!heldLow && !heldHigh) movable[count++] = j;
+    }
+    return count;
+}
+
+// The damped normalised system of the movable parameters (work.lambda on the
+// diagonal), inverted into the upper-left count x count block of work.c; d
+// receives sqrt(alpha_jj) of each. Returns 0 or a negative code.
+int invertMovable(ml_levmarq_work& work, const int* movable, int count, double* d) {
+    for (int r = 0; r < count; ++r) {
+        const int j = movable[r];
+        if (!(work.alpha[j][j] > 0.0)) return ML_FIT_BAD_DIAGONAL;
+        d[r] = std::sqrt(work.alpha[j][j]);
+        for (int q = 0; q < r; ++q) {
+            // movable is in list order, so alpha[j][k] with k < j is filled.
+            work.c[r][q] = work.alpha[j][movable[q]] / (d[r] * d[q]);
+            work.c[q][r] = work.c[r][q];
+        }
+        work.c[r][r] = 1.0 + work.lambda;
+    }
+    return count > 0 ? ml_matrix_invert(work.c, count) : 0;
+}
+
+// The solution of the inverted system (work.c, scaled by d) for a right side
+// given per movable parameter.
+void solveMovable(const ml_levmarq_work& work, int count, const double* d, const double* rhs,
+                  double* out) {
+    for (int r = 0; r < count; ++r) {
+        out[r] = 0.0;
+        for (int q = 0; q < count; ++q) out[r] += work.c[r][q] * rhs[q] / (d[r] * d[q]);
+    }
+}
+
+// chi2 at a parameter vector, over the points of positive weight.
+double chiSquare(const ml_levmarq_problem& problem, double* params) {
+    double chisq = 0.0;
+    for (int i = 0; i < problem.n; ++i) {
+        const double wi = problem.w[i];
+        if (!(wi > 0.0)) continue;
+        const double r = problem.y[i] - problem.model.value(problem.model.context, params,
+                                                            problem.m, problem.x[i]);
+        chisq += wi * (r * r);
+    }
+    return chisq;
+}
+
+// What a bounded fit keeps of the last ml_levmarq_coef sweep for its
+// acceleration: the model value of each point and its derivatives with respect
+// to the free parameters (list order), n x (1 + free count) doubles. Without
+// this storage (it could not be allocated) the fit runs without acceleration.
+struct BoundedFit {
+    const ml_fit_bounds* bounds;
+    double* sweep;  //!< per point: f, then df/da_j for each free j; null: no acceleration
+};
+
+// alpha, beta and chi2 as ml_levmarq_coef, keeping the values and derivatives.
+void boundedCoef(ml_levmarq_work& work, const ml_levmarq_problem& problem, const BoundedFit& fit) {
+    if (!fit.sweep) {
+        ml_levmarq_coef(work, problem, problem.a);
+        return;
+    }
+    const int count = work.free_count;
+    for (int j = 0; j < count; ++j) {
+        for (int k = 0; k <= j; ++k) work.alpha[j][k] = 0.0;
+        work.beta[j] = 0.0;
+    }
+    double chisq = 0.0;
+    double* derivs = problem.s;
+    for (int i = 0; i < problem.n; ++i) {
+        const double wi = problem.w[i];
+        if (!(wi > 0.0)) continue;
+        double* kept = fit.sweep + static_cast<long>(i) * (count + 1);
+        const double f =
+            problem.model.value(problem.model.context, problem.a, problem.m, problem.x[i]);
+        problem.model.derivatives(problem.model.context, problem.a, derivs, problem.m,
+                                  problem.x[i]);
+        kept[0] = f;
+        const double r = problem.y[i] - f;
+        for (int j = 0; j < count; ++j) {
+            kept[1 + j] = derivs[work.index[j]];
+            const double wd = wi * kept[1 + j];
+            for (int k = 0; k <= j; ++k) work.alpha[j][k] += wd * kept[1 + k];
+            work.beta[j] += wi * r * kept[1 + j];
+        }
+        chisq += wi * (r * r);
+    }
+    work.chisq = chisq;
+}
+
+// alpha_jk from the lower triangle.
+double alphaAt(const ml_levmarq_work& work, int j, int k) {
+    return k <= j ? work.alpha[j][k] : work.alpha[k][j];
+}
+
+// The largest factor by which a parameter with a positive lower bound changes
+// in one step of a bounded fit.
+constexpr double kLargestFactor = 10.0;
+
+// How far a free parameter (position j of the free list) may move in one step
+// of a bounded fit: to its bounds, and, when its range lies above 0 (a
+// saturation current or a resistance, which live on a logarithmic scale), by
+// no more than a factor of 10.
+void stepLimits(const ml_levmarq_work& work, const ml_levmarq_problem& problem,
+                const ml_fit_bounds& bounds, int j, double& lo, double& hi) {
+    const int i = work.index[j];
+    lo = bounds.lower[i];
+    hi = bounds.upper[i];
+    if (lo > 0.0) {
+        lo = std::fmax(lo, problem.a[i] / kLargestFactor);
+        hi = std::fmin(hi, problem.a[i] * kLargestFactor);
+    }
+}
+
+// The geodesic acceleration of a step (M. K. Transtrum and J. P. Sethna,
+// "Improvements to the Levenberg-Marquardt algorithm for nonlinear
+// least-squares minimization", arXiv:1201.5885): the second directional
+// derivative of the model along the step v, by finite differences over a tenth
+// of it, f_vv = (2/h) ((f(a + h v) - f(a)) / h - J v), gives the correction
+// -(J'WJ + lambda D)^-1 J'W f_vv of the solved parameters; half of it is added
+// to their step when it is small beside the whole step (at most 0.75 of it, in
+// the scaled norm). It follows the curved valleys of the diode model (IS1
+// against n1 and IS2) in far fewer iterations than the plain step.
+// `step` holds the step of every free parameter (list order); `solved` lists
+// the `count` parameters whose step was solved, with the scales d of the
+// inverted system in work.c.
+void accelerate(ml_levmarq_work& work, const ml_levmarq_problem& problem, const BoundedFit& fit,
+                const int* solved, int count, const double* d, double* step) {
+    constexpr double h = 0.1;
+    constexpr double largest = 0.75;
+    double* probe = problem.s;
+    for (int i = 0; i < problem.m; ++i) probe[i] = problem.a[i];
+    for (int j = 0; j < work.free_count; ++j)
+        probe[work.index[j]] = problem.a[work.index[j]] + h * step[j];
+    const int stride = work.free_count + 1;
+    double rhs[ML_FIT_MAX_FREE] = {};
+    for (int i = 0; i < problem.n; ++i) {
+        const double wi = problem.w[i];
+        if (!(wi > 0.0)) continue;
+        const double* kept = fit.sweep + static_cast<long>(i) * stride;
+        double jv = 0.0;
+        for (int j = 0; j < work.free_count; ++j) jv += kept[1 + j] * step[j];
+        const double fh =
+            problem.model.value(problem.model.context, probe, problem.m, problem.x[i]);
+        const double fvv = 2.0 / h * ((fh - kept[0]) / h - jv);
+        for (int r = 0; r < count; ++r) rhs[r] -= wi * fvv * kept[1 + solved[r]];
+    }
+    double accel[ML_FIT_MAX_FREE];
+    solveMovable(work, count, d, rhs, accel);
+    double stepNorm = 0.0, accelNorm = 0.0;
+    for (int j = 0; j < work.free_count; ++j) stepNorm += work.alpha[j][j] * step[j] * step[j];
+    for (int r = 0; r < count; ++r) accelNorm += (d[r] * accel[r]) * (d[r] * accel[r]);
+    if (!(std::sqrt(accelNorm) <= largest * std::sqrt(stepNorm))) return;
+    for (int r = 0; r < count; ++r) step[solved[r]] += 0.5 * accel[r];
+}
+
+// The trial step of a bounded fit, formed in rounds:
+//  - a parameter on a bound whose descent direction (beta) or step points out
+//    of the range is held: it keeps its value;
+//  - a parameter whose step would carry it past its limit (stepLimits) is
+//    stopped there: its step is shortened to reach the limit exactly;
+//  - the step of the others is solved again with those two kinds taken as
+//    given, until no parameter is held or stopped anew.
+// So no trial vector ever leaves the bounds, and the parameters that are not
+// stopped take the best step that the stopped ones allow. Then the geodesic
+// acceleration (when the sweep was kept) and, as it may carry a parameter past
+// its limit, the limits once more. A step that is not a number makes the trial
+// chi2 infinite (never accepted).
+int boundedTrial(ml_levmarq_work& work, const ml_levmarq_problem& problem, const BoundedFit& fit) {
+    enum : char { kSolved, kHeld, kStopped };
+    const ml_fit_bounds& bounds = *fit.bounds;
+    const int total = work.free_count;
+    char state[ML_FIT_MAX_FREE];
+    double step[ML_FIT_MAX_FREE];
+    double lo[ML_FIT_MAX_FREE], hi[ML_FIT_MAX_FREE];
+    {
+        int movable[ML_FIT_MAX_FREE];
+        const int count = movableParameters(work, problem.a, bounds, movable);
+        for (int j = 0; j < total; ++j) {
+            state[j] = kHeld;
+            step[j] = 0.0;
+            stepLimits(work, problem, bounds, j, lo[j], hi[j]);
+        }
+        for (int r = 0; r < count; ++r) state[movable[r]] = kSolved;
+    }
+    int solved[ML_FIT_MAX_FREE];
+    int count = 0;
+    double d[ML_FIT_MAX_FREE];
+    for (;;) {
+        count = 0;
+        for (int j = 0; j < total; ++j)
+            if (state[j] == kSolved) solved[count++] = j;
+        if (count == 0) break;
+        const int inverted = invertMovable(work, solved, count, d);
+        if (inverted != 0) return inverted;
+        double rhs[ML_FIT_MAX_FREE];
+        for (int r = 0; r < count; ++r) {
+            rhs[r] = work.beta[solved[r]];
+            for (int j = 0; j < total; ++j)
+                if (state[j] == kStopped) rhs[r] -= alphaAt(work, solved[r], j) * step[j];
+        }
+        double delta[ML_FIT_MAX_FREE];
+        solveMovable(work, count, d, rhs, delta);
+        bool changed = false;
+        for (int r = 0; r < count; ++r) {
+            const int i = work.index[solved[r]];
+            if ((problem.a[i] <= bounds.lower[i] && delta[r] < 0.0) ||
+                (problem.a[i] >= bounds.upper[i] && delta[r] > 0.0)) {
+                state[solved[r]] = kHeld;
+                changed = true;
+            }
+        }
+        if (changed) continue;
+        for (int r = 0; r < count; ++r) {
+            const int j = solved[r];
+            const double a = problem.a[work.index[j]];
+            if (a + delta[r] < lo[j]) {
+                state[j] = kStopped;
+                step[j] = lo[j] - a;
+                changed = true;
+            } else if (a + delta[r] > hi[j]) {
+                state[j] = kStopped;
+                step[j] = hi[j] - a;
+                changed = true;
+            }
+        }
+        if (changed) continue;
+        for (int r = 0; r < count; ++r) step[solved[r]] = delta[r];
+        break;
+    }
+
+    bool finite = true;
+    bool moves = false;
+    for (int j = 0; j < total; ++j) {
+        finite = finite && std::isfinite(step[j]);
+        moves = moves || step[j] != 0.0;
+    }
+    if (!moves) {
+        // Every free parameter is held: no step can lower chi2.
+        for (int i = 0; i < problem.m; ++i) problem.s[i] = problem.a[i];
+        work.trial_chisq = work.chisq;
+        return 0;
+    }
+    if (finite && fit.sweep && count > 0) accelerate(work, problem, fit, solved, count, d, step);
+
+    double* trial = problem.s;
+    for (int i = 0; i < problem.m; ++i) trial[i] = problem.a[i];
+    for (int j = 0; j < total; ++j) {
+        const int i = work.index[j];
+        double value = problem.a[i] + step[j];
+        if (!std::isfinite(value)) finite = false;
+        if (value < lo[j]) value = lo[j];
+        if (value > hi[j]) value = hi[j];
+        trial[i] = value;
+    }
+    work.trial_chisq = finite ? chiSquare(problem, trial) : HUGE_VAL;
+    return 0;
+}
+
+// The finishing step of a bounded fit: chi2, alpha and beta at problem.a, and
+// the standard errors of the free parameters that are not held at a bound, from
+// the undamped system of those alone; held ones get 0.
+bool boundedFinish(ml_levmarq_work& work, const ml_levmarq_problem& problem,
+                   const ml_fit_bounds& bounds, ml_status& status, double& chi) {
+    work.lambda = 0.0;
+    ml_levmarq_coef(work, problem, problem.a);
+    int movable[ML_FIT_MAX_FREE];
+    const int count = movableParameters(work, problem.a, bounds, movable);
+    double d[ML_FIT_MAX_FREE];
+    if (!std::isfinite(work.chisq) || invertMovable(work, movable, count, d) != 0) {
+        ml_status_fail(status, kEvaluationError, kTag);
+        return false;
+    }
+    for (int i = 0; i < problem.m; ++i) problem.s[i] = 0.0;
+    chi = std::sqrt(work.chisq / (work.points - work.free_count));
+    for (int r = 0; r < count; ++r) {
+        const double ckk = work.c[r][r];
+        if (!(ckk > 0.0)) {
+            ml_status_fail(status, kEvaluationError, kTag);
+            return false;
+        }
+        problem.s[work.index[movable[r]]] = std::sqrt(ckk) * chi / d[r];
     }
     return true;
 }
@@ -210,10 +507,13 @@ int ml_levmarq_trial(ml_levmarq_work& work, const ml_levmarq_problem& problem) {
     return 0;
 }
 
-double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, const double* y,
-                               const double* w, int n, double* a, double* s, const int* free_flags,
-                               int m, int& iterations, double& lambda, ml_status& status,
-                               ml_fit_progress progress, void* progress_context) {
+namespace {
+
+// The engine; bounds == nullptr is the plain (unbounded) fit.
+double runFit(const ml_fit_function& model, const double* x, const double* y, const double* w,
+              int n, double* a, double* s, const int* free_flags, int m,
+              const ml_fit_bounds* bounds, int& iterations, double& lambda, ml_status& status,
+              ml_fit_progress progress, void* progress_context) {
     if (status.code != 0 || status.stop == 1) return 1.0;
     status.code = 1;
     ml_status_set_message(status, u"Fitting...");
@@ -225,8 +525,9 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
     work.points = 0;
     work.tolerance =
         status.tolerance < ML_FIT_MIN_TOLERANCE ? ML_FIT_MIN_TOLERANCE : status.tolerance;
-    const bool undamped = lambda == 0.0;
-    work.lambda = std::fabs(lambda) * 10.0;
+    const bool undamped = lambda == 0.0 && bounds == nullptr;
+    // A bounded fit cannot take the undamped start: it starts at the lowest damping.
+    work.lambda = (lambda == 0.0 && bounds ? ML_FIT_LAMBDA_LOW : std::fabs(lambda)) * 10.0;
 
     if (m <= 0) {
         ml_status_fail(status, kAllFixed, kTag);
@@ -252,7 +553,40 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
         return 1.0;
     }
 
+    if (bounds) {
+        // Start inside the range: a free parameter outside it moves onto the
+        // nearer bound.
+        for (int k = 0; k < work.free_count; ++k) {
+            const int i = work.index[k];
+            const double lo = bounds->lower[i], hi = bounds->upper[i];
+            if (!(lo <= hi)) {
+                ml_status_fail(status, kEvaluationError, kTag);
+                return 1.0;
+            }
+            if (!(a[i] >= lo))
+                a[i] = lo;
+            else if (a[i] > hi)
+                a[i] = hi;
+        }
+    }
+
     const ml_levmarq_problem problem{model, x, y, w, n, a, s, free_flags, m};
+    // A bounded fit keeps the values and derivatives of each sweep for its
+    // acceleration (without the storage it runs without acceleration).
+    std::unique_ptr<double[]> sweep;
+    if (bounds) {
+        sweep.reset(new (std::nothrow) double[static_cast<size_t>(n) * (work.free_count + 1)]);
+    }
+    const BoundedFit bounded{bounds, sweep.get()};
+    auto coef = [&]() {
+        if (bounds)
+            boundedCoef(work, problem, bounded);
+        else
+            ml_levmarq_coef(work, problem, a);
+    };
+    auto trialStep = [&]() {
+        return bounds ? boundedTrial(work, problem, bounded) : ml_levmarq_trial(work, problem);
+    };
     double chi = 1.0;
 
     if (undamped) {
@@ -283,13 +617,13 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
             status.code = 0;
             return 1.0;
         }
-        ml_levmarq_coef(work, problem, a);
+        coef();
         if (!std::isfinite(work.chisq)) {
             ml_status_fail(status, kEvaluationError, kTag);
             return 1.0;
         }
         if (work.lambda > ML_FIT_LAMBDA_LOW) work.lambda /= 10.0;
-        if (ml_levmarq_trial(work, problem) < 0) {
+        if (trialStep() < 0) {
             ml_status_fail(status, kEvaluationError, kTag);
             return 1.0;
         }
@@ -298,7 +632,7 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
         while (!improves(work)) {
             if (!(work.lambda <= ML_FIT_LAMBDA_HIGH)) break;
             work.lambda *= 10.0;
-            if (ml_levmarq_trial(work, problem) < 0) {
+            if (trialStep() < 0) {
                 ml_status_fail(status, kEvaluationError, kTag);
                 return 1.0;
             }
@@ -312,7 +646,9 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
         double shown = work.chisq;
         if (std::fabs(work.chisq - work.trial_chisq) <= work.tolerance * work.trial_chisq ||
             stalled) {
-            if (!finish(work, problem, status, chi)) return 1.0;
+            const bool finished = bounds ? boundedFinish(work, problem, *bounds, status, chi)
+                                         : finish(work, problem, status, chi);
+            if (!finished) return 1.0;
             shown = chi;
             work.finished = 1;
             status.code = 0;
@@ -325,10 +661,47 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
     return chi;
 }
 
+}  // namespace
+
+double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, const double* y,
+                               const double* w, int n, double* a, double* s, const int* free_flags,
+                               int m, int& iterations, double& lambda, ml_status& status,
+                               ml_fit_progress progress, void* progress_context) {
+    return runFit(model, x, y, w, n, a, s, free_flags, m, nullptr, iterations, lambda, status,
+                  progress, progress_context);
+}
+
+double ml_fit_levmarq_function_bounded(const ml_fit_function& model, const double* x,
+                                       const double* y, const double* w, int n, double* a,
+                                       double* s, const int* free_flags, int m,
+                                       const ml_fit_bounds& bounds, int& iterations, double& lambda,
+                                       ml_status& status, ml_fit_progress progress,
+                                       void* progress_context) {
+    return runFit(model, x, y, w, n, a, s, free_flags, m, &bounds, iterations, lambda, status,
+                  progress, progress_context);
+}
+
+double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, const double* w,
+                              int n, double* a, double* s, const int* free_flags, int m,
+                              double* extra, const ml_fit_bounds& bounds, int& iterations,
+                              double& lambda, ml_status& status, ml_fit_progress progress,
+                              void* progress_context) {
+    ModelById byId{model_id, extra};
+    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId};
+    return runFit(model, x, y, w, n, a, s, free_flags, m, &bounds, iterations, lambda, status,
+                  progress, progress_context);
+}
+
 double ml_fit_levmarq(int model_id, const double* x, const double* y, const double* w, int n,
                       double* a, double* s, const int* free_flags, int m, double* extra,
                       int& iterations, double& lambda, ml_status& status, ml_fit_progress progress,
                       void* progress_context) {
+    if (model_id == ML_MODEL_TWO_DIODE_ALL) {
+        // The two-diode fit keeps its parameters inside the range check's bounds.
+        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER};
+        return ml_fit_levmarq_bounded(model_id, x, y, w, n, a, s, free_flags, m, extra, bounds,
+                                      iterations, lambda, status, progress, progress_context);
+    }
     ModelById byId{model_id, extra};
     const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId};
     return ml_fit_levmarq_function(model, x, y, w, n, a, s, free_flags, m, iterations, lambda,

@@ -98,7 +98,9 @@ int ml_levmarq_trial(ml_levmarq_work& work, const ml_levmarq_problem& problem);
 int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 
 // The engine over a model given by its id (ml_model_value and
-// ml_model_derivatives with `extra`, which may be null).
+// ml_model_derivatives with `extra`, which may be null). Model 83 is fitted
+// within ML_TWO_DIODE_LOWER and ML_TWO_DIODE_UPPER, as ml_fit_levmarq_bounded
+// does (below); every other model without bounds.
 //
 //  model_id    passed unchanged to the model functions
 //  x, y, w, n  the points; a point takes part only when its weight is > 0
@@ -107,7 +109,7 @@ int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 //  s           m entries, out: standard error of each free parameter, 0 for each
 //              fixed one; scratch during the fit, so on a failure it holds
 //              working values. `a` and `s` must hold as many entries as the model
-//              reads and writes (8 for ids 81 and 82, 3 for id 7), however small m.
+//              reads and writes (8 for ids 81 to 83, 3 for id 7), however small m.
 //  free_flags  m flags: nonzero = fitted, 0 = fixed
 //  extra       the model's extra data (may be null)
 //  iterations  in: the maximum number of iterations; out, on success: the
@@ -143,6 +145,52 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
                       int& iterations, double& lambda, ml_status& status,
                       ml_fit_progress progress = nullptr, void* progress_context = nullptr);
 
+// ml_fit_levmarq fits model 83 (ML_MODEL_TWO_DIODE_ALL) within these bounds,
+// and every other model without bounds. They are the fitting session's range
+// check (ISC, RP, IS1, n1, IS2, n2, RS), with IS2's lower end at 1e-42, the
+// smallest saturation current that the model itself keeps (it raises 0 to that),
+// so that no fitted parameter is ever raised by the model's corrections.
+inline constexpr double ML_TWO_DIODE_LOWER[8] = {0, 0.001, 1e-21, 1, 1e-42, 1, 0, -1e308};
+inline constexpr double ML_TWO_DIODE_UPPER[8] = {10, 1e13, 1, 20, 1, 20, 1e9, 1e308};
+
+// Bounds of a bounded fit: lower[i] <= a[i] <= upper[i] for each free
+// parameter i < m (fixed parameters are not looked at).
+struct ml_fit_bounds {
+    const double* lower;
+    const double* upper;
+};
+
+// The engine with bounds on the free parameters. As ml_fit_levmarq (the same
+// damping rules, convergence test, messages and returned values), except:
+//  - free parameters that start outside their bounds (or are not numbers) are
+//    first moved onto the nearer bound (NaN onto the lower one);
+//  - each trial step is formed in rounds: a parameter that lies on a bound
+//    while the descent direction of chi2, or its step, points out of the range
+//    is held where it is; a parameter whose step would carry it past its bound
+//    is stopped on the bound; and the step of the others is solved again with
+//    those taken as given. So the model is never evaluated outside the bounds;
+//  - a parameter whose range lies above 0 (lower bound > 0: saturation
+//    currents, resistances, ideality factors) moves by at most a factor of 10
+//    per step, as a parameter on a logarithmic scale should;
+//  - the step gets the geodesic acceleration (Transtrum and Sethna, 2012): a
+//    second-order correction along the curved valleys of the diode model, from
+//    one more sweep of model values per trial. For it the fit keeps the values
+//    and derivatives of one sweep (n x (1 + free parameters) doubles, allocated
+//    per call; without that memory it runs without acceleration);
+//  - a starting damping of 0 starts at ML_FIT_LAMBDA_LOW (the undamped start
+//    would set the parameters to 0, outside the bounds);
+//  - the standard errors are those of the free parameters that are not held at
+//    a bound at the end, from the curvature of those alone; a parameter held at
+//    its bound gets the error 0. The reduced chi still counts every free
+//    parameter.
+// Bounds with lower > upper for a free parameter fail with "Parameters
+// evaluation error." before the first iteration.
+double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, const double* w,
+                              int n, double* a, double* s, const int* free_flags, int m,
+                              double* extra, const ml_fit_bounds& bounds, int& iterations,
+                              double& lambda, ml_status& status, ml_fit_progress progress = nullptr,
+                              void* progress_context = nullptr);
+
 // The same engine over a model given as a function (ml_fit_levmarq is a thin
 // wrapper over it). Everything else as ml_fit_levmarq.
 double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, const double* y,
@@ -150,3 +198,11 @@ double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, co
                                int m, int& iterations, double& lambda, ml_status& status,
                                ml_fit_progress progress = nullptr,
                                void* progress_context = nullptr);
+
+// The bounded engine over a model given as a function.
+double ml_fit_levmarq_function_bounded(const ml_fit_function& model, const double* x,
+                                       const double* y, const double* w, int n, double* a,
+                                       double* s, const int* free_flags, int m,
+                                       const ml_fit_bounds& bounds, int& iterations, double& lambda,
+                                       ml_status& status, ml_fit_progress progress = nullptr,
+                                       void* progress_context = nullptr);

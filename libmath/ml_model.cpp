@@ -45,17 +45,21 @@ struct TwoDiodeEquation {
     }
 };
 
-double twoDiodeValue(double p[8], double extra[8], double x) {
+// The two-diode current at x after the corrections, or false where the model
+// gives 0 because x, T or the current range is out of its domain or the range
+// holds no root.
+bool twoDiodeCurrent(double p[8], double extra[8], double x, double& current) {
     correctTwoDiode(p);
-    if (x < -100 || x > 100) return 0;
+    if (x < -100 || x > 100) return false;
     const double t = extra[1];
-    if (!(t >= 1 && t <= 1300)) return 0;
-    if (!(extra[2] >= -10 && extra[2] <= 10) || !(extra[3] >= -10 && extra[3] <= 10)) return 0;
+    if (!(t >= 1 && t <= 1300)) return false;
+    if (!(extra[2] >= -10 && extra[2] <= 10) || !(extra[3] >= -10 && extra[3] <= 10)) return false;
     const double kt = thermalVoltage(extra);
     const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
     if (rs < 0.01) {
-        return is1 * (std::exp(x / (n1 * kt)) - 1) + is2 * (std::exp(x / (n2 * kt)) - 1) + x / rp -
-               isc;
+        current = is1 * (std::exp(x / (n1 * kt)) - 1) + is2 * (std::exp(x / (n2 * kt)) - 1) +
+                  x / rp - isc;
+        return true;
     }
     // IL makes y = ISC exactly at x = 0, so that ISC is the true short-circuit current.
     const double il = isc + isc * rs / rp + is1 * (std::exp(isc * rs / (n1 * kt)) - 1) +
@@ -67,8 +71,94 @@ double twoDiodeValue(double p[8], double extra[8], double x) {
     const double lo = std::fmin(extra[2], extra[3]);
     const double hi = std::fmax(extra[2], extra[3]);
     const double y = ml_find_root(f, own, lo, hi);
-    if (own.code != 0) return 0;
-    return -y;
+    if (own.code != 0) return false;
+    current = -y;
+    return true;
+}
+
+double twoDiodeValue(double p[8], double extra[8], double x) {
+    double current = 0;
+    return twoDiodeCurrent(p, extra, x, current) ? current : 0;
+}
+
+// Id 83's derivatives. With the delivered current y = -I, Vj = x + RS y and
+//     F(y; p) = IL(p) - IS1 (exp(Vj / (n1 kT)) - 1) - IS2 (exp(Vj / (n2 kT)) - 1)
+//               - Vj / RP - y = 0,
+// dI/dp = (dF/dp) / (dF/dy) = -(dF/dp) / (1 + RS G(Vj)), where
+//     G(V) = IS1 exp(V / (n1 kT)) / (n1 kT) + IS2 exp(V / (n2 kT)) / (n2 kT) + 1 / RP
+// is the diodes' and shunt's conductance at junction voltage V, and dF/dp holds
+// y fixed and includes dIL/dp (IL depends on the parameters through the
+// junction voltage ISC RS at short circuit).
+// The last id-83 evaluation of this thread: a fit asks for the derivatives at
+// the point whose value it has just taken, so the derivatives reuse that solve
+// instead of repeating it (the result is the same either way).
+struct LastSolve {
+    bool valid = false;
+    double p[7], t, lo, hi, x;
+    bool ok;
+    double current;
+};
+thread_local LastSolve lastSolve;
+
+bool sameSolve(const double p[8], const double extra[8], double x) {
+    const LastSolve& c = lastSolve;
+    if (!c.valid || c.x != x || c.t != extra[1] || c.lo != extra[2] || c.hi != extra[3])
+        return false;
+    for (int i = 0; i < 7; ++i)
+        if (c.p[i] != p[i]) return false;
+    return true;
+}
+
+// Id 83's value: id 82's, remembered for the derivatives.
+double twoDiodeAllValue(double p[8], double extra[8], double x) {
+    double current = 0;
+    const bool ok = twoDiodeCurrent(p, extra, x, current);
+    LastSolve& c = lastSolve;
+    for (int i = 0; i < 7; ++i) c.p[i] = p[i];
+    c.t = extra[1];
+    c.lo = extra[2];
+    c.hi = extra[3];
+    c.x = x;
+    c.ok = ok;
+    c.current = current;
+    c.valid = true;
+    return ok ? current : 0;
+}
+
+void twoDiodeDerivatives(double p[8], double d[8], double extra[8], double x) {
+    double current = 0;
+    correctTwoDiode(p);
+    bool ok;
+    if (sameSolve(p, extra, x)) {
+        ok = lastSolve.ok;
+        current = lastSolve.current;
+    } else {
+        ok = twoDiodeCurrent(p, extra, x, current);
+    }
+    if (!ok) {
+        for (int i = 0; i < 7; ++i) d[i] = 0;
+        return;
+    }
+    const double kt = thermalVoltage(extra);
+    const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5];
+    // The explicit form below 0.01 ohm is the implicit current at RS = 0.
+    const double rs = p[6] < 0.01 ? 0.0 : p[6];
+    const double y = -current;
+    const double vj = x + rs * y;
+    const double vsc = isc * rs;  // junction voltage at short circuit
+    const double n1kt = n1 * kt, n2kt = n2 * kt;
+    const double e1 = std::exp(vj / n1kt), e2 = std::exp(vj / n2kt);
+    const double s1 = std::exp(vsc / n1kt), s2 = std::exp(vsc / n2kt);
+    const double g = is1 * e1 / n1kt + is2 * e2 / n2kt + 1 / rp;
+    const double gsc = is1 * s1 / n1kt + is2 * s2 / n2kt + 1 / rp;
+    const double scale = -1 / (1 + rs * g);
+    d[0] = scale * (1 + rs * gsc);
+    d[1] = scale * (vj - vsc) / (rp * rp);
+    d[2] = scale * (s1 - e1);
+    d[3] = scale * is1 * (vj * e1 - vsc * s1) / (n1 * n1kt);
+    d[4] = scale * (s2 - e2);
+    d[5] = scale * is2 * (vj * e2 - vsc * s2) / (n2 * n2kt);
+    d[6] = scale * (isc * gsc - y * g);
 }
 
 }  // namespace
@@ -91,6 +181,10 @@ double ml_model_value(int model_id, double params[8], int param_count, double ex
             if (extra == nullptr) return 0;
             extra[0] = x;
             return twoDiodeValue(params, extra, x);
+        case ML_MODEL_TWO_DIODE_ALL:
+            if (extra == nullptr) return 0;
+            extra[0] = x;
+            return twoDiodeAllValue(params, extra, x);
         default:
             return 0;
     }
@@ -122,6 +216,11 @@ void ml_model_derivatives(int model_id, double params[8], double derivs[8], int 
             derivs[3] = -(x / (n1 * n1 * kt)) * is1 * e;
             return;
         }
+        case ML_MODEL_TWO_DIODE_ALL:
+            if (extra == nullptr) return;
+            extra[0] = x;
+            twoDiodeDerivatives(params, derivs, extra, x);
+            return;
         default:
             return;
     }

@@ -12,7 +12,8 @@
 // 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 spare.
 //
 // Each call keeps its working values on its own stack, so models may be
-// evaluated on several threads at once.
+// evaluated on several threads at once. (Id 83 also remembers its last solve
+// per thread, for the derivatives that a fit asks for next at the same point.)
 
 #include <type_traits>
 
@@ -25,9 +26,12 @@ inline constexpr double ML_T300_CUBED = 2.7e7;           //!< 300^3, for (T/300)
 inline constexpr int ML_MODEL_EXP = 7;         //!< a + b*exp(c*x), 3 parameters
 inline constexpr int ML_MODEL_ONE_DIODE = 81;  //!< one diode, no series resistance, 4 parameters
 inline constexpr int ML_MODEL_TWO_DIODE = 82;  //!< two diodes with series resistance, 7 parameters
+//! Two diodes with series resistance, all parameters fitted: the value of id 82,
+//! with the exact derivatives with respect to all seven parameters.
+inline constexpr int ML_MODEL_TWO_DIODE_ALL = 83;
 
 // The model current at voltage x. Parameters are corrected in place (ranges
-// below); `extra` is required for ids 81 and 82 (null gives 0) and receives x
+// below); `extra` is required for ids 81 to 83 (null gives 0) and receives x
 // in entry 0. A parameter count above 8 or an unknown id gives 0.
 //  id 81: ISC outside [0,10] -> 0; RP outside [0.001,1e15] -> 1e6; IS1 clamped to
 //         [1e-42,1]; n1 outside [1,20] -> 1; |x| > 100 gives 0;
@@ -36,6 +40,7 @@ inline constexpr int ML_MODEL_TWO_DIODE = 82;  //!< two diodes with series resis
 //         [0,1e13] -> 1; 0 when T is outside [1,1300] or a range end outside
 //         [-10,10]; explicit two-diode form when RS < 0.01, else the implicit
 //         equation solved for the delivered current (0 when the range holds no root).
+//  id 83: exactly the value of id 82.
 double ml_model_value(int model_id, double params[8], int param_count, double extra[8], double x);
 
 // Partial derivatives of the model at x into `derivs`. Id 7: the three
@@ -43,6 +48,15 @@ double ml_model_value(int model_id, double params[8], int param_count, double ex
 // with respect to ISC, RP, IS1 and n1 (entries 0..3; 4..7 untouched), after id
 // 81's corrections; nothing when `extra` is null or |x| > 100. A parameter count
 // above 8 writes nothing.
+// Id 83: after id 82's corrections, the partial derivatives of the two-diode
+// current with respect to all seven parameters (entries 0..6; 7 untouched), by
+// implicit differentiation of the diode equation, the light current's
+// dependence on ISC, RP, IS1, n1, IS2, n2 and RS included. Where id 82 uses its
+// explicit form (RS < 0.01 ohm) they are the derivatives of the implicit current
+// at RS = 0, which the explicit form equals; so d/dRS is the slope with which the
+// implicit current leaves RS = 0, not the flat 0 of the explicit form, and a fit
+// can move RS up from there. Where the value is 0 because x, T or the current
+// range is out of its domain or the range holds no root, all seven are 0.
 void ml_model_derivatives(int model_id, double params[8], double derivs[8], int param_count,
                           double extra[8], double x);
 
