@@ -376,6 +376,13 @@ int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
         reportError(kSaveInvalidData);
         return 0;
     }
+    // The graph goes through the same reset validation that the reader
+    // applies; one that the reader would refuse (an invalid axis range, say)
+    // is not written, so that every saved document can be opened again.
+    if (pl_validate(graphCopy.get(), PL_VALIDATE_RESET) != 0) {
+        reportError(kSaveInvalidData);
+        return 0;
+    }
 
     const bool existed = QFileInfo::exists(path);
     if (existed) setWritable(path, true);

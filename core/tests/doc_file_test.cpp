@@ -520,6 +520,22 @@ TEST_F(DocFileTest, WriterReportsItsFailures) {
     DocDataClear(oneColumn);
 }
 
+// Regression: a graph whose axis range fails the reader's check (minimum not
+// below maximum) was written anyway, and the reader then refused the whole
+// document. The writer now refuses such a graph with its own message and
+// leaves the old file as it was.
+TEST_F(DocFileTest, GraphTheReaderWouldRefuseIsNotSaved) {
+    auto doc = env.newDocument();
+    ASSERT_EQ(write(*doc, "good.ivm"), 1);
+    const std::string before = bytes("good.ivm");
+    doc->graph().image.axes[0].min = 1;
+    doc->graph().image.axes[0].max = 1;
+    env.ui.messageBoxes.clear();
+    EXPECT_EQ(write(*doc, "good.ivm"), 0);
+    EXPECT_EQ(env.messages(), QStringList{QStringLiteral("Cannot save document: invalid data.")});
+    EXPECT_EQ(bytes("good.ivm"), before);
+}
+
 // Regression: saving wrote over the old file in place, so a save that failed
 // half-way (a full disk, a size limit) destroyed the last good document. The
 // new file is now written beside it and replaces it only when complete.
