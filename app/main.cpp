@@ -1,19 +1,31 @@
-// The GUI program. The main window arrives with the application shell; until
-// then the program opens an empty main window so that the build is complete.
+// junctiometer: the GUI program.
 #include <QApplication>
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QSessionManager>
 
 #include <clocale>
 
+#include "platform/qt_services.h"
+#include "shell/widgets/icons.h"
+#include "shell/widgets/shell_application.h"
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Junctiometer"));
+    QApplication::setOrganizationName(QStringLiteral("Quindral"));
+    QApplication::setApplicationVersion(QStringLiteral("2.0.5"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("junctiometer"));
+    QApplication qapp(argc, argv);
     // QApplication sets the C locale from the environment; numbers are always
     // written and read with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(QStringLiteral("Junctiometer"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Junctiometer"));
-    window.resize(1024, 720);
-    window.show();
-    return app.exec();
+    InitIconTheme();
+
+    QtPlatformServices platform;
+    ShellApplication shell(platform);
+    QObject::connect(&qapp, &QGuiApplication::commitDataRequest, &shell,
+                     &ShellApplication::commitSession);
+    if (!shell.start(QApplication::arguments().mid(1))) return 1;
+    const int status = QApplication::exec();
+    shell.shutdown();
+    return status;
 }

@@ -147,13 +147,13 @@ CommandText CommandTexts(Cmd cmd) {
         case Cmd::ViewNote:
             return text("&Note...", "Show the note of the document");
         case Cmd::ViewPvPerformances:
-            return text("&PV Performances", "Show the photovoltaic performances\nPV Performances",
-                        "PV Performances");
+            return text("&PV Performances",
+                        "View Photovoltaic Performances\nPhotovoltaic Performances",
+                        "Photovoltaic Performances");
         case Cmd::CalculateIV:
             return text("&Calculate I(V)...", "Calculate a characteristic from the model");
         case Cmd::FitCurve:
-            return text("&Fit I(V) Curve...", "Fit the model to the data\nFit I(V) Curve",
-                        "Fit I(V) Curve");
+            return text("&Fit I(V) Curve...", "Fit Data\nFit", "Fit");
         case Cmd::InsertRow:
             return text("Insert Ro&w", "Insert a row after the selection");
         case Cmd::DeleteRow:

@@ -1,0 +1,657 @@
+// The program driven through its windows, headless: start-up, the example
+// opened with its datasheet and graph, cell editing with undo, saving and
+// reopening, the save question when closing, the document limit, the closing
+// rules of the document windows, the output window, dropped files and the
+// painting of a graph that cannot be drawn.
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <clocale>
+#include <functional>
+#include <memory>
+
+#include "core/kovra_doc.h"
+#include "core/output.h"
+#include "datasheet/widgets/datasheet.h"
+#include "graph/widgets/kovra_view_plot.h"
+#include "platform/scripted_services.h"
+#include "shell/widgets/document_frames.h"
+#include "shell/widgets/main_frame.h"
+#include "shell/widgets/plain_fitting_dialogs.h"
+#include "shell/widgets/shell_application.h"
+#include "shell/widgets/tool_windows.h"
+
+namespace {
+
+const QString kExample = QStringLiteral(JM_EXAMPLES_DIR "/rtc-france-33C.txt");
+
+QStringList menuTitles(QMainWindow* window) {
+    QStringList out;
+    for (QAction* a : window->menuBar()->actions()) out << a->text();
+    return out;
+}
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPlatformServices> m_platform;
+    std::unique_ptr<ShellApplication> m_shell;
+
+    CMainFrame* frame() const { return m_shell->mainFrame(); }
+    CKovraApp& app() const { return m_shell->app(); }
+    QString tempPath(const QString& name) const { return m_dir->filePath(name); }
+
+    void startWith(const QStringList& arguments = {}) {
+        m_platform = std::make_unique<ScriptedPlatformServices>(tempPath("config/Junctiometer"));
+        ShellApplication::Options options;
+        options.recentFilesIni = tempPath("recent.ini");
+        m_shell = std::make_unique<ShellApplication>(*m_platform, options);
+        QVERIFY(m_shell->start(arguments));
+        QVERIFY(QTest::qWaitForWindowExposed(frame()));
+    }
+
+    CKovraDoc* onlyDocument() const {
+        return app().documents().size() == 1 ? app().documents().front().get() : nullptr;
+    }
+
+    DocumentWindows* windows(CKovraDoc* doc) const { return frame()->windowsOf(doc); }
+
+    CDatasheet* datasheet(CKovraDoc* doc) const {
+        auto* view = qobject_cast<CKovraViewDataBase*>(windows(doc)->data->widget());
+        return view ? view->sheet() : nullptr;
+    }
+
+    CKovraViewPlot* graphView(CKovraDoc* doc) const {
+        return qobject_cast<CKovraViewPlot*>(windows(doc)->graph->widget());
+    }
+
+    // Runs `act` on the next modal dialog once it is open (the dialog must
+    // then close itself or be closed by `act`).
+    template <typename Dialog>
+    void onNextDialog(std::function<void(Dialog*)> act) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [timer, act] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        });
+        timer->start();
+    }
+
+    // The close box of a document window.
+    void clickClose(CChildFrame* f) {
+        f->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup() {
+        m_shell.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_platform.reset();
+        m_dir.reset();
+    }
+
+    void startsWithTheNoDocumentMenus() {
+        startWith();
+        QCOMPARE(frame()->windowTitle(), QStringLiteral("Junctiometer"));
+        QCOMPARE(frame()->menuKind(), MenuKind::NoDocument);
+        QCOMPARE(menuTitles(frame()), (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
+                                                   QStringLiteral("&Help")}));
+        QVERIFY(app().documents().empty());
+        QVERIFY(frame()->action(Cmd::FileNew)->isEnabled());
+        QVERIFY(frame()->action(Cmd::FileOpen)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::FileSave)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::FileClose)->isEnabled());
+        QVERIFY(frame()->action(Cmd::ToggleOutput)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::ToggleConsole)->isEnabled());
+        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Ready"));
+        QCOMPARE(frame()->paneText(CMainFrame::kAnglePane), QStringLiteral("Radian"));
+        QVERIFY(frame()->width() >= 800 && frame()->height() >= 600);
+        QCOMPARE(frame()->minimumSize(), QSize(600, 450));
+        for (ToolBarKind k : {ToolBarKind::Standard, ToolBarKind::Data, ToolBarKind::Graph}) {
+            QToolBar* bar = frame()->toolBar(k);
+            QVERIFY(bar->isVisible());
+            QCOMPARE(frame()->toolBarArea(bar), Qt::TopToolBarArea);
+            for (QAction* a : bar->actions()) QVERIFY(a->isSeparator() || !a->icon().isNull());
+        }
+    }
+
+    void opensTheExampleWithItsDatasheetAndGraph() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        QCOMPARE(doc->GetTitle(), QStringLiteral("rtc-france-33C"));
+        DocumentWindows* w = windows(doc);
+        QVERIFY(w->data && w->graph);
+        QVERIFY(!w->fit);
+        QVERIFY(w->data->isVisible());
+        QVERIFY(w->graph->isVisible());
+        QCOMPARE(w->data->windowTitle(), QStringLiteral("rtc-france-33C : Datasheet"));
+        QCOMPARE(w->graph->windowTitle(), QStringLiteral("rtc-france-33C : Graph"));
+
+        // The datasheet opens at the top-left, one caption height in; the
+        // graph beside it, at the datasheet's top, at least 600 x 450.
+        const QRect data = w->data->geometry();
+        const QRect graph = w->graph->geometry();
+        const int offset = w->data->contentsMargins().top();
+        QCOMPARE(data.topLeft(), QPoint(offset, offset));
+        QCOMPARE(graph.left(), data.right() + 1);
+        QCOMPARE(graph.top(), data.top());
+        QVERIFY(graph.width() >= 600 && graph.height() >= 450);
+        QVERIFY(w->placed);
+
+        // The datasheet shows 14 grid rows (the header and 13 points) and the
+        // two columns; 26 points need scrolling.
+        CDatasheet* sheet = datasheet(doc);
+        QCOMPARE(sheet->model()->rowCount(), 26);
+        QCOMPARE(sheet->model()->columnCount(), 2);
+        QCOMPARE(sheet->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("V (V)"));
+        QCOMPARE(sheet->model()->data(sheet->model()->index(0, 0)).toString(),
+                 QStringLiteral("-0.2057"));
+        QCOMPARE(sheet->model()->data(sheet->model()->index(25, 1)).toString(),
+                 QStringLiteral("2.1e-1"));
+        QVERIFY(data.height() < 14 * sheet->rowHeight(0) + 120);
+        QVERIFY(data.height() >= 14 * sheet->rowHeight(0));
+
+        // The graph window was opened last and is active: the graph menus.
+        QCOMPARE(frame()->activeFrame(), w->graph.data());
+        QCOMPARE(frame()->menuKind(), MenuKind::Graph);
+        QVERIFY(menuTitles(frame()).contains(QStringLiteral("&Graph")));
+        QCOMPARE(frame()->windowTitle(), QStringLiteral("Junctiometer - rtc-france-33C"));
+        QVERIFY(frame()->action(Cmd::AutoScale)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::FileSave)->isEnabled());
+
+        // Activating the datasheet switches to the datasheet menus.
+        frame()->mdiArea()->setActiveSubWindow(w->data);
+        QCOMPARE(frame()->menuKind(), MenuKind::Datasheet);
+        QVERIFY(menuTitles(frame()).contains(QStringLiteral("&Datasheet")));
+        QVERIFY(!frame()->action(Cmd::AutoScale)->isEnabled());
+        QVERIFY(frame()->action(Cmd::ImportAscii)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::ViewConductance)->isEnabled());
+
+        // The graph was painted with its curve, without a message.
+        QTRY_VERIFY(graphView(doc)->paintCount() > 0);
+        QVERIFY(graphView(doc)->lastPaint().valid);
+        // A document read from a text file has its axes fitted to the data.
+        const plot_t& plot = doc->graph().image;
+        QVERIFY(plot.axes[PL_AXIS_LEFT].min <= -0.764 && plot.axes[PL_AXIS_LEFT].max >= 0.21);
+        QVERIFY(plot.axes[PL_AXIS_BOTTOM].min <= -0.2057 && plot.axes[PL_AXIS_BOTTOM].max >= 0.59);
+        QVERIFY(app().outputLog().text().endsWith(
+            QStringLiteral("Data read from file: 26 lines.\r\n")));
+        QVERIFY(!app().outputLog().text().contains(QStringLiteral("Invalid")));
+    }
+
+    void editsACellWithAnExpressionAndUndoesIt() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        CDatasheet* sheet = datasheet(doc);
+        frame()->activateWindow();
+        QApplication::setActiveWindow(frame());
+        sheet->setFocus();
+        const QModelIndex cell = sheet->model()->index(2, 1);
+        sheet->setCurrentIndex(cell);
+        const double before = doc->GetValue(0, 1, 2);
+
+        // Typing starts the editor with the first character; Enter commits.
+        QTest::keyClick(sheet, Qt::Key_Minus);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("0.76*2/2"));
+        QCOMPARE(editor->text(), QStringLiteral("-0.76*2/2"));
+        QTest::keyClick(editor, Qt::Key_Return);  // commits once the event loop runs
+        QTRY_COMPARE(doc->GetValue(0, 1, 2), -0.76);
+        QCOMPARE(sheet->model()->data(cell).toString(), QStringLiteral("-7.6e-1"));
+        QVERIFY(doc->IsModified());
+        QCOMPARE(doc->GetTitle(), QStringLiteral("rtc-france-33C*"));
+        QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("rtc-france-33C : Datasheet"));
+        QCOMPARE(frame()->windowTitle(), QStringLiteral("Junctiometer - rtc-france-33C*"));
+
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::EditUndo)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::EditRedo)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::EditUndo));
+        QCOMPARE(doc->GetValue(0, 1, 2), before);
+        QCOMPARE(sheet->model()->data(cell).toString(), QStringLiteral("-7.605e-1"));
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::EditUndo)->isEnabled());
+        QVERIFY(frame()->action(Cmd::EditRedo)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::EditRedo));
+        QCOMPARE(doc->GetValue(0, 1, 2), -0.76);
+
+        // A text the line interpreter refuses changes nothing.
+        QVERIFY(!sheet->model()->setData(cell, QStringLiteral("2*")));
+        QCOMPARE(doc->GetValue(0, 1, 2), -0.76);
+    }
+
+    void savesToIvmAndReopens() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        const QString path = tempPath(QStringLiteral("cell.ivm"));
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_platform->fileDialogs.back().filter,
+                 QStringLiteral("Junctiometer Document (*.ivm)||"));
+        QCOMPARE(doc->GetTitle(), QStringLiteral("cell"));
+        QVERIFY(!doc->IsModified());
+        QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("cell : Datasheet"));
+        QCOMPARE(windows(doc)->graph->windowTitle(), QStringLiteral("cell : Graph"));
+        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane),
+                 QStringLiteral("Junctiometer document saved."));
+        QVERIFY(app().recentFiles().contains(path));
+
+        const double v = doc->GetValue(0, 0, 5);
+        QVERIFY(frame()->runCommand(Cmd::FileClose));
+        QVERIFY(m_platform->questions.empty());  // not modified: no question
+        QVERIFY(app().documents().empty());
+        QCOMPARE(frame()->menuKind(), MenuKind::NoDocument);
+
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->runCommand(Cmd::FileOpen));
+        CKovraDoc* reopened = onlyDocument();
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetTitle(), QStringLiteral("cell"));
+        QCOMPARE(reopened->GetColumnLength(0, 0), 26);
+        QCOMPARE(reopened->GetValue(0, 0, 5), v);
+        QVERIFY(windows(reopened)->data->isVisible());
+        QVERIFY(windows(reopened)->graph->isVisible());
+
+        // The recent file opens it again: the open document is activated.
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::RecentFile1)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::RecentFile1));
+        QCOMPARE(app().documents().size(), size_t(1));
+        QCOMPARE(frame()->activeFrame(), windows(reopened)->data.data());
+    }
+
+    void closingAModifiedDocumentAsksToSave() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        QVERIFY(doc->IsModified());
+        QCOMPARE(doc->GetTitle(), QStringLiteral("Junctiometer 1*"));
+        DocumentWindows* w = windows(doc);
+        QVERIFY(w->data->isVisible());
+        QVERIFY(w->graph->isVisible());
+
+        // The graph's close box hides it and shows the datasheet; the
+        // datasheet's close box then closes the document.
+        clickClose(w->graph);
+        QVERIFY(!w->graph->isVisible());
+        QVERIFY(w->data->isVisible());
+        QCOMPARE(frame()->activeFrame(), w->data.data());
+
+        m_platform->answers = {QuestionAnswer::Cancel};
+        clickClose(w->data);
+        QCOMPARE(m_platform->questions.size(), size_t(1));
+        QCOMPARE(m_platform->questions[0].text, QStringLiteral("Save document before closing ?"));
+        QVERIFY(onlyDocument() == doc);
+        QVERIFY(doc->IsModified());
+        QVERIFY(w->data->isVisible());
+
+        m_platform->answers = {QuestionAnswer::No};
+        clickClose(w->data);
+        QVERIFY(app().documents().empty());
+        QCOMPARE(app().openDocuments(), 0);
+        QVERIFY(frame()->mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(frame()->menuKind(), MenuKind::NoDocument);
+    }
+
+    void closingTheProgramAsksForEachModifiedDocument() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        m_platform->answers = {QuestionAnswer::No, QuestionAnswer::Cancel};
+        QVERIFY(!frame()->close());
+        QCOMPARE(m_platform->questions.size(), size_t(2));
+        QCOMPARE(app().documents().size(), size_t(2));
+        QVERIFY(frame()->isVisible());
+
+        // Yes on a document without a file asks for a name.
+        const QString path = tempPath(QStringLiteral("second.ivm"));
+        m_platform->answers = {QuestionAnswer::Yes};
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->close());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(app().documents().empty());
+        m_shell->shutdown();
+        QVERIFY(QFile::exists(tempPath("config/Junctiometer/options.par")));
+    }
+
+    void endOfSessionAsksAndSavesOrKeepsFiles() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        const QString existing = tempPath(QStringLiteral("existing.ivm"));
+        {
+            QFile f(existing);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        // First document: Yes, an existing file chosen, overwriting refused:
+        // nothing written, yet the document counts as answered. Second: No.
+        m_platform->answers = {QuestionAnswer::Yes, QuestionAnswer::No, QuestionAnswer::No};
+        m_platform->chosenFiles = {existing};
+        QVERIFY(m_shell->endSessionDialogue());
+        QCOMPARE(m_platform->questions.size(), size_t(3));
+        QCOMPARE(m_platform->questions[1].text,
+                 QStringLiteral("File already exists. Overwrite it ?"));
+        QVERIFY(m_platform->questions[1].defaultCancel);
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+        for (const auto& d : app().documents()) QVERIFY(!d->IsModified());
+
+        // Cancel refuses the end of the session.
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        m_platform->answers = {QuestionAnswer::Cancel};
+        QVERIFY(!m_shell->endSessionDialogue());
+        QVERIFY(app().documents().back()->IsModified());
+    }
+
+    void restartsInTheStoredStateWithADocumentFile() {
+        startWith({kExample});
+        const QString path = tempPath(QStringLiteral("again.ivm"));
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
+        frame()->showMaximized();
+        QVERIFY(frame()->close());
+        m_shell.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        startWith({path});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        QCOMPARE(doc->GetTitle(), QStringLiteral("again"));
+        QCOMPARE(doc->GetPath(), path);
+        QCOMPARE(app().options().window_state, APP_WINDOW_MAXIMISED);
+        QVERIFY(frame()->isMaximized());
+        QVERIFY(app().recentFiles().contains(path));
+    }
+
+    void refusesTheSeventeenthDocument() {
+        startWith();
+        for (int i = 0; i < 16; ++i) QVERIFY(frame()->runCommand(Cmd::FileNew));
+        QCOMPARE(app().openDocuments(), 16);
+        QVERIFY(m_platform->messageBoxes.empty());
+
+        frame()->runCommand(Cmd::FileNew);
+        QCOMPARE(app().openDocuments(), 16);
+        QCOMPARE(m_platform->messageTexts(),
+                 QStringList{QStringLiteral("Cannot create a new document.\r\nMaximum number of "
+                                            "documents in this Junctiometer version reached.")});
+        QCOMPARE(m_platform->messageBoxes[0].icon, MessageIcon::Error);
+        // The refusal is in the output log too, and the output window shows it.
+        QVERIFY(app().outputLog().text().contains(QStringLiteral("Maximum number of documents")));
+        QVERIFY(frame()->outputWindow() && frame()->isOutputVisible());
+
+        frame()->runCommand(Cmd::FileOpen);
+        QVERIFY(m_platform->fileDialogs.empty());
+        QCOMPARE(m_platform->messageBoxes.size(), size_t(2));
+        QVERIFY(
+            m_platform->messageBoxes[1].text.startsWith(QStringLiteral("Cannot open document.")));
+
+        // Dropped files find no free place either.
+        frame()->openDroppedFiles({kExample});
+        QCOMPARE(app().openDocuments(), 16);
+
+        // After closing one, New works again.
+        m_platform->answers = {QuestionAnswer::No};
+        QVERIFY(frame()->closeDocument(app().documents().front().get()));
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        QCOMPARE(app().openDocuments(), 16);
+        QCOMPARE(app().documents().back()->GetTitle(), QStringLiteral("Junctiometer 17*"));
+    }
+
+    void closingTheDatasheetWhileTheGraphIsVisibleHidesIt() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        DocumentWindows* w = windows(doc);
+        clickClose(w->data);
+        QVERIFY(onlyDocument() == doc);
+        QVERIFY(!w->data->isVisible());
+        QVERIFY(w->graph->isVisible());
+        QCOMPARE(frame()->activeFrame(), w->graph.data());
+        QCOMPARE(frame()->menuKind(), MenuKind::Graph);
+
+        // F6 brings the datasheet back; closing the graph while it is
+        // visible only hides the graph.
+        QVERIFY(frame()->runCommand(Cmd::ViewDatasheet));
+        QVERIFY(w->data->isVisible());
+        clickClose(w->graph);
+        QVERIFY(w->data->isVisible());
+        QVERIFY(!w->graph->isVisible());
+        QCOMPARE(frame()->menuKind(), MenuKind::Datasheet);
+
+        // F7 shows the graph again; closing the datasheet while the graph is
+        // hidden closes the document (no question: it is unmodified).
+        QVERIFY(frame()->runCommand(Cmd::ViewGraph));
+        QVERIFY(w->graph->isVisible());
+        clickClose(w->graph);
+        clickClose(w->data);
+        QVERIFY(app().documents().empty());
+        QVERIFY(m_platform->questions.empty());
+    }
+
+    void fitDatasheetIsReadOnlyAndClosesWithTheRules() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(frame()->runCommand(Cmd::ViewFitDatasheet));
+        DocumentWindows* w = windows(doc);
+        QVERIFY(w->fit && w->fit->isVisible());
+        QCOMPARE(w->fit->windowTitle(), QStringLiteral("rtc-france-33C : Datasheet (Fit)"));
+        auto* view = qobject_cast<CKovraViewDataBase*>(w->fit->widget());
+        QVERIFY(!(view->sheet()->model()->flags(view->sheet()->model()->index(0, 0)) &
+                  Qt::ItemIsEditable));
+        QCOMPARE(frame()->menuKind(), MenuKind::Datasheet);
+        clickClose(w->fit);
+        QVERIFY(onlyDocument() == doc);
+        QVERIFY(!w->fit->isVisible());
+    }
+
+    void outputWindowTogglesWithoutACheckMark() {
+        startWith();
+        QVERIFY(!frame()->outputWindow());
+        QVERIFY(frame()->runCommand(Cmd::ToggleOutput));
+        QVERIFY(frame()->outputWindow()->isVisible());
+        QVERIFY(!frame()->action(Cmd::ToggleOutput)->isChecked());
+        QVERIFY(frame()->runCommand(Cmd::ToggleOutput));
+        QVERIFY(!frame()->outputWindow()->isVisible());
+
+        Output(QStringLiteral("Fitting error: no data.\r\n"), 1, 0, 1, -1);
+        QVERIFY(
+            frame()->outputWindow()->text().endsWith(QStringLiteral("Fitting error: no data.\n")));
+        QVERIFY(!frame()->outputWindow()->isVisible());  // a hidden window stays hidden
+
+        // The close box forgets the window: the next report opens a fresh one.
+        frame()->runCommand(Cmd::ToggleOutput);
+        frame()->outputWindow()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!frame()->outputWindow());
+        Output(QStringLiteral("Second line.\r\n"), 0, 0, 1, -1);
+        QVERIFY(frame()->outputWindow() && frame()->outputWindow()->isVisible());
+        QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Fitting error")));
+    }
+
+    void droppedFilesOpenAsDocuments() {
+        startWith();
+        frame()->openDroppedFiles({kExample, QStringLiteral("a.b"), kExample});
+        QCOMPARE(app().documents().size(), size_t(2));
+        QCOMPARE(app().documents()[0]->GetTitle(), QStringLiteral("rtc-france-33C"));
+        // The second datasheet opens one caption height right of and below the first.
+        const QRect first = windows(app().documents()[0].get())->data->geometry();
+        const QRect second = windows(app().documents()[1].get())->data->geometry();
+        const int offset = windows(app().documents()[0].get())->data->contentsMargins().top();
+        QCOMPARE(second.topLeft(), first.topLeft() + QPoint(offset, offset));
+    }
+
+    void noteWindowEditsTheNote() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(frame()->runCommand(Cmd::ViewNote));
+        CKovraNote* note = frame()->noteWindow(doc);
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->windowTitle(), QStringLiteral("rtc-france-33C : Note"));
+        QVERIFY(note->text().contains(QStringLiteral("rtc-france-33C.txt")));  // the import log
+        note->editor()->setPlainText(QString(1100, u'n'));
+        QVERIFY(doc->IsModified());
+        QCOMPARE(note->text().size(), 1023);
+        note->close();
+        QCOMPARE(doc->GetNote(), QString(1023, u'n'));
+    }
+
+    void invalidGraphPaintsItsFrameAndLogsOncePerPaint() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        CKovraViewPlot* view = graphView(doc);
+        QTRY_VERIFY(view->paintCount() > 0);
+        // An axis whose minimum is not below its maximum cannot be drawn.
+        doc->graph().image.axes[PL_AXIS_LEFT].min = 1;
+        doc->graph().image.axes[PL_AXIS_LEFT].max = 1;
+        app().outputLog().clear();
+        const int before = view->paintCount();
+        view->repaint();
+        QCOMPARE(view->paintCount(), before + 1);
+        QVERIFY(!view->lastPaint().valid);
+        QCOMPARE(view->lastPaint().logged, QStringLiteral("Invalid axis properties."));
+        QStringList lines = app().outputLog().lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].endsWith(QStringLiteral("] Invalid axis properties.")));
+        QVERIFY(m_platform->messageBoxes.empty());
+
+        // Nothing repaints by itself: the log does not grow while idle.
+        QTest::qWait(100);
+        QCOMPARE(app().outputLog().lines().size(), view->paintCount() - before);
+
+        // Auto Scale repairs the axes from the data.
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
+        QVERIFY(frame()->runCommand(Cmd::AutoScale));
+        view->repaint();
+        QVERIFY(view->lastPaint().valid);
+        QVERIFY(doc->graph().image.axes[PL_AXIS_LEFT].min < -0.7);
+    }
+
+    void readoutShowsDataCoordinates() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        CKovraViewPlot* view = graphView(doc);
+        QTRY_VERIFY(view->paintCount() > 0);
+        const pl_rect area = doc->graph().image.area_px;
+        QVERIFY(area.right > area.left);
+        const QPoint centre((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        const auto [x, y] = view->readoutAt(centre);
+        QVERIFY(x.startsWith(QStringLiteral("x = ")));
+        QVERIFY(y.startsWith(QStringLiteral("y = ")));
+        QCOMPARE(view->readoutAt(QPoint(area.left, area.top)).first, QString());
+        emit view->readoutChanged(x, y);
+        QCOMPARE(frame()->paneText(CMainFrame::kReadoutXPane), x);
+        QCOMPARE(frame()->paneText(CMainFrame::kReadoutYPane), y);
+    }
+
+    void pvPerformancesOfTheExample() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::ViewPvPerformances)->isEnabled());
+        QVERIFY(frame()->action(Cmd::FitCurve)->isEnabled());
+        PvDialogTexts shown;
+        onNextDialog<PlainPvDialog>([&](PlainPvDialog* d) {
+            shown = d->texts();
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::ViewPvPerformances));
+        QCOMPARE(shown.isc, QStringLiteral("7.605e-1"));
+        QCOMPARE(shown.voc, QStringLiteral("0.56845"));
+        // The maximum-power marks are on the graph.
+        QCOMPARE(doc->graph().image.hline_count, 2);
+        QCOMPARE(doc->graph().image.vline_count, 2);
+
+        // With the graph hidden, the analyses are disabled.
+        clickClose(windows(doc)->graph);
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::ViewPvPerformances)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::FitCurve)->isEnabled());
+    }
+
+    void calculatesACharacteristic() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        CKovraDoc* doc = onlyDocument();
+        onNextDialog<PlainCalcDialog>([&](PlainCalcDialog* d) {
+            d->box(IvCalculation::kPoints)->setText(QStringLiteral("21"));
+            emit d->box(IvCalculation::kPoints)->textEdited(QStringLiteral("21"));
+            d->apply();
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::CalculateIV));
+        QCOMPARE(doc->GetColumnLength(0, 0), 21);
+        QCOMPARE(datasheet(doc)->model()->rowCount(), 21);
+        QVERIFY(doc->calculated);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::EditUndo)->isEnabled());
+    }
+
+    // Not a check: with JM_SCREENSHOT naming a file, the main window with the
+    // example open is saved there (under a display server the whole screen
+    // area of the window, floating tool windows included).
+    void screenshot() {
+        const QByteArray target = qgetenv("JM_SCREENSHOT");
+        if (target.isEmpty()) QSKIP("JM_SCREENSHOT names no file");
+        startWith({kExample});
+        frame()->setGeometry(QRect(0, 0, 1280, 800));
+        QTest::qWait(300);
+        CKovraDoc* doc = onlyDocument();
+        CKovraViewPlot* view = graphView(doc);
+        const pl_rect area = doc->graph().image.area_px;
+        const auto [x, y] = view->readoutAt(
+            QPoint((area.left + 2 * area.right) / 3, (2 * area.top + area.bottom) / 3));
+        emit view->readoutChanged(x, y);
+        QTest::qWait(300);
+        QPixmap shot;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const QRect g = frame()->frameGeometry();
+            shot = frame()->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height());
+        } else {
+            shot = frame()->grab();
+        }
+        QVERIFY(shot.save(QString::fromLocal8Bit(target)));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    MainFrameTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_frame_test.moc"

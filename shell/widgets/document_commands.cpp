@@ -1,0 +1,237 @@
+#include "shell/widgets/document_commands.h"
+
+#include <QApplication>
+
+#include "core/ascii_commands.h"
+#include "core/kovra_app.h"
+#include "core/kovra_doc.h"
+#include "datasheet/widgets/datasheet.h"
+#include "fitting/fit_report.h"
+#include "fitting/fitting_session.h"
+#include "fitting/iv_calculation.h"
+#include "fitting/pv_performance.h"
+#include "graph/widgets/kovra_view_plot.h"
+#include "shell/widgets/document_frames.h"
+#include "shell/widgets/main_frame.h"
+#include "shell/widgets/plain_fitting_dialogs.h"
+#include "shell/widgets/shell_application.h"
+
+namespace {
+
+int g_dataViewRefreshing = 0;
+
+CKovraViewDataBase* activeDataView(CMainFrame& frame) {
+    CChildFrame* f = frame.activeFrame();
+    return f ? qobject_cast<CKovraViewDataBase*>(f->widget()) : nullptr;
+}
+
+CKovraViewPlot* activeGraphView(CMainFrame& frame) {
+    CChildFrame* f = frame.activeFrame();
+    return f ? qobject_cast<CKovraViewPlot*>(f->widget()) : nullptr;
+}
+
+// The fitting commands need the data curve on a shown graph and both data
+// columns holding data.
+bool canAnalyse(CMainFrame& frame, CKovraDoc& doc) {
+    DocumentWindows* w = frame.windowsOf(&doc);
+    if (w == nullptr || !w->visible(FrameKind::Graph)) return false;
+    const int curves = doc.graph().image.curve_count;
+    if (curves < 1 || curves > PL_MAX_CURVES) return false;
+    for (int c = 0; c < 2; ++c) {
+        const vector_t* v = doc.FindColumn(0, c, 0);
+        if (v == nullptr || v->status != 0) return false;
+    }
+    return true;
+}
+
+void repaintGraph(CMainFrame& frame, CKovraDoc& doc) {
+    DocumentWindows* w = frame.windowsOf(&doc);
+    if (w != nullptr && w->graph) w->graph->widget()->repaint();
+}
+
+}  // namespace
+
+bool DataViewRefreshing() {
+    return g_dataViewRefreshing != 0;
+}
+void SetDataViewRefreshing(bool refreshing) {
+    g_dataViewRefreshing = refreshing ? 1 : 0;
+}
+
+// ---- datasheet window ----
+
+bool DataViewCommands::handlesCommand(Cmd cmd) const {
+    return cmd == Cmd::EditUndo || cmd == Cmd::EditRedo;
+}
+
+CommandState DataViewCommands::commandState(Cmd cmd) {
+    CKovraViewDataBase* view = activeDataView(m_frame);
+    CKovraDoc* doc = view ? view->document() : nullptr;
+    if (doc == nullptr) return {};
+    if (cmd == Cmd::EditUndo) return {doc->IsUndoAvailable(), false};
+    return {doc->IsRedoAvailable(), false};
+}
+
+void DataViewCommands::runCommand(Cmd cmd) {
+    CKovraViewDataBase* view = activeDataView(m_frame);
+    CKovraDoc* doc = view ? view->document() : nullptr;
+    if (doc == nullptr) return;
+    view->sheet()->endCellEdit();
+    if (cmd == Cmd::EditUndo)
+        doc->Undo();
+    else
+        doc->Redo();
+}
+
+// ---- graph window ----
+
+bool GraphViewCommands::handlesCommand(Cmd cmd) const {
+    return cmd == Cmd::AutoScale || cmd == Cmd::ZoomOut;
+}
+
+CommandState GraphViewCommands::commandState(Cmd) {
+    CKovraViewPlot* view = activeGraphView(m_frame);
+    return {view != nullptr && view->hasCurves(), false};
+}
+
+void GraphViewCommands::runCommand(Cmd cmd) {
+    CKovraViewPlot* view = activeGraphView(m_frame);
+    if (view == nullptr) return;
+    if (cmd == Cmd::AutoScale)
+        view->requestAutoScale();
+    else
+        view->zoomOut();
+}
+
+// ---- document ----
+
+bool DocumentCommands::handlesCommand(Cmd cmd) const {
+    switch (cmd) {
+        case Cmd::FileClose:
+        case Cmd::FileSave:
+        case Cmd::FileSaveAs:
+        case Cmd::ExportData:
+        case Cmd::EditUndo:
+        case Cmd::EditRedo:
+        case Cmd::ViewDatasheet:
+        case Cmd::ViewFitDatasheet:
+        case Cmd::ViewGraph:
+        case Cmd::ViewNote:
+        case Cmd::ImportAscii:
+        case Cmd::CalculateIV:
+        case Cmd::FitCurve:
+        case Cmd::ViewPvPerformances:
+        case Cmd::ViewFitReport:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CommandState DocumentCommands::commandState(Cmd cmd) {
+    CMainFrame* frame = m_app.mainFrame();
+    CKovraDoc* doc = frame ? frame->activeDocument() : nullptr;
+    if (doc == nullptr) return {};
+    switch (cmd) {
+        case Cmd::FileSave:
+            return {doc->IsModified(), false};
+        case Cmd::EditUndo:
+            return {doc->IsUndoAvailable(), false};
+        case Cmd::EditRedo:
+            return {doc->IsRedoAvailable(), false};
+        case Cmd::FitCurve:
+        case Cmd::ViewPvPerformances:
+            return {canAnalyse(*frame, *doc), false};
+        default:
+            return {true, false};
+    }
+}
+
+void DocumentCommands::runCommand(Cmd cmd) {
+    CMainFrame* frame = m_app.mainFrame();
+    CKovraDoc* doc = frame ? frame->activeDocument() : nullptr;
+    if (doc == nullptr) return;
+    switch (cmd) {
+        case Cmd::FileClose:
+            frame->closeDocument(doc);
+            break;
+        case Cmd::FileSave:
+            doc->OnFileSave();
+            break;
+        case Cmd::FileSaveAs:
+            doc->OnFileSaveAs();
+            break;
+        case Cmd::ExportData:
+            OnExportData(m_app.app(), *doc);
+            break;
+        case Cmd::EditUndo:
+            doc->Undo();
+            break;
+        case Cmd::EditRedo:
+            doc->Redo();
+            break;
+        case Cmd::ViewDatasheet:
+            frame->ShowOrCreateView(FrameKind::Data, true);
+            break;
+        case Cmd::ViewFitDatasheet:
+            if (!frame->ShowOrCreateView(FrameKind::Fit, true))
+                frame->ShowOrCreateView(FrameKind::Data, false);
+            break;
+        case Cmd::ViewGraph:
+            if (!frame->ShowOrCreateView(FrameKind::Graph, true))
+                frame->ShowOrCreateView(FrameKind::Data, false);
+            break;
+        case Cmd::ViewNote:
+            frame->showNote(doc);
+            break;
+        case Cmd::ImportAscii:
+            OnImportAscii(m_app.app(), *doc);
+            break;
+        case Cmd::CalculateIV: {
+            bool showGraph = false;
+            RunCalculateIvCommand(*doc, [&](IvCalculation& calculation) {
+                PlainCalcDialog dialog(calculation, frame);
+                dialog.exec();
+                showGraph = calculation.graphWindowRequested();
+            });
+            if (showGraph) frame->runCommand(Cmd::ViewGraph);
+            break;
+        }
+        case Cmd::FitCurve: {
+            // The session works in the graph window: it is brought forward first.
+            CChildFrame* active = frame->activeFrame();
+            if (active == nullptr || active->kind() != FrameKind::Graph)
+                frame->ShowOrCreateView(FrameKind::Graph, true);
+            FitDefaults defaults = FitDefaultsOf(m_app.app().options());
+            std::unique_ptr<FittingSession> session = FittingSession::open(*doc, defaults);
+            if (!session) break;
+            {
+                PlainFitDialog dialog(*session, frame);
+                dialog.exec();
+            }
+            session->close();
+            StoreFitDefaults(m_app.app().options(), defaults);
+            doc->UpdateAllViews();
+            break;
+        }
+        case Cmd::ViewPvPerformances: {
+            const PvPerformance performance = RunPvPerformancesCommand(*doc);
+            repaintGraph(*frame, *doc);
+            if (performance.outcome == kPvSuccess) {
+                PlainPvDialog dialog(performance, m_app.platform(), frame);
+                dialog.exec();
+            }
+            break;
+        }
+        case Cmd::ViewFitReport: {
+            QString text;
+            if (OpenFitReport(*doc, &text)) {
+                PlainReportDialog dialog(text, frame);
+                dialog.exec();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}

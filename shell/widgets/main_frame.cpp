@@ -1,0 +1,930 @@
+#include "shell/widgets/main_frame.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <algorithm>
+
+#include "core/kovra_doc.h"
+#include "datasheet/widgets/datasheet.h"
+#include "fitting/pv_performance.h"
+#include "graph/graph_cascade.h"
+#include "graph/widgets/kovra_view_plot.h"
+#include "platform/platform_services.h"
+#include "shell/widgets/document_commands.h"
+#include "shell/widgets/document_frames.h"
+#include "shell/widgets/icons.h"
+#include "shell/widgets/shell_application.h"
+#include "shell/widgets/tool_windows.h"
+
+// ---------------------------------------------------------------------------
+// DocumentWindows
+
+QPointer<CChildFrame>& DocumentWindows::frame(FrameKind kind) {
+    switch (kind) {
+        case FrameKind::Fit:
+            return fit;
+        case FrameKind::Graph:
+            return graph;
+        case FrameKind::Data:
+            break;
+    }
+    return data;
+}
+
+bool DocumentWindows::visible(FrameKind kind) {
+    QPointer<CChildFrame>& f = frame(kind);
+    return f && !f->isHidden();
+}
+
+// ---------------------------------------------------------------------------
+// The main window's own commands.
+
+class CMainFrame::FrameTarget : public CommandTarget {
+public:
+    explicit FrameTarget(CMainFrame& frame) : m_frame(frame) {}
+
+    bool handlesCommand(Cmd cmd) const override {
+        switch (cmd) {
+            case Cmd::ToggleOutput:
+            case Cmd::ToggleConsole:
+            case Cmd::ToggleStandardBar:
+            case Cmd::ToggleDataBar:
+            case Cmd::ToggleGraphBar:
+            case Cmd::WindowCascade:
+            case Cmd::WindowTile:
+            case Cmd::WindowArrange:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    CommandState commandState(Cmd cmd) override {
+        switch (cmd) {
+            case Cmd::ToggleOutput:
+                return {true, false};
+            case Cmd::ToggleConsole:
+                // The console window is not part of this program yet.
+                return {false, false};
+            case Cmd::ToggleStandardBar:
+                return {true, !m_frame.toolBar(ToolBarKind::Standard)->isHidden()};
+            case Cmd::ToggleDataBar:
+                return {true, !m_frame.toolBar(ToolBarKind::Data)->isHidden()};
+            case Cmd::ToggleGraphBar:
+                return {true, !m_frame.toolBar(ToolBarKind::Graph)->isHidden()};
+            default:
+                return {true, false};
+        }
+    }
+
+    void runCommand(Cmd cmd) override {
+        auto toggle = [](QToolBar* bar) { bar->setVisible(bar->isHidden()); };
+        switch (cmd) {
+            case Cmd::ToggleOutput:
+                m_frame.toggleOutputWindow();
+                break;
+            case Cmd::ToggleStandardBar:
+                toggle(m_frame.toolBar(ToolBarKind::Standard));
+                break;
+            case Cmd::ToggleDataBar:
+                toggle(m_frame.toolBar(ToolBarKind::Data));
+                break;
+            case Cmd::ToggleGraphBar:
+                toggle(m_frame.toolBar(ToolBarKind::Graph));
+                break;
+            case Cmd::WindowCascade:
+                m_frame.mdiArea()->cascadeSubWindows();
+                break;
+            case Cmd::WindowTile:
+                m_frame.mdiArea()->tileSubWindows();
+                break;
+            case Cmd::WindowArrange:
+                arrangeMinimised();
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    // Lines the minimised windows up along the bottom of the area.
+    void arrangeMinimised() {
+        QMdiArea* area = m_frame.mdiArea();
+        int x = 0;
+        const int bottom = area->viewport()->height();
+        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
+            if (!w->isMinimized() || w->isHidden()) continue;
+            w->move(x, bottom - w->height());
+            x += w->width();
+        }
+    }
+
+    CMainFrame& m_frame;
+};
+
+// ---------------------------------------------------------------------------
+// construction
+
+CMainFrame::CMainFrame(ShellApplication& app)
+    : m_app(app), m_router([this] { return routingChain(); }) {
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QStringLiteral("Junctiometer"));
+    setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
+    setMinimumSize(kMainWindowMinimum);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("documentArea"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::subWindowActivated);
+
+    m_frameTarget = std::make_unique<FrameTarget>(*this);
+    m_dataViewTarget = std::make_unique<DataViewCommands>(*this);
+    m_graphViewTarget = std::make_unique<GraphViewCommands>(*this);
+
+    createActions();
+    createToolBars();
+    createStatusBar();
+    rebuildMenus(MenuKind::NoDocument);
+    updateCommands();
+}
+
+CMainFrame::~CMainFrame() {
+    m_closing = true;
+    disconnect(m_mdi, nullptr, this, nullptr);
+    for (auto& [doc, w] : m_windows) {
+        for (FrameKind k : {FrameKind::Data, FrameKind::Fit, FrameKind::Graph})
+            if (w->frame(k)) w->frame(k)->detach();
+        if (w->note) w->note->detach();
+    }
+}
+
+void CMainFrame::createActions() {
+    for (int i = 0; i < kCommandCount; ++i) {
+        const Cmd cmd = static_cast<Cmd>(i);
+        const CommandText text = CommandTexts(cmd);
+        auto* a = new QAction(text.menuText, this);
+        a->setObjectName(QStringLiteral("cmd%1").arg(i));
+        QList<QKeySequence> keys;
+        for (const QString& k : CommandKeys(cmd)) keys << QKeySequence(k);
+        a->setShortcuts(keys);
+        a->setStatusTip(text.prompt.section(u'\n', 0, 0));
+        a->setToolTip(text.tooltip);
+        a->setIcon(CommandIcon(cmd));
+        a->setIconVisibleInMenu(false);
+        if (cmd == Cmd::ToggleStandardBar || cmd == Cmd::ToggleDataBar ||
+            cmd == Cmd::ToggleGraphBar)
+            a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, cmd] { runCommand(cmd); });
+        // The accelerators belong to the main window and serve every window in it.
+        addAction(a);
+        m_actions[static_cast<size_t>(i)] = a;
+    }
+    action(Cmd::AppExit)->setShortcuts(QKeySequence::Quit);
+    action(Cmd::HelpContents)->setShortcuts(QKeySequence::HelpContents);
+    action(Cmd::FileClose)->setMenuRole(QAction::NoRole);
+    action(Cmd::About)->setMenuRole(QAction::AboutRole);
+
+    const Cmd recent[] = {Cmd::RecentFile1, Cmd::RecentFile2, Cmd::RecentFile3, Cmd::RecentFile4};
+    for (size_t i = 0; i < 4; ++i) m_recentActions[i] = action(recent[i]);
+    m_noRecentAction = new QAction(QStringLiteral("Recent File"), this);
+    m_noRecentAction->setEnabled(false);
+}
+
+void CMainFrame::createToolBars() {
+    const std::vector<ToolBarSpec> specs = ToolBars();
+    for (size_t i = 0; i < specs.size() && i < m_toolBars.size(); ++i) {
+        const ToolBarSpec& spec = specs[i];
+        auto* bar = new QToolBar(spec.title, this);
+        bar->setObjectName(spec.title + QStringLiteral("ToolBar"));
+        bar->setIconSize(QSize(22, 22));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        for (const MenuItem& item : spec.items) {
+            if (item.kind == MenuItem::Kind::Separator)
+                bar->addSeparator();
+            else
+                bar->addAction(action(item.cmd));
+        }
+        addToolBar(Qt::TopToolBarArea, bar);
+        connect(bar, &QToolBar::visibilityChanged, this, &CMainFrame::scheduleCommandUpdate);
+        m_toolBars[i] = bar;
+    }
+}
+
+void CMainFrame::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    const QFontMetrics metrics(bar->font());
+    for (int i = 0; i < kPaneCount; ++i) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("pane%1").arg(i));
+        label->setContentsMargins(4, 0, 4, 0);
+        m_panes[static_cast<size_t>(i)] = label;
+    }
+    // Pane 0 is the message pane (menu prompts replace it while shown); the
+    // two read-out panes are 39 blanks wide, the angle-unit pane as wide as
+    // "Radian  ".
+    bar->addWidget(m_panes[0], 1);
+    m_panes[0]->setText(QStringLiteral("Ready"));
+    for (int i = 1; i <= 2; ++i) {
+        m_panes[static_cast<size_t>(i)]->setMinimumWidth(
+            metrics.horizontalAdvance(QString(39, u' ')));
+        bar->addPermanentWidget(m_panes[static_cast<size_t>(i)]);
+    }
+    m_panes[kAnglePane]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("Gradian  ")));
+    m_panes[kAnglePane]->setAlignment(Qt::AlignCenter);
+    m_panes[kAnglePane]->setToolTip(tr("Angle unit of the calculator"));
+    bar->addPermanentWidget(m_panes[kAnglePane]);
+}
+
+// ---------------------------------------------------------------------------
+// menus
+
+void CMainFrame::rebuildMenus(MenuKind kind) {
+    if (m_menusBuilt && kind == m_menuKind) return;
+    m_menuKind = kind;
+    m_menusBuilt = true;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (const MenuItem& top : MenuBar(kind)) {
+        QMenu* menu = bar->addMenu(top.caption);
+        fillMenu(menu, top.children);
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+        if (top.caption == QLatin1String("&Window"))
+            connect(menu, &QMenu::aboutToShow, this, [this, menu, top] {
+                menu->clear();
+                fillMenu(menu, top.children);
+                fillWindowMenu(menu);
+            });
+    }
+}
+
+void CMainFrame::fillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        switch (item.kind) {
+            case MenuItem::Kind::Command:
+                menu->addAction(action(item.cmd));
+                break;
+            case MenuItem::Kind::Separator:
+                menu->addSeparator();
+                break;
+            case MenuItem::Kind::Submenu: {
+                QMenu* sub = menu->addMenu(item.caption);
+                fillMenu(sub, item.children);
+                break;
+            }
+            case MenuItem::Kind::RecentFiles:
+                for (QAction* a : m_recentActions) menu->addAction(a);
+                menu->addAction(m_noRecentAction);
+                break;
+        }
+    }
+}
+
+void CMainFrame::fillWindowMenu(QMenu* menu) {
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isHidden()) continue;
+        if (n == 0) menu->addSeparator();
+        ++n;
+        const QString label = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle())
+                                     : QStringLiteral("%1 %2").arg(n).arg(w->windowTitle());
+        QAction* a = menu->addAction(label);
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { m_mdi->setActiveSubWindow(w); });
+    }
+}
+
+void CMainFrame::updateRecentFileActions() {
+    const RecentFileList& list = m_app.app().recentFiles();
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = m_recentActions[static_cast<size_t>(i)];
+        const QString path = list.at(i);
+        a->setVisible(!path.isEmpty());
+        if (!path.isEmpty()) {
+            QString shown = path;
+            if (shown.size() > 48) shown = QStringLiteral("...") + shown.right(45);
+            shown.replace(u'&', QStringLiteral("&&"));
+            a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+            a->setStatusTip(path);
+        }
+    }
+    m_noRecentAction->setVisible(list.size() == 0);
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    auto* menu = new QMenu(this);
+    for (Cmd cmd : {Cmd::ToggleStandardBar, Cmd::ToggleDataBar, Cmd::ToggleGraphBar})
+        menu->addAction(action(cmd));
+    updateCommands();
+    return menu;
+}
+
+// ---------------------------------------------------------------------------
+// command routing
+
+CommandTarget* CMainFrame::activeViewTarget() {
+    CChildFrame* frame = activeFrame();
+    if (frame == nullptr) return nullptr;
+    return frame->kind() == FrameKind::Graph ? m_graphViewTarget.get() : m_dataViewTarget.get();
+}
+
+std::vector<CommandTarget*> CMainFrame::routingChain() {
+    return {activeViewTarget(), activeDocument() ? m_app.documentTarget() : nullptr,
+            m_frameTarget.get(), &m_app};
+}
+
+bool CMainFrame::runCommand(Cmd cmd) {
+    const bool ran = m_router.run(cmd);
+    scheduleCommandUpdate();
+    return ran;
+}
+
+void CMainFrame::scheduleCommandUpdate() {
+    if (m_updatePending || m_closing) return;
+    m_updatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_updatePending = false;
+        updateCommands();
+    });
+}
+
+void CMainFrame::updateCommands() {
+    if (m_closing) return;
+    for (int i = 0; i < kCommandCount; ++i) {
+        const Cmd cmd = static_cast<Cmd>(i);
+        const CommandState state = m_router.state(cmd);
+        QAction* a = action(cmd);
+        a->setEnabled(state.enabled);
+        if (a->isCheckable()) a->setChecked(state.checked);
+    }
+    updateRecentFileActions();
+    m_panes[kAnglePane]->setText(m_app.angleUnitText());
+}
+
+// ---------------------------------------------------------------------------
+// activation
+
+CKovraDoc* CMainFrame::activeDocument() const {
+    CChildFrame* frame = activeFrame();
+    return frame ? frame->document() : nullptr;
+}
+
+CChildFrame* CMainFrame::activeFrame() const {
+    CChildFrame* frame = m_activeFrame.data();
+    if (frame == nullptr || frame->document() == nullptr || frame->isHidden()) return nullptr;
+    return frame;
+}
+
+DocumentWindows* CMainFrame::windowsOf(const CKovraDoc* doc) {
+    auto it = m_windows.find(doc);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+void CMainFrame::subWindowActivated(QMdiSubWindow* window) {
+    if (m_closing) return;
+    auto* frame = qobject_cast<CChildFrame*>(window);
+    if (frame == nullptr) {
+        // The main window lost the focus to another window (the output or a
+        // note window): the current document window stays the active one.
+        frame = qobject_cast<CChildFrame*>(m_mdi->currentSubWindow());
+        if (frame != nullptr && frame->isHidden()) frame = nullptr;
+        if (frame == nullptr && m_activeFrame && !m_activeFrame->isHidden()) return;
+    }
+    setActiveFrame(frame);
+}
+
+void CMainFrame::setActiveFrame(CChildFrame* frame) {
+    if (frame != nullptr && (frame->document() == nullptr || frame->isHidden())) frame = nullptr;
+    m_activeFrame = frame;
+    CKovraDoc* doc = frame ? frame->document() : nullptr;
+    m_app.app().SetActiveDocument(doc);
+    MenuKind kind = MenuKind::NoDocument;
+    if (frame != nullptr)
+        kind = frame->kind() == FrameKind::Graph ? MenuKind::Graph : MenuKind::Datasheet;
+    rebuildMenus(kind);
+    updateMainTitle();
+    SetPaneText(kReadoutXPane, QString());
+    SetPaneText(kReadoutYPane, QString());
+    updateCommands();
+}
+
+void CMainFrame::activateSomeFrame() {
+    // The most recently active window that is still shown.
+    const QList<QMdiSubWindow*> history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        auto* frame = qobject_cast<CChildFrame*>(*it);
+        if (frame != nullptr && !frame->isHidden() && frame->document() != nullptr) {
+            m_mdi->setActiveSubWindow(frame);
+            setActiveFrame(frame);
+            return;
+        }
+    }
+    setActiveFrame(nullptr);
+}
+
+void CMainFrame::updateMainTitle() {
+    CKovraDoc* doc = activeDocument();
+    setWindowTitle(doc ? QStringLiteral("Junctiometer - ") + doc->GetTitle()
+                       : QStringLiteral("Junctiometer"));
+}
+
+// ---------------------------------------------------------------------------
+// documents and their windows
+
+bool CMainFrame::createFrame(CKovraDoc& doc) {
+    auto w = std::make_unique<DocumentWindows>();
+    w->doc = &doc;
+    CKovraDoc* d = &doc;
+    connect(d, &CKovraDoc::viewsUpdated, this, [this, d] { documentUpdated(d); });
+    connect(d, &CKovraDoc::titleChanged, this, [this, d] { documentRetitled(d); });
+    connect(d, &CKovraDoc::aboutToSave, this, [this, d] {
+        if (CKovraNote* note = noteWindow(d)) note->storeNote();
+    });
+    m_windows[d] = std::move(w);
+    createDataFrame(d, FrameKind::Data);
+    return true;
+}
+
+void CMainFrame::destroyFrame(CKovraDoc& doc) {
+    destroyWindowsOf(&doc);
+    m_windows.erase(&doc);
+    if (!m_closing) activateSomeFrame();
+}
+
+void CMainFrame::showFrame(CKovraDoc& doc) {
+    DocumentWindows* w = windowsOf(&doc);
+    if (w == nullptr || !w->data) return;
+    // A document just read from a text file has the new-document axes
+    // (-1..1 V, +-1 mA), which would show none of a typical measurement: its
+    // graph fits the axes to the data when first painted.
+    const QString textFile = doc.GetPathName();
+    if (!textFile.isEmpty() && textFile != doc.GetPath()) doc.rescaleRequest = 1;
+    firstShowOfDataView(*w, w->data);
+}
+
+bool CMainFrame::activateDatasheet(CKovraDoc& doc) {
+    DocumentWindows* w = windowsOf(&doc);
+    if (w == nullptr || !w->data) return false;
+    showFrameWindow(w->data, false);
+    m_mdi->setActiveSubWindow(w->data);
+    setActiveFrame(w->data);
+    return true;
+}
+
+void CMainFrame::announce(const QString& text) {
+    SetPaneText(kMessagePane, text);
+}
+
+void CMainFrame::markPerformances(CKovraDoc& doc) {
+    SetMaximumPowerMarks(doc.graph().image, EvaluatePvPerformance(doc));
+}
+
+void CMainFrame::reloadNoteWindow(CKovraDoc& doc) {
+    if (CKovraNote* note = noteWindow(&doc)) note->reload();
+}
+
+CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return nullptr;
+    CKovraViewDataBase* view = nullptr;
+    CChildFrame* frame = nullptr;
+    auto onClose = [this](CChildFrame* f) { frameCloseRequested(f); };
+    if (kind == FrameKind::Data) {
+        auto* v = new CKovraViewData(doc, nullptr);
+        frame = new CChildFrameData(doc, v, onClose);
+        view = v;
+    } else {
+        auto* v = new CKovraViewDataFit(doc, nullptr);
+        frame = new CChildFrameDataFit(doc, v, onClose);
+        view = v;
+    }
+    view->sheet()->setEvaluator([this](const QString& text, const QString& format, double& value) {
+        return m_app.evaluateCell(text, format, value);
+    });
+    connect(view->sheet()->sheetModel(), &QAbstractItemModel::dataChanged, this,
+            &CMainFrame::scheduleCommandUpdate);
+    connect(view->sheet()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CMainFrame::scheduleCommandUpdate);
+    if (kind == FrameKind::Data) {
+        frame->systemMenu()->addSeparator();
+        frame->systemMenu()->addAction(action(Cmd::Duplicate));
+    }
+    m_mdi->addSubWindow(frame);
+    frame->hide();
+    w->frame(kind) = frame;
+    return frame;
+}
+
+CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return nullptr;
+    auto* view = new CKovraViewPlotA(doc, nullptr);
+    auto* frame =
+        new CChildFramePlot(doc, view, [this](CChildFrame* f) { frameCloseRequested(f); });
+    view->setLinkEvaluator([this](const QString& line, QString& answer, double& value) {
+        return m_app.evaluateLink(line, answer, value);
+    });
+    view->setEvaluationAllowed([] { return !DataViewRefreshing(); });
+    connect(view, &CKovraViewPlot::readoutChanged, this,
+            [this](const QString& x, const QString& y) {
+                SetPaneText(kReadoutXPane, x);
+                SetPaneText(kReadoutYPane, y);
+            });
+    frame->systemMenu()->addSeparator();
+    frame->systemMenu()->addAction(action(Cmd::CopyFormat));
+    frame->systemMenu()->addAction(action(Cmd::PasteFormat));
+    m_mdi->addSubWindow(frame);
+    frame->hide();
+    w->graph = frame;
+
+    // The graph window cascades from the shared rectangle and opens at least
+    // 600 x 450 pixels large.
+    const QRect cascade = GraphCascade::shared().next(m_mdi->viewport()->size());
+    frame->setGeometry(
+        QRect(cascade.topLeft(), cascade.size().expandedTo(kGraphFrameFirstMinimum)));
+    view->attach();
+    view->documentUpdated();  // takes over a pending rescale request
+    frame->updateCaption();
+    return frame;
+}
+
+int CMainFrame::captionOffset(const QMdiSubWindow* frame) const {
+    return std::max(frame->contentsMargins().top(), 1);
+}
+
+void CMainFrame::firstShowOfDataView(DocumentWindows& w, CChildFrame* frame) {
+    auto* view = qobject_cast<CKovraViewDataBase*>(frame->widget());
+    if (view == nullptr) return;
+    CDatasheet* sheet = view->sheet();
+    sheet->applyDefaultSizes();
+    const int offset = w.placed ? 0 : captionOffset(frame);
+    const QSize grid = sheet->gridExtent();
+    // The frame holds the grid of the first rows and columns; it is never
+    // smaller than the grid with the frame's own decorations.
+    const QMargins m = frame->contentsMargins();
+    const QSize decorated = grid + QSize(m.left() + m.right(), m.top() + m.bottom());
+    const QSize size = DatasheetFrameSize(grid, offset).expandedTo(decorated);
+    const QPoint position = DatasheetFramePosition(m_lastDatasheetRect, offset);
+    frame->setGeometry(QRect(position, size));
+    showFrameWindow(frame, false);
+    m_mdi->setActiveSubWindow(frame);
+    setActiveFrame(frame);
+    m_lastDatasheetRect = QRect(position, grid);
+    frame->updateCaption();
+
+    if (view->kind() == FrameKind::Data && w.doc->graph().image.curve_count >= 1) {
+        const QRect g = frame->geometry();
+        showOrCreateView(w.doc, FrameKind::Graph, true, g.right() + 1, std::max(g.top(), 1));
+    }
+}
+
+void CMainFrame::showFrameWindow(CChildFrame* frame, bool maximized) {
+    if (maximized)
+        frame->showMaximized();
+    else if (frame->isMaximized() || frame->isMinimized())
+        frame->showNormal();
+    else
+        frame->show();
+}
+
+bool CMainFrame::ShowOrCreateView(FrameKind kind, bool forceShow, int x, int y) {
+    return showOrCreateView(activeDocument(), kind, forceShow, x, y);
+}
+
+bool CMainFrame::showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow, int x, int y) {
+    DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
+    if (w == nullptr) return false;
+    CChildFrame* current = activeFrame();
+    const bool maximized = current != nullptr && current->isMaximized();
+    if (CChildFrame* frame = w->frame(kind)) {
+        if (frame->isHidden() || forceShow) {
+            showFrameWindow(frame, maximized);
+            m_mdi->setActiveSubWindow(frame);
+            setActiveFrame(frame);
+            return true;
+        }
+        frame->hide();
+        activateSomeFrame();
+        return false;
+    }
+    CChildFrame* frame = nullptr;
+    if (kind == FrameKind::Graph) {
+        frame = createGraphFrame(doc);
+        if (frame == nullptr) return false;
+        showFrameWindow(frame, maximized);
+        m_mdi->setActiveSubWindow(frame);
+        setActiveFrame(frame);
+    } else {
+        frame = createDataFrame(doc, kind);
+        if (frame == nullptr) return false;
+        firstShowOfDataView(*w, frame);
+    }
+    if (!w->placed && (x != 0 || y != 0)) {
+        frame->move(x, y);
+        w->placed = true;
+    }
+    return true;
+}
+
+void CMainFrame::frameCloseRequested(CChildFrame* frame) {
+    CKovraDoc* doc = frame->document();
+    DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
+    if (w == nullptr) return;
+    endCellEditsOf(doc);
+    switch (CloseActionFor(frame->kind(), w->visible(FrameKind::Data), w->visible(FrameKind::Fit),
+                           w->visible(FrameKind::Graph))) {
+        case FrameCloseAction::Hide:
+            frame->hide();
+            activateSomeFrame();
+            break;
+        case FrameCloseAction::HideAndShowData:
+            frame->hide();
+            showOrCreateView(doc, FrameKind::Data, true);
+            break;
+        case FrameCloseAction::CloseDocument:
+            closeDocument(doc);
+            break;
+    }
+    scheduleCommandUpdate();
+}
+
+void CMainFrame::endCellEditsOf(CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return;
+    for (FrameKind k : {FrameKind::Data, FrameKind::Fit})
+        if (CChildFrame* f = w->frame(k))
+            if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget()))
+                view->sheet()->endCellEdit();
+}
+
+bool CMainFrame::closeDocument(CKovraDoc* doc) {
+    if (doc == nullptr || windowsOf(doc) == nullptr) return false;
+    endCellEditsOf(doc);
+    if (!doc->SaveModified()) return false;
+    destroyWindowsOf(doc);
+    m_windows.erase(doc);
+    m_app.app().CloseDocument(doc);
+    if (!m_closing) activateSomeFrame();
+    scheduleCommandUpdate();
+    return true;
+}
+
+void CMainFrame::closeAllDocuments() {
+    while (!m_app.app().documents().empty()) {
+        CKovraDoc* doc = m_app.app().documents().back().get();
+        doc->SetModifiedFlag(false);
+        DocumentWindows* w = windowsOf(doc);
+        if (w != nullptr) {
+            destroyWindowsOf(doc);
+            m_windows.erase(doc);
+        }
+        m_app.app().CloseDocument(doc);
+    }
+}
+
+void CMainFrame::destroyWindowsOf(CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return;
+    disconnect(doc, nullptr, this, nullptr);
+    if (w->note) {
+        double* fractions = m_app.app().options().note_rect;
+        if (!w->note->isHidden()) rememberToolWindow(w->note, fractions);
+        w->note->detach();
+        w->note->hide();
+        w->note->deleteLater();
+    }
+    for (FrameKind k : {FrameKind::Data, FrameKind::Fit, FrameKind::Graph}) {
+        QPointer<CChildFrame>& f = w->frame(k);
+        if (!f) continue;
+        if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget())) view->detach();
+        if (auto* view = qobject_cast<CKovraViewPlot*>(f->widget())) view->detach();
+        f->detach();
+        f->destroyFrame();
+        if (m_activeFrame == f) m_activeFrame = nullptr;
+        f = nullptr;
+    }
+}
+
+void CMainFrame::documentUpdated(CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return;
+    for (FrameKind k : {FrameKind::Data, FrameKind::Fit})
+        if (CChildFrame* f = w->frame(k))
+            if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget()))
+                view->documentUpdated();
+    if (w->graph)
+        if (auto* view = qobject_cast<CKovraViewPlot*>(w->graph->widget())) view->documentUpdated();
+    scheduleCommandUpdate();
+}
+
+void CMainFrame::documentRetitled(CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return;
+    for (FrameKind k : {FrameKind::Data, FrameKind::Fit, FrameKind::Graph})
+        if (CChildFrame* f = w->frame(k)) f->updateCaption();
+    if (w->note) w->note->updateCaption();
+    updateMainTitle();
+    scheduleCommandUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// tool windows
+
+void CMainFrame::placeToolWindow(QWidget* window, const double fractions[4], bool wholeRect) {
+    const WindowFractions f{fractions[0], fractions[1], fractions[2], fractions[3]};
+    const QRect main = frameGeometry();
+    const QRect local = ToolWindowRect(main.size(), window->size(), f, wholeRect);
+    window->setGeometry(QRect(main.topLeft() + local.topLeft(), local.size()));
+}
+
+void CMainFrame::rememberToolWindow(const QWidget* window, double fractions[4]) const {
+    const QRect main = frameGeometry();
+    WindowFractions f{};
+    const QRect local(window->frameGeometry().topLeft() - main.topLeft(), window->size());
+    if (!FractionsOf(main.size(), local, f)) return;
+    for (int i = 0; i < 4; ++i) fractions[i] = f[static_cast<size_t>(i)];
+}
+
+void CMainFrame::showNote(CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    if (w == nullptr) return;
+    if (!w->note) {
+        w->note = new CKovraNote(doc, this);
+        w->note->addAction(action(Cmd::FileSave));
+        placeToolWindow(w->note, m_app.app().options().note_rect, false);
+    }
+    w->note->reload();
+    w->note->show();
+    w->note->raise();
+    w->note->activateWindow();
+}
+
+CKovraNote* CMainFrame::noteWindow(const CKovraDoc* doc) {
+    DocumentWindows* w = windowsOf(doc);
+    return w ? w->note.data() : nullptr;
+}
+
+CKovraOutput* CMainFrame::outputWindow() const {
+    return m_output.data();
+}
+
+bool CMainFrame::isOutputVisible() const {
+    return m_output && m_outputVisible;
+}
+
+bool CMainFrame::ensureOutputWindow() {
+    if (m_output) return true;
+    m_output = new CKovraOutput(this);
+    m_output->addAction(action(Cmd::FileSave));
+    m_output->addAction(action(Cmd::ToggleOutput));
+    connect(m_output, &CKovraOutput::closedByUser, this, [this] {
+        // The window is forgotten: the next report opens a fresh one.
+        if (m_output) m_output->deleteLater();
+        m_output = nullptr;
+        m_outputVisible = false;
+        scheduleCommandUpdate();
+    });
+    placeToolWindow(m_output, m_app.app().options().output_rect, true);
+    m_output->show();
+    m_outputVisible = true;
+    return true;
+}
+
+void CMainFrame::showOutputLog(const QString& log) {
+    if (m_output) m_output->setLog(log);
+}
+
+void CMainFrame::toggleOutputWindow() {
+    if (!m_output) {
+        ensureOutputWindow();
+        m_output->setLog(m_app.app().outputLog().text());
+        m_output->hide();
+        m_outputVisible = false;
+    }
+    if (m_outputVisible) {
+        m_output->hide();
+        m_outputVisible = false;
+    } else {
+        m_output->show();
+        m_output->raise();
+        m_output->activateWindow();
+        m_outputVisible = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// status bar
+
+void CMainFrame::SetPaneText(int index, const QString& text) {
+    if (index < 0 || index >= kPaneCount) return;
+    QLabel* label = m_panes[static_cast<size_t>(index)];
+    if (index == kReadoutXPane || index == kReadoutYPane) {
+        // A read-out pane is sized to its text.
+        if (isVisible() && !text.isEmpty() && text.size() <= 256)
+            label->setMinimumWidth(QFontMetrics(statusBar()->font()).horizontalAdvance(text) + 8);
+    }
+    label->setText(text);
+    if (index == kMessagePane) statusBar()->clearMessage();
+}
+
+QString CMainFrame::paneText(int index) const {
+    if (index < 0 || index >= kPaneCount) return QString();
+    return m_panes[static_cast<size_t>(index)]->text();
+}
+
+// ---------------------------------------------------------------------------
+// dialogs of the output log
+
+QWidget* CMainFrame::dialogOwner() const {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : const_cast<CMainFrame*>(this);
+}
+
+void CMainFrame::messageBox(const QString& text, const QString& caption, MessageIcon icon) {
+    m_app.platform().messageBox(dialogOwner(), text, caption, icon);
+}
+
+QuestionAnswer CMainFrame::askYesNoCancel(const QString& text, const QString& caption,
+                                          bool defaultCancel) {
+    return m_app.platform().askYesNoCancel(dialogOwner(), text, caption, defaultCancel);
+}
+
+std::optional<QString> CMainFrame::chooseFile(const FileDialogRequest& request) {
+    return m_app.platform().chooseFile(dialogOwner(), request);
+}
+
+// ---------------------------------------------------------------------------
+// closing, dropping
+
+int CMainFrame::windowStateCode() const {
+    if (isMinimized()) return 2;
+    if (isMaximized()) return 1;
+    return 0;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Every modified document is asked about; Cancel keeps the program running.
+    for (const auto& d : m_app.app().documents()) {
+        CKovraDoc* doc = d.get();
+        if (!doc->IsModified()) continue;
+        endCellEditsOf(doc);
+        if (!doc->SaveModified()) {
+            event->ignore();
+            return;
+        }
+    }
+    app_options_t& options = m_app.app().options();
+    options.window_state = static_cast<uint8_t>(windowStateCode());
+    if (m_output) {
+        if (CanPlaceByFractions(frameGeometry().size()))
+            rememberToolWindow(m_output, options.output_rect);
+        m_output->hide();
+        delete m_output.data();
+        m_outputVisible = false;
+    }
+    m_closing = true;
+    closeAllDocuments();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    event->acceptProposedAction();
+    openDroppedFiles(paths);
+}
+
+void CMainFrame::openDroppedFiles(const QStringList& paths) {
+    CKovraApp& app = m_app.app();
+    for (const QString& path : DroppedFilesToOpen(paths, app.openDocuments())) {
+        if (app.SetFileToOpen(path)) runCommand(Cmd::FileNew);
+    }
+}

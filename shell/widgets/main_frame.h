@@ -1,0 +1,199 @@
+#pragma once
+// CMainFrame: the program's one top-level window. It carries the menu bar
+// (three menu bars switched by the kind of the active document window), the
+// Standard, Data and Graph toolbars, the status bar with its panes, the
+// multi-document area with every document's windows, and the output window.
+//
+// It is the windows side of the application (AppShell: a document's frames,
+// the note window) and the user-interface services of the output log
+// (UiServices: message boxes, questions and file dialogs through the
+// platform services, the status-bar panes, the output window), and it routes
+// every command: active view, its document, this window, the application.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/app_shell.h"
+#include "core/services.h"
+#include "shell/commands.h"
+#include "shell/menus.h"
+#include "shell/window_rules.h"
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+class CChildFrame;
+class CKovraDoc;
+class CKovraNote;
+class CKovraOutput;
+class CKovraViewDataBase;
+class CKovraViewPlot;
+class ShellApplication;
+
+// The windows of one document.
+struct DocumentWindows {
+    CKovraDoc* doc = nullptr;
+    QPointer<CChildFrame> data;   //!< datasheet (CChildFrameData)
+    QPointer<CChildFrame> fit;    //!< fit datasheet (CChildFrameDataFit)
+    QPointer<CChildFrame> graph;  //!< graph (CChildFramePlot)
+    QPointer<CKovraNote> note;
+    bool placed = false;  //!< the windows were placed beside each other once
+
+    QPointer<CChildFrame>& frame(FrameKind kind);
+    bool visible(FrameKind kind);
+};
+
+class CMainFrame : public QMainWindow, public AppShell, public UiServices {
+    Q_OBJECT
+
+public:
+    // Status-bar panes.
+    static constexpr int kMessagePane = 0;
+    static constexpr int kReadoutXPane = 1;
+    static constexpr int kReadoutYPane = 2;
+    static constexpr int kAnglePane = 3;
+    static constexpr int kPaneCount = 4;
+
+    explicit CMainFrame(ShellApplication& app);
+    ~CMainFrame() override;
+
+    // ---- documents and their windows ----
+    CKovraDoc* activeDocument() const;
+    CChildFrame* activeFrame() const;
+    DocumentWindows* windowsOf(const CKovraDoc* doc);
+    QMdiArea* mdiArea() const { return m_mdi; }
+
+    // Shows, hides or creates a window of the active document: activates an
+    // existing window and shows it when hidden or `forceShow` (maximised when
+    // the active window is), else hides it (false); creates a missing one,
+    // moving it to (x, y) when non-zero and the document's windows were not
+    // placed yet. True when a window of that kind is visible afterwards.
+    bool ShowOrCreateView(FrameKind kind, bool forceShow, int x = 0, int y = 0);
+    bool showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow, int x = 0, int y = 0);
+
+    // The close box of a document window.
+    void frameCloseRequested(CChildFrame* frame);
+    // Closes a document: the save question for a modified one (false when
+    // answered Cancel), then its windows and the document itself.
+    bool closeDocument(CKovraDoc* doc);
+    // Closes every document without questions (the program ends).
+    void closeAllDocuments();
+
+    // The note window of a document, created and placed on first use.
+    void showNote(CKovraDoc* doc);
+    CKovraNote* noteWindow(const CKovraDoc* doc);
+
+    // ---- the output window ----
+    void toggleOutputWindow();
+    CKovraOutput* outputWindow() const;
+    bool isOutputVisible() const;
+
+    // ---- status bar ----
+    void SetPaneText(int pane, const QString& text);
+    QString paneText(int pane) const;
+    QLabel* pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
+
+    // ---- commands ----
+    QAction* action(Cmd cmd) const { return m_actions[static_cast<size_t>(cmd)]; }
+    QToolBar* toolBar(ToolBarKind kind) const { return m_toolBars[static_cast<size_t>(kind)]; }
+    MenuKind menuKind() const { return m_menuKind; }
+    const CommandRouter& router() const { return m_router; }
+    // Runs a command through the routing chain, as a menu item would. True
+    // when it ran (a handler exists and enables it).
+    bool runCommand(Cmd cmd);
+    // Brings every action's enabled and checked state up to date now.
+    void updateCommands();
+
+    // ---- files dropped on the window ----
+    void openDroppedFiles(const QStringList& paths);
+
+    // The window's state for "options.par": 0 normal, 1 maximised, 2 minimised.
+    int windowStateCode() const;
+
+    // ---- AppShell ----
+    bool createFrame(CKovraDoc& doc) override;
+    void destroyFrame(CKovraDoc& doc) override;
+    void showFrame(CKovraDoc& doc) override;
+    bool activateDatasheet(CKovraDoc& doc) override;
+    void announce(const QString& text) override;
+    void reloadNoteWindow(CKovraDoc& doc) override;
+    void markPerformances(CKovraDoc& doc) override;
+
+    // ---- UiServices ----
+    bool mainWindowExists() const override { return true; }
+    bool mainWindowVisible() const override { return isVisible(); }
+    QString mainWindowTitle() const override { return windowTitle(); }
+    bool ensureOutputWindow() override;
+    void showOutputLog(const QString& log) override;
+    void messageBox(const QString& text, const QString& caption, MessageIcon icon) override;
+    QuestionAnswer askYesNoCancel(const QString& text, const QString& caption,
+                                  bool defaultCancel) override;
+    void setStatusPaneText(int pane, const QString& text) override { SetPaneText(pane, text); }
+    std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    // The main window's own commands on the routing chain.
+    class FrameTarget;
+    friend class FrameTarget;
+
+    void createActions();
+    void createToolBars();
+    void createStatusBar();
+    void rebuildMenus(MenuKind kind);
+    void fillMenu(QMenu* menu, const std::vector<MenuItem>& items);
+    void updateRecentFileActions();
+    void fillWindowMenu(QMenu* menu);
+    void scheduleCommandUpdate();
+
+    void subWindowActivated(QMdiSubWindow* window);
+    void setActiveFrame(CChildFrame* frame);
+    void activateSomeFrame();
+    void updateMainTitle();
+    void documentUpdated(CKovraDoc* doc);
+    void documentRetitled(CKovraDoc* doc);
+
+    CChildFrame* createDataFrame(CKovraDoc* doc, FrameKind kind);
+    CChildFrame* createGraphFrame(CKovraDoc* doc);
+    void firstShowOfDataView(DocumentWindows& w, CChildFrame* frame);
+    void showFrameWindow(CChildFrame* frame, bool maximized);
+    int captionOffset(const QMdiSubWindow* frame) const;
+    void placeToolWindow(QWidget* window, const double fractions[4], bool wholeRect);
+    void rememberToolWindow(const QWidget* window, double fractions[4]) const;
+    void destroyWindowsOf(CKovraDoc* doc);
+    void endCellEditsOf(CKovraDoc* doc);
+    std::vector<CommandTarget*> routingChain();
+    CommandTarget* activeViewTarget();
+    QWidget* dialogOwner() const;
+
+    ShellApplication& m_app;
+    QMdiArea* m_mdi = nullptr;
+    std::array<QAction*, kCommandCount> m_actions{};
+    std::array<QAction*, 4> m_recentActions{};
+    QAction* m_noRecentAction = nullptr;
+    std::array<QToolBar*, 3> m_toolBars{};
+    std::array<QLabel*, kPaneCount> m_panes{};
+    MenuKind m_menuKind = MenuKind::NoDocument;
+    bool m_menusBuilt = false;
+    QPointer<CChildFrame> m_activeFrame;
+    std::map<const CKovraDoc*, std::unique_ptr<DocumentWindows>> m_windows;
+    QPointer<CKovraOutput> m_output;
+    bool m_outputVisible = false;
+    QRect m_lastDatasheetRect;  //!< the last placed datasheet frame (left, top, grid size)
+    CommandRouter m_router;
+    std::unique_ptr<CommandTarget> m_frameTarget;
+    std::unique_ptr<CommandTarget> m_dataViewTarget;
+    std::unique_ptr<CommandTarget> m_graphViewTarget;
+    bool m_updatePending = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,303 @@
+#include "shell/widgets/shell_application.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSettings>
+#include <QTimer>
+
+#include "core/kovra_doc.h"
+#include "core/output.h"
+#include "core/settings_files.h"
+#include "libmath/ml_status.h"
+#include "platform/message_pump.h"
+#include "platform/platform_services.h"
+#include "shell/widgets/about_dialog.h"
+#include "shell/widgets/document_commands.h"
+#include "shell/widgets/main_frame.h"
+
+namespace {
+
+// The printer of Print Setup, kept for the run.
+QPrinter& sharedPrinter() {
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+int recentIndex(Cmd cmd) {
+    switch (cmd) {
+        case Cmd::RecentFile1:
+            return 0;
+        case Cmd::RecentFile2:
+            return 1;
+        case Cmd::RecentFile3:
+            return 2;
+        case Cmd::RecentFile4:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+// The size the main window opens with: most of the screen, at least 800 x 600.
+QSize defaultMainWindowSize() {
+    QSize size(1200, 820);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->availableGeometry().size();
+        size = QSize(available.width() * 4 / 5, available.height() * 4 / 5);
+        size = size.boundedTo(QSize(1600, 1100));
+    }
+    return size.expandedTo(kMainWindowFirstMinimum);
+}
+
+}  // namespace
+
+ShellApplication::ShellApplication(PlatformServices& platform, Options options)
+    : m_platform(platform),
+      m_options(std::move(options)),
+      m_interpreter(m_calculator, this),
+      m_app(std::make_unique<CKovraApp>()),
+      m_documentTarget(std::make_unique<DocumentCommands>(*this)) {}
+
+ShellApplication::~ShellApplication() {
+    shutdown();
+    m_mainFrame.reset();
+    m_app.reset();
+}
+
+std::unique_ptr<QSettings> ShellApplication::recentFileSettings() const {
+    if (!m_options.recentFilesIni.isEmpty())
+        return std::make_unique<QSettings>(m_options.recentFilesIni, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QString::fromLatin1(APP_MAKER_KEY),
+                                       QString::fromLatin1(APP_NAME));
+}
+
+bool ShellApplication::start(const QStringList& arguments) {
+    if (m_started) return true;
+    InstallMessagePump();
+
+    // The file named on the command line, made absolute before the current
+    // directory becomes the settings folder.
+    QString file;
+    for (const QString& a : arguments) {
+        if (a.startsWith(u'-')) continue;
+        file = QFileInfo(a).absoluteFilePath();
+        break;
+    }
+
+    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    m_app->setShell(m_mainFrame.get());
+    m_app->outputLog().setServices(m_mainFrame.get());
+    setProcessOutputLog(&m_app->outputLog());
+
+    QString folder = m_platform.settingsFolder();
+    if (folder.isEmpty())
+        folder = QDir(QCoreApplication::applicationDirPath())
+                     .filePath(QString::fromLatin1(APP_SETTINGS_FOLDER_NAME));
+    if (!m_app->InitInstance(folder)) return false;
+    m_app->EnterSettingsFolder();
+    m_calculator.setAngleUnit(m_app->options().angle_unit);
+    {
+        std::unique_ptr<QSettings> settings = recentFileSettings();
+        m_app->LoadRecentFiles(*settings);
+    }
+
+    m_mainFrame->resize(defaultMainWindowSize());
+    switch (m_app->options().window_state) {
+        case APP_WINDOW_MAXIMISED:
+            m_mainFrame->showMaximized();
+            break;
+        case APP_WINDOW_MINIMISED:
+            m_mainFrame->showMinimized();
+            break;
+        default:
+            m_mainFrame->show();
+            break;
+    }
+    m_mainFrame->updateCommands();
+    m_started = true;
+
+    if (!file.isEmpty()) m_app->OpenCommandLineFile(file);
+    m_mainFrame->updateCommands();
+    return true;
+}
+
+void ShellApplication::shutdown() {
+    if (m_shutDown || !m_started) return;
+    m_shutDown = true;
+    if (m_mainFrame) m_mainFrame->closeAllDocuments();
+    m_app->options().angle_unit = m_calculator.angleUnit();
+    m_app->OnExit();
+    {
+        std::unique_ptr<QSettings> settings = recentFileSettings();
+        m_app->SaveRecentFiles(*settings);
+        settings->sync();
+    }
+    if (currentOutputLog() == &m_app->outputLog()) setProcessOutputLog(nullptr);
+    m_app->outputLog().setServices(nullptr);
+    RemoveMessagePump();
+}
+
+bool ShellApplication::evaluateCell(const QString& text, const QString& format, double& value) {
+    QString answer;
+    return m_interpreter.run(text, answer, &value, format, LineInterpreter::Mode::Full);
+}
+
+bool ShellApplication::evaluateLink(const QString& line, QString& answer, double& value) {
+    return m_interpreter.run(line, answer, &value, QString(),
+                             LineInterpreter::Mode::CalculationsOnly);
+}
+
+QString ShellApplication::angleUnitText() const {
+    switch (m_calculator.angleUnit()) {
+        case 1:
+            return QStringLiteral("Degree");
+        case 2:
+            return QStringLiteral("Gradian");
+        default:
+            return QStringLiteral("Radian");
+    }
+}
+
+// ---- application commands ----
+
+bool ShellApplication::handlesCommand(Cmd cmd) const {
+    switch (cmd) {
+        case Cmd::FileNew:
+        case Cmd::FileOpen:
+        case Cmd::PrintSetup:
+        case Cmd::RecentFile1:
+        case Cmd::RecentFile2:
+        case Cmd::RecentFile3:
+        case Cmd::RecentFile4:
+        case Cmd::AppExit:
+        case Cmd::HelpContents:
+        case Cmd::About:
+        case Cmd::Duplicate:
+        case Cmd::CopyFormat:
+        case Cmd::PasteFormat:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CommandState ShellApplication::commandState(Cmd cmd) {
+    const bool active = m_app->ActiveDocument() != nullptr;
+    switch (cmd) {
+        case Cmd::RecentFile1:
+        case Cmd::RecentFile2:
+        case Cmd::RecentFile3:
+        case Cmd::RecentFile4:
+            return {!m_app->recentFiles().at(recentIndex(cmd)).isEmpty(), false};
+        case Cmd::Duplicate:
+            return {active, false};
+        case Cmd::CopyFormat:
+            return {active && m_app->CanCopyFormat(), false};
+        case Cmd::PasteFormat:
+            return {active && m_app->CanPasteFormat(), false};
+        default:
+            return {true, false};
+    }
+}
+
+void ShellApplication::runCommand(Cmd cmd) {
+    switch (cmd) {
+        case Cmd::FileNew:
+            m_app->OnFileNew();
+            break;
+        case Cmd::FileOpen:
+            m_app->OnFileOpen();
+            break;
+        case Cmd::RecentFile1:
+        case Cmd::RecentFile2:
+        case Cmd::RecentFile3:
+        case Cmd::RecentFile4:
+            m_app->OnOpenRecentFile(recentIndex(cmd));
+            break;
+        case Cmd::PrintSetup: {
+            QPageSetupDialog dialog(&sharedPrinter(), m_mainFrame.get());
+            dialog.exec();
+            break;
+        }
+        case Cmd::AppExit:
+            m_app->options().angle_unit = m_calculator.angleUnit();
+            m_app->OnExit();
+            if (m_mainFrame) m_mainFrame->close();
+            break;
+        case Cmd::HelpContents:
+            // A missing help file is not reported.
+            m_platform.openWithDesktop(m_app->helpFile());
+            break;
+        case Cmd::About:
+            showAbout();
+            break;
+        case Cmd::Duplicate:
+            m_app->OnDuplicate();
+            break;
+        case Cmd::CopyFormat:
+            m_app->OnCopyFormat();
+            break;
+        case Cmd::PasteFormat:
+            m_app->OnPasteFormat();
+            break;
+        default:
+            break;
+    }
+}
+
+void ShellApplication::showAbout() {
+    CAboutDlg dialog(m_mainFrame.get());
+    dialog.exec();
+}
+
+// ---- console lines ----
+
+void ShellApplication::exitApplication() {
+    // A console line or a cell entry asks for it: the window closes once the
+    // line has been handled.
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainFrame) m_mainFrame->runCommand(Cmd::AppExit);
+    });
+}
+
+void ShellApplication::saveDocument() {
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainFrame) m_mainFrame->runCommand(Cmd::FileSave);
+    });
+}
+
+void ShellApplication::newDocument() {
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainFrame) m_mainFrame->runCommand(Cmd::FileNew);
+    });
+}
+
+void ShellApplication::displayFormatsChanged(const QString& fixed, const QString& scientific) {
+    ml_set_fixed_format(fixed.toStdU16String());
+    ml_set_sci_format(scientific.toStdU16String());
+}
+
+// ---- end of the session ----
+
+bool ShellApplication::endSessionDialogue() {
+    for (const auto& d : m_app->documents()) {
+        CKovraDoc* doc = d.get();
+        if (!doc->IsModified()) continue;
+        if (!doc->SaveModified()) return false;
+    }
+    return true;
+}
+
+void ShellApplication::commitSession(QSessionManager& manager) {
+    if (!manager.allowsInteraction()) return;
+    const bool proceed = endSessionDialogue();
+    manager.release();
+    if (!proceed) manager.cancel();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// ShellApplication: the program as the user meets it. It owns the
+// application state (CKovraApp: settings, default graph, documents, output
+// log), the calculator (its line interpreter evaluates cell entries and the
+// graph's link formulas), and the main window; it starts the program, answers
+// the application's commands (New, Open, the recent files, Duplicate, Copy
+// and Paste Format, help, About, Exit), and writes the settings at the end.
+//
+// Every modal question goes through the PlatformServices given, so tests
+// drive the whole program with ScriptedPlatformServices.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "console/application_commands.h"
+#include "console/calculator_state.h"
+#include "console/line_interpreter.h"
+#include "core/kovra_app.h"
+#include "shell/commands.h"
+
+class CMainFrame;
+class PlatformServices;
+class QSessionManager;
+class QSettings;
+
+class ShellApplication : public QObject, public CommandTarget, public ApplicationCommands {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Where the recent-file list is kept: empty for the maker's per-user
+        // settings ("Quindral"/"Junctiometer"), else this INI file (tests).
+        QString recentFilesIni;
+    };
+
+    explicit ShellApplication(PlatformServices& platform, Options options = {});
+    ~ShellApplication() override;
+
+    // Starts the program: the main window, the settings folder with
+    // "options.par" and "plotdef.par", the current directory, the calculator,
+    // the recent files; shows the main window in its stored state and opens
+    // the file the arguments name (the first one that is not an option).
+    // False when the program cannot start.
+    bool start(const QStringList& arguments);
+    // The end of the program: every document closed, the settings and the
+    // recent-file list written. Called once (also by the destructor).
+    void shutdown();
+
+    CKovraApp& app() { return *m_app; }
+    CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+    PlatformServices& platform() { return m_platform; }
+    CalculatorState& calculator() { return m_calculator; }
+    LineInterpreter& interpreter() { return m_interpreter; }
+
+    // A cell entry through the line interpreter, with the column's format.
+    bool evaluateCell(const QString& text, const QString& format, double& value);
+    // A link formula line in the calculations-only mode.
+    bool evaluateLink(const QString& line, QString& answer, double& value);
+    // The active document's command target.
+    CommandTarget* documentTarget() { return m_documentTarget.get(); }
+    // The angle unit's name for its status-bar pane: "Radian", "Degree", "Gradian".
+    QString angleUnitText() const;
+
+    // ---- CommandTarget: the application's commands ----
+    bool handlesCommand(Cmd cmd) const override;
+    CommandState commandState(Cmd cmd) override;
+    void runCommand(Cmd cmd) override;
+
+    // ---- ApplicationCommands (console lines) ----
+    void exitApplication() override;
+    void saveDocument() override;
+    void newDocument() override;
+    void displayFormatsChanged(const QString& fixed, const QString& scientific) override;
+
+    // The session ends: asks about every modified document (Cancel refuses
+    // the end), saving on Yes.
+    void commitSession(QSessionManager& manager);
+    // The same dialogue without a session manager; false when cancelled.
+    bool endSessionDialogue();
+
+    // The About box.
+    void showAbout();
+
+private:
+    std::unique_ptr<QSettings> recentFileSettings() const;
+
+    PlatformServices& m_platform;
+    Options m_options;
+    CalculatorState m_calculator;
+    LineInterpreter m_interpreter;
+    std::unique_ptr<CKovraApp> m_app;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CommandTarget> m_documentTarget;
+    bool m_started = false;
+    bool m_shutDown = false;
+};
