@@ -5,6 +5,7 @@
 #include "core/document_host.h"
 #include "core/kovra_doc.h"
 #include "core/output.h"
+#include "core/services.h"
 #include "fitting/box_text.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_model.h"
@@ -137,6 +138,15 @@ bool IvCalculation::apply() {
 
 void IvCalculation::ok() {
     if (m_edited) apply();
+}
+
+bool IvCalculation::confirmClose() const {
+    if (!m_doc.busy) return true;
+    OutputLog* log = currentOutputLog();
+    UiServices* ui = log ? log->services() : nullptr;
+    if (!ui) return false;
+    return ui->askYesNoCancel(QStringLiteral("Stop calculation ?"), ui->mainWindowTitle(), false) ==
+           QuestionAnswer::Yes;
 }
 
 bool IvCalculation::calculate() {

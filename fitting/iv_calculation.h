@@ -100,6 +100,10 @@ public:
     // "&OK": the calculation first when a box was edited since the last run.
     void ok();
 
+    // OK or Cancel: while the document is busy, asks "Stop calculation ?"
+    // (Yes closes). Returns true when the dialog closes.
+    bool confirmClose() const;
+
     // The document command's copy back: parameters (working-temperature IS1 and
     // IS2 in entries 2 and 4) and extra data (T in 1, Eg in 4, the 300 K IS1
     // and IS2 in 5 and 6; the other entries as they were given).

@@ -6,6 +6,15 @@
 
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const std::string kExample = std::string(JM_SHARED_DATA_DIR) + "/rtc-france-33C.txt";
@@ -218,6 +227,55 @@ TEST(BatchCommand, RowsMatchSingleAnalyses) {
     EXPECT_FALSE(has(quiet.err, "Analysed"));
     EXPECT_EQ(jmtest::splitLines(jmtest::readFile(csv)), rows);
     EXPECT_EQ(cli({"batch", args[1]}).exitCode, 2);  // no --csv
+}
+
+TEST(BatchCommand, InterruptLeavesWholeRows) {
+    jmtest::TempDir dir;
+    const std::string example = jmtest::readFile(kExample);
+    std::vector<std::string> args = {JM_CLI_PATH, "batch", "--jobs", "1", "--quiet"};
+    for (int k = 0; k < 3000; ++k) {
+        const auto path = dir.file("c" + std::to_string(k) + ".txt");
+        jmtest::writeFile(path, example);
+        args.push_back(path.string());
+    }
+    const std::string csv = dir.file("out.csv").string();
+    args.push_back("--csv");
+    args.push_back(csv);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&pid, JM_CLI_PATH, &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    // Wait for a few rows, then interrupt as Ctrl+C does.
+    for (int wait = 0; wait < 600; ++wait) {
+        if (jmtest::splitLines(jmtest::readFile(csv)).size() >= 4) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const std::string text = jmtest::readFile(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto rows = jmtest::splitLines(text);
+    EXPECT_GE(rows.size(), 4u);
+    EXPECT_LT(rows.size(), 3001u);
+    for (size_t k = 1; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto f = csvFields(rows[k]);
+        ASSERT_EQ(f.size(), 18u);
+        EXPECT_EQ(f[0], args[k + 4]);
+        EXPECT_EQ(f[17], "Done.");
+    }
 }
 
 }  // namespace

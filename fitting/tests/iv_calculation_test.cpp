@@ -245,6 +245,14 @@ TEST(IvCalculationApply, DoesNothingWhileTheDocumentIsBusy) {
     EXPECT_FALSE(d.calc.apply());
     EXPECT_EQ(d.doc->data()->data[0].count, 51);
     EXPECT_EQ(d.doc->busy, 1);
+    // Closing while busy asks first; only Yes closes.
+    EXPECT_FALSE(d.calc.confirmClose());
+    d.env.ui.answers.push_back(QuestionAnswer::Yes);
+    EXPECT_TRUE(d.calc.confirmClose());
+    ASSERT_EQ(d.env.ui.questions.size(), 2u);
+    EXPECT_EQ(d.env.ui.questions[0].text, QStringLiteral("Stop calculation ?"));
+    d.doc->busy = 0;
+    EXPECT_TRUE(d.calc.confirmClose());
 }
 
 TEST(IvCalculationApply, TypingFiltersLettersAndKeepsTwentyCharacters) {
