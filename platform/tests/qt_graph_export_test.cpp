@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "core/document_host.h"
 #include "core/kovra_doc.h"
@@ -292,6 +293,38 @@ TEST_F(GraphTest, ImageBitmapsFollowTheStatusConvention) {
     ASSERT_EQ(bytes.size(), 54u + 3 * 2 * 4);
     // The top-left pixel is the first of the second (last) row in the file.
     EXPECT_EQ(bytes.substr(54 + 12, 4), std::string("\x1e\x14\x0a\x00", 4));
+}
+
+}  // namespace
+
+namespace {
+
+// Records of random bytes, with huge fonts, widths and sizes among them, are
+// drawn on an image without failing or running away.
+TEST_F(GraphTest, RecordsOfAnyBytesDrawOnAnImage) {
+    std::mt19937 rng(11);
+    doc_data_t& d = *doc.data();
+    fill(d.data[0], d.data[1], 0.001);
+    plot_t saved;
+    std::memcpy(static_cast<void*>(&saved), &p(), sizeof saved);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::memcpy(static_cast<void*>(&p()), &saved, sizeof saved);
+        uint8_t* bytes = pl_image_bytes(p());
+        for (int k = 0; k < 200 + round * 100; ++k)
+            bytes[rng() % PL_PLOT_SIZE] = static_cast<uint8_t>(rng());
+        p().curve_count = 1;
+        p().text_count = 16;
+        for (pl_text& t : p().texts) {
+            ml_u16_copy(t.text, PL_TEXT_LEN, std::u16string(200, u'W') + u"^-3");
+            t.box = {0.1, 0.1, 0.2, 0.2};
+            t.font.size = (round % 2) ? 100000 : 2000000000;
+            t.font.orientation = round % 3 == 0 ? 9 : 0;
+        }
+        const QImage image = draw(320, 240);
+        EXPECT_EQ(image.size(), QSize(320, 240));
+        EXPECT_EQ(graph().run.surface, nullptr);
+    }
 }
 
 }  // namespace
