@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
@@ -661,6 +662,114 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
     return chi;
 }
 
+// A bounded fit in which some parameters are stepped as their reciprocals
+// (a resistance as a conductance): the engine works on u = 1/a for those, with
+// bounds [1/upper, 1/lower], and the model is called with a = 1/u.
+struct Reciprocal {
+    const ml_fit_function* model;
+    int index[ML_FIT_MAX_FREE];  //!< the parameters stepped as reciprocals
+    int count;
+};
+
+// Puts the model's parameters in place of their reciprocals (remembering the
+// reciprocals); back() restores them, or takes the reciprocal of a parameter
+// that the model corrected in place.
+struct ModelParameters {
+    const Reciprocal& r;
+    double* p;
+    double kept[ML_FIT_MAX_FREE];
+    double given[ML_FIT_MAX_FREE];
+    ModelParameters(const Reciprocal& recip, double* params) : r(recip), p(params) {
+        for (int k = 0; k < r.count; ++k) {
+            kept[k] = p[r.index[k]];
+            p[r.index[k]] = 1.0 / kept[k];
+            given[k] = p[r.index[k]];
+        }
+    }
+    void back() {
+        for (int k = 0; k < r.count; ++k) {
+            double& v = p[r.index[k]];
+            v = v == given[k] ? kept[k] : 1.0 / v;
+        }
+    }
+};
+
+double reciprocalValue(void* context, double* params, int m, double x) {
+    const auto& r = *static_cast<const Reciprocal*>(context);
+    ModelParameters p(r, params);
+    const double f = r.model->value(r.model->context, params, m, x);
+    p.back();
+    return f;
+}
+
+void reciprocalDerivatives(void* context, double* params, double* derivs, int m, double x) {
+    const auto& r = *static_cast<const Reciprocal*>(context);
+    ModelParameters p(r, params);
+    r.model->derivatives(r.model->context, params, derivs, m, x);
+    // df/du = df/da da/du = -a^2 df/da.
+    for (int k = 0; k < r.count; ++k) {
+        const double a = params[r.index[k]];
+        derivs[r.index[k]] *= -(a * a);
+    }
+    p.back();
+}
+
+// The bounded fit, with the reciprocal stepping that the bounds ask for.
+double runBounded(const ml_fit_function& model, const double* x, const double* y, const double* w,
+                  int n, double* a, double* s, const int* free_flags, int m,
+                  const ml_fit_bounds& bounds, int& iterations, double& lambda, ml_status& status,
+                  ml_fit_progress progress, void* progress_context) {
+    Reciprocal r{&model, {}, 0};
+    if (status.code == 0 && status.stop != 1 && bounds.reciprocal) {
+        for (int i = 0; i < m && r.count < ML_FIT_MAX_FREE; ++i) {
+            if (free_flags[i] && bounds.reciprocal[i] && bounds.lower[i] > 0.0 &&
+                bounds.lower[i] <= bounds.upper[i])
+                r.index[r.count++] = i;
+        }
+    }
+    std::vector<double> lower, upper;
+    if (r.count > 0) {
+        try {
+            lower.assign(bounds.lower, bounds.lower + m);
+            upper.assign(bounds.upper, bounds.upper + m);
+        } catch (const std::bad_alloc&) {
+            r.count = 0;  // without the memory, the parameters are stepped as they are
+        }
+    }
+    if (r.count == 0)
+        return runFit(model, x, y, w, n, a, s, free_flags, m, &bounds, iterations, lambda, status,
+                      progress, progress_context);
+
+    double original[ML_FIT_MAX_FREE], start[ML_FIT_MAX_FREE];
+    for (int k = 0; k < r.count; ++k) {
+        const int i = r.index[k];
+        // Onto the range first, as the fit would put a parameter (NaN onto the
+        // lower bound).
+        if (!(a[i] >= bounds.lower[i]))
+            a[i] = bounds.lower[i];
+        else if (a[i] > bounds.upper[i])
+            a[i] = bounds.upper[i];
+        original[k] = a[i];
+        a[i] = 1.0 / a[i];
+        start[k] = a[i];
+        lower[i] = 1.0 / bounds.upper[i];
+        upper[i] = 1.0 / bounds.lower[i];
+    }
+    const ml_fit_function stepped{reciprocalValue, reciprocalDerivatives, &r};
+    const ml_fit_bounds inner{lower.data(), upper.data(), nullptr};
+    const double chi = runFit(stepped, x, y, w, n, a, s, free_flags, m, &inner, iterations, lambda,
+                              status, progress, progress_context);
+    for (int k = 0; k < r.count; ++k) {
+        const int i = r.index[k];
+        // A parameter that did not move keeps its value to the last bit.
+        const double u = a[i];
+        a[i] = u == start[k] ? original[k] : 1.0 / u;
+        // The error of a = 1/u from that of u: |da/du| s_u = a^2 s_u.
+        s[i] *= a[i] * a[i];
+    }
+    return chi;
+}
+
 }  // namespace
 
 double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, const double* y,
@@ -677,8 +786,8 @@ double ml_fit_levmarq_function_bounded(const ml_fit_function& model, const doubl
                                        const ml_fit_bounds& bounds, int& iterations, double& lambda,
                                        ml_status& status, ml_fit_progress progress,
                                        void* progress_context) {
-    return runFit(model, x, y, w, n, a, s, free_flags, m, &bounds, iterations, lambda, status,
-                  progress, progress_context);
+    return runBounded(model, x, y, w, n, a, s, free_flags, m, bounds, iterations, lambda, status,
+                      progress, progress_context);
 }
 
 double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, const double* w,
@@ -688,8 +797,8 @@ double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, co
                               void* progress_context) {
     ModelById byId{model_id, extra};
     const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId};
-    return runFit(model, x, y, w, n, a, s, free_flags, m, &bounds, iterations, lambda, status,
-                  progress, progress_context);
+    return runBounded(model, x, y, w, n, a, s, free_flags, m, bounds, iterations, lambda, status,
+                      progress, progress_context);
 }
 
 double ml_fit_levmarq(int model_id, const double* x, const double* y, const double* w, int n,
@@ -698,7 +807,7 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
                       void* progress_context) {
     if (model_id == ML_MODEL_TWO_DIODE_ALL) {
         // The two-diode fit keeps its parameters inside the range check's bounds.
-        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER};
+        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_RECIPROCAL};
         return ml_fit_levmarq_bounded(model_id, x, y, w, n, a, s, free_flags, m, extra, bounds,
                                       iterations, lambda, status, progress, progress_context);
     }

@@ -100,7 +100,8 @@ int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 // The engine over a model given by its id (ml_model_value and
 // ml_model_derivatives with `extra`, which may be null). Model 83 is fitted
 // within ML_TWO_DIODE_LOWER and ML_TWO_DIODE_UPPER, as ml_fit_levmarq_bounded
-// does (below); every other model without bounds.
+// does (below), with RP stepped as a conductance (ML_TWO_DIODE_RECIPROCAL);
+// every other model without bounds.
 //
 //  model_id    passed unchanged to the model functions
 //  x, y, w, n  the points; a point takes part only when its weight is > 0
@@ -152,12 +153,20 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
 // so that no fitted parameter is ever raised by the model's corrections.
 inline constexpr double ML_TWO_DIODE_LOWER[8] = {0, 0.001, 1e-21, 1, 1e-42, 1, 0, -1e308};
 inline constexpr double ML_TWO_DIODE_UPPER[8] = {10, 1e13, 1, 20, 1, 20, 1e9, 1e308};
+// The two-diode fit steps RP as the shunt conductance 1/RP, in which the
+// current is linear: a resistance step overshoots to the plateau of huge RP.
+inline constexpr int ML_TWO_DIODE_RECIPROCAL[8] = {0, 1, 0, 0, 0, 0, 0, 0};
 
 // Bounds of a bounded fit: lower[i] <= a[i] <= upper[i] for each free
-// parameter i < m (fixed parameters are not looked at).
+// parameter i < m (fixed parameters are not looked at). `reciprocal` (may be
+// null): m flags; a free parameter whose flag is nonzero and whose lower bound
+// is above 0 is stepped as its reciprocal 1/a[i], within [1/upper, 1/lower]
+// (during the fit `a` holds that reciprocal; the caller's value, and the
+// standard error of a[i], come back at the end).
 struct ml_fit_bounds {
     const double* lower;
     const double* upper;
+    const int* reciprocal = nullptr;
 };
 
 // The engine with bounds on the free parameters. As ml_fit_levmarq (the same
@@ -172,6 +181,8 @@ struct ml_fit_bounds {
 //  - a parameter whose range lies above 0 (lower bound > 0: saturation
 //    currents, resistances, ideality factors) moves by at most a factor of 10
 //    per step, as a parameter on a logarithmic scale should;
+//  - parameters flagged in bounds.reciprocal are stepped as their reciprocals
+//    (see ml_fit_bounds);
 //  - the step gets the geodesic acceleration (Transtrum and Sethna, 2012): a
 //    second-order correction along the curved valleys of the diode model, from
 //    one more sweep of model values per trial. For it the fit keeps the values

@@ -259,6 +259,78 @@ TEST(BoundedFit, ZeroDampingStartsAtTheLowestDamping) {
     EXPECT_NEAR(fromZero[0], (2.1 + 2 * 3.9 + 3 * 6.2 + 4 * 7.8) / 30, 1e-12);
 }
 
+// y = x / R, with R stepped as the conductance 1/R: the model is linear in it,
+// so the fit gets there in fewer steps than steps of R itself, which
+// overshoot. The caller gets R and its error back.
+TEST(BoundedFit, AReciprocalParameterIsSteppedAsItsReciprocal) {
+    const std::vector<double> x = {-0.2, -0.1, 0.1, 0.2, 0.3};
+    std::vector<double> y;
+    for (double t : x) y.push_back(t / 50);
+    y[2] += 1e-4;
+    y[3] -= 1e-4;
+    const std::vector<double> w(x.size(), 1.0);
+    const double lower = 0.001, upper = 1e13;
+    auto fit = [&](const int* reciprocal, double& r, double& error) {
+        RecordingModel model([](double* p, double t) { return t / p[0]; },
+                             [](double* p, double* d, double t) { d[0] = -t / (p[0] * p[0]); }, 1);
+        double a[1] = {200}, s[1];
+        const int free[1] = {1};
+        int iterations = 20;
+        double lambda = 1;
+        ml_status status;
+        ml_status_reset(status);
+        ml_fit_function fn = model.get();
+        ml_fit_levmarq_function_bounded(fn, x.data(), y.data(), w.data(), 5, a, s, free, 1,
+                                        {&lower, &upper, reciprocal}, iterations, lambda, status);
+        r = a[0];
+        error = s[0];
+        EXPECT_GE(model.lowest[0], lower);
+        return status.code == 0 && ml_status_message(status) == u"Done." ? iterations : -1;
+    };
+    const int reciprocal[1] = {1};
+    double r = 0, error = 0;
+    const int steps = fit(reciprocal, r, error);
+    ASSERT_GT(steps, 0);
+    // The least-squares conductance and its error, by hand.
+    double sxx = 0, sxy = 0;
+    for (size_t k = 0; k < x.size(); ++k) {
+        sxx += x[k] * x[k];
+        sxy += x[k] * y[k];
+    }
+    const double g = sxy / sxx;
+    double chi2 = 0;
+    for (size_t k = 0; k < x.size(); ++k) chi2 += std::pow(y[k] - g * x[k], 2);
+    const double gError = std::sqrt(chi2 / (5 - 1) / sxx);
+    EXPECT_NEAR(r, 1 / g, 1e-9 / g);
+    EXPECT_NEAR(error, gError / (g * g), 1e-6 * gError / (g * g));
+
+    double direct = 0;
+    const int directSteps = fit(nullptr, direct, error);
+    EXPECT_GT(directSteps, steps);
+}
+
+// A parameter that the reciprocal stepping holds (on its bound) comes back to
+// the last bit.
+TEST(BoundedFit, AReciprocalParameterThatDoesNotMoveKeepsItsValue) {
+    const std::vector<double> x = {1, 2, 3}, y = {10, 20, 30}, w = {1, 1, 1};
+    RecordingModel model([](double* p, double t) { return t / p[0]; },
+                         [](double* p, double* d, double t) { d[0] = -t / (p[0] * p[0]); }, 1);
+    const double lower = 0.3, upper = 7;
+    const int reciprocal[1] = {1};
+    double a[1] = {0.3}, s[1];  // the data ask for 0.1: below the range
+    const int free[1] = {1};
+    int iterations = 20;
+    double lambda = 1;
+    ml_status status;
+    ml_status_reset(status);
+    ml_fit_function fn = model.get();
+    ml_fit_levmarq_function_bounded(fn, x.data(), y.data(), w.data(), 3, a, s, free, 1,
+                                    {&lower, &upper, reciprocal}, iterations, lambda, status);
+    EXPECT_EQ(status.code, 0) << message(status);
+    EXPECT_EQ(a[0], 0.3);
+    EXPECT_EQ(s[0], 0.0);
+}
+
 // ---------------------------------------------------------------------------
 // The two-diode fit.
 
@@ -275,7 +347,8 @@ TEST(TwoDiodeFit, NeverLeavesTheRangeCheckBounds) {
         if (bounded)
             fit.chi = ml_fit_levmarq_function_bounded(
                 fn, c.v.data(), c.i.data(), w.data(), 26, fit.a, fit.s, fit.free, 7,
-                {ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER}, fit.iterations, fit.lambda, fit.status);
+                {ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_RECIPROCAL}, fit.iterations,
+                fit.lambda, fit.status);
         else
             fit.chi =
                 ml_fit_levmarq_function(fn, c.v.data(), c.i.data(), w.data(), 26, fit.a, fit.s,
@@ -346,7 +419,7 @@ TEST(TwoDiodeFit, ReachesThePublishedOptimaOnTheMeasuredCell) {
     double upper[8];
     std::copy(ML_TWO_DIODE_UPPER, ML_TWO_DIODE_UPPER + 8, upper);
     upper[3] = upper[5] = 2;
-    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper};
+    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_RECIPROCAL};
     two.run(c, &bounds);
     ASSERT_EQ(two.status.code, 0) << message(two.status);
     EXPECT_LE(two.rmse(c), 7.4194e-4);
