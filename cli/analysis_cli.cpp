@@ -8,7 +8,7 @@ namespace cli {
 const std::vector<std::string> kAnalysisValueOptions = {
     "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
     "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
-    "--range",     "--temp", "--settings", "--size"};
+    "--range",     "--temp", "--settings", "--size",       "--model"};
 const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
                                                  "--report-on-graph"};
 
@@ -18,6 +18,9 @@ const char kAnalysisOptionsHelp[] =
     "  --skip N               lines to skip at the start\n"
     "  --titles | --no-titles whether the first line holds titles\n"
     "Session (typed into the boxes as given):\n"
+    "  --model one-diode|two-diode  options page: the model, \"One diode (ISC, RP,\n"
+    "                         IS1, n1)\" (default) or \"Two diodes with series\n"
+    "                         resistance\" (all seven parameters fitted)\n"
     "  --iterations N         options page: maximum number of iterations (10..512)\n"
     "  --damping L            options page: starting damping (1e-12..1e12)\n"
     "  --tolerance T          options page: tolerance\n"
@@ -28,7 +31,7 @@ const char kAnalysisOptionsHelp[] =
     "  --no-guess             do not press Guess\n"
     "  --start NAME=VALUE,... start values (isc, rp, is1, n1, is2, n2, rs)\n"
     "  --fix NAMES            check the Fixed boxes (isc, rp, is1, n1; is2, n2 and rs\n"
-    "                         are always fixed)\n"
+    "                         too with two diodes, else they are always fixed)\n"
     "  --points N             \"Fitting points\" of the fit curve (7..512)\n"
     "  --from V, --to V       the fitting interval (V)\n"
     "  --report-on-graph      write the fit report onto the graph\n"
@@ -110,6 +113,12 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
     if (auto folder = args.value("--settings")) o.settingsFolder = text(*folder);
 
     if (args.value("--temp")) o.temperature = *args.number("--temp");
+    if (auto name = args.value("--model")) {
+        FitModel model;
+        if (!FitModelFromName(text(*name), model))
+            throw UsageError{"--model must be one-diode or two-diode: " + *name};
+        o.model = model;
+    }
     if (args.value("--iterations")) {
         const auto n = args.integer("--iterations");
         if (*n < 0) throw UsageError{"--iterations must be 0 or more"};
@@ -153,8 +162,9 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         for (const std::string& name : splitList(list)) {
             const int index = ParameterIndexOf(text(name));
             if (index < 0) throw UsageError{"--fix takes isc, rp, is1, n1, is2, n2, rs: " + name};
-            // IS2, n2 and RS are fixed by the one-diode fit in any case.
-            if (index < 4) o.fixed.push_back(index);
+            // The session checks only the boxes the model lets the user change
+            // (IS2, n2 and RS are fixed by the one-diode fit in any case).
+            o.fixed.push_back(index);
         }
     }
     o.reportOnGraph = args.has("--report-on-graph");

@@ -121,6 +121,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     };
     for (const auto& [value, box] : optionBoxes)
         if (*value) page.typeText(box, **value);
+    if (options.model) page.setModel(*options.model);
     page.apply();
     StoreFitDefaults(settings, defaults);
 

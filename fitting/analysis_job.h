@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_fit_record.h"
 
@@ -33,7 +34,9 @@ struct AnalysisOptions {
     std::optional<bool> readTitles;
     // The fit record's temperature (K), set before the session opens.
     std::optional<double> temperature;
-    // The options page: maximum iterations, damping, tolerance, current range.
+    // The options page: the model, maximum iterations, damping, tolerance,
+    // current range.
+    std::optional<FitModel> model;
     std::optional<QString> iterations;
     std::optional<QString> damping;
     std::optional<QString> tolerance;
@@ -45,7 +48,8 @@ struct AnalysisOptions {
     // Guess before the fit.
     bool guess = true;
     // The parameters page: "Fitting points", From, To, start values (by
-    // parameter index 0..6) and the Fixed boxes to check (indices 0..3).
+    // parameter index 0..6) and the Fixed boxes to check (indices 0..3; 0..6
+    // with the two-diode model).
     std::optional<QString> points;
     std::optional<QString> from;
     std::optional<QString> to;

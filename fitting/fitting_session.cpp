@@ -146,6 +146,11 @@ void FittingOptionsPage::typeText(Box box, const QString& typed) {
                                     : fitting::typeIntoRealBox(typed, kMaxTyped));
 }
 
+void FittingOptionsPage::setModel(FitModel model) {
+    m_model = model;
+    m_changed = true;
+}
+
 void FittingOptionsPage::apply() {
     if (!m_changed) return;
     OptionValues v{
@@ -197,6 +202,7 @@ void FittingOptionsPage::apply() {
     m_rangeMax = v.rangeMax;
     m_changed = false;
     m_applied = true;
+    if (m_onModel) m_onModel(m_model);
 }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +212,9 @@ FittingSession::FittingSession(CKovraDoc& doc, FitDefaults& defaults)
     : m_doc(doc),
       m_defaults(defaults),
       m_status(doc.host().status()),
-      m_options(defaults, doc.host().status()) {}
+      m_options(defaults, doc.host().status()) {
+    m_options.onModelApplied([this](FitModel model) { applyModel(model); });
+}
 
 FittingSession::~FittingSession() {
     close();
@@ -244,6 +252,7 @@ std::unique_ptr<FittingSession> FittingSession::open(CKovraDoc& doc, FitDefaults
 
     const fit_t& fit = *session->fitRecord();
     session->m_options.open(fit.extra[2], fit.extra[3]);
+    session->m_options.showModel(FitModelOf(fit));
 
     doc.SaveUndo();
     session->m_open = true;
@@ -310,21 +319,23 @@ MaskSmoothPage& FittingSession::maskPage() {
 
 void FittingSession::showPage() {
     const fit_t* fit = fitRecord();
+    const int changeable = ChangeableFixedBoxes(model());
     m_pointsText = QString::number(m_points);
     m_fromText = fitting::formatTidy(u"%.9f", m_from);
     m_toText = fitting::formatTidy(u"%.9f", m_to);
     for (int p = 0; p < kParameterCount; ++p) {
         if (fit) m_paramText[p] = fitting::formatTidy(kParameterFormat[p], fit->params[p]);
-        m_fixed[p] = p >= kFirstFixedOnly || (fit && fit->free_flags[p] == 0);
+        m_fixed[p] = p >= changeable || (fit && fit->free_flags[p] == 0);
     }
 }
 
 void FittingSession::readPage() {
     fit_t* fit = fitRecord();
     if (fit) {
+        const int changeable = ChangeableFixedBoxes(FitModelOf(*fit));
         for (int p = 0; p < kParameterCount; ++p) {
             fit->params[p] = readFinite(m_paramText[p]);
-            fit->free_flags[p] = (p < kFirstFixedOnly && !m_fixed[p]) ? 1 : 0;
+            fit->free_flags[p] = (p < changeable && !m_fixed[p]) ? 1 : 0;
         }
     }
     m_points = fitting::readDigitsBox(m_pointsText);
@@ -350,8 +361,43 @@ void FittingSession::typeParameter(Parameter p, const QString& typed) {
 }
 
 void FittingSession::setFixed(Parameter p, bool fixed) {
-    if (p < 0 || p >= kFirstFixedOnly) return;
+    if (!isFixedEnabled(p)) return;
     m_fixed[p] = fixed;
+}
+
+bool FittingSession::isFixedEnabled(Parameter p) const {
+    return p >= 0 && p < ChangeableFixedBoxes(model());
+}
+
+FitModel FittingSession::model() const {
+    const fit_t* fit = fitRecord();
+    return fit ? FitModelOf(*fit) : FitModel::OneDiode;
+}
+
+void FittingSession::applyModel(FitModel model) {
+    fit_t* fit = fitRecord();
+    if (!fit || (FitModelOf(*fit) == model && fit->param_count == ChangeableFixedBoxes(model)))
+        return;
+    SetFitModel(*fit, model);
+    for (int p = kFirstFixedOnly; p < kParameterCount; ++p)
+        m_fixed[p] = model == FitModel::OneDiode;
+}
+
+void FittingSession::runGuess() {
+    fit_t* fit = fitRecord();
+    if (!fit || FitModelOf(*fit) != FitModel::TwoDiodes) {
+        GuessParameters(m_doc);
+        return;
+    }
+    // The two-diode fit fits all seven parameters: the guess gives start values
+    // and fixes none (the Fixed boxes stay as the user left them).
+    int flags[ML_FIT_PARAMS];
+    std::copy(std::begin(fit->free_flags), std::end(fit->free_flags), flags);
+    const ParameterGuess oneDiode = GuessParameters(m_doc);
+    std::copy(std::begin(flags), std::end(flags), fit->free_flags);
+    if (oneDiode.ran)
+        GuessTwoDiodes(m_doc.FindColumn(DOC_TABLE_DATA, 0, 0),
+                       m_doc.FindColumn(DOC_TABLE_DATA, 1, 0), *fit);
 }
 
 void FittingSession::reset() {
@@ -365,7 +411,7 @@ void FittingSession::guess() {
     if (!m_open || m_doc.busy) return;
     m_doc.busy = 1;
     readPage();
-    GuessParameters(m_doc);
+    runGuess();
     reset();
     showPage();
     m_doc.busy = 0;
@@ -542,7 +588,7 @@ void FittingSession::fit() {
         // 11. Parameters out of range: guess and fit once more, without clearing
         // the status code (a failed first fit stays the one reported).
         if (!rangeCheck()) {
-            GuessParameters(m_doc);
+            runGuess();
             reset();
             fit->chi = callEngine(m_status);
             rangeCheck();

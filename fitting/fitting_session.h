@@ -26,9 +26,11 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "fitting/fit_model.h"
 #include "fitting/mask_smooth_page.h"
 #include "libmath/ml_fit_record.h"
 #include "libmath/ml_status.h"
@@ -74,6 +76,14 @@ public:
     // with "%.1e") and the current range (libmath number rule).
     void open(double rangeMin, double rangeMax);
 
+    // The "Model" choice (FitModelCaptions()): shown from the fit record when
+    // the session opens; choosing marks the page changed; Apply hands the
+    // choice to the session, which puts it into the fit record.
+    FitModel model() const { return m_model; }
+    void showModel(FitModel model) { m_model = model; }
+    void setModel(FitModel model);
+    void onModelApplied(std::function<void(FitModel)> hook) { m_onModel = std::move(hook); }
+
     QString text(Box box) const { return m_text[box]; }
     // Stores a box's text as it is; marks the page changed.
     void setText(Box box, const QString& text);
@@ -102,6 +112,8 @@ private:
     double m_rangeMax = 10;
     bool m_changed = false;
     bool m_applied = false;
+    FitModel m_model = FitModel::OneDiode;
+    std::function<void(FitModel)> m_onModel;
 };
 
 class FittingSession {
@@ -112,7 +124,7 @@ public:
     static constexpr int kMaxPoints = 512;     //!< most points
     static constexpr int kMaxTyped = 20;       //!< characters a box takes when typing
     static constexpr int kMinFitPoints = 3;    //!< fewest usable points inside the interval
-    static constexpr int kFirstFixedOnly = 4;  //!< IS2, n2 and RS are always fixed
+    static constexpr int kFirstFixedOnly = 4;  //!< IS2, n2 and RS are fixed with one diode
 
     // The document command "&Fit I(V) Curve..." (32604), once the caller has
     // checked that the active window is the document's graph view. Needs a graph
@@ -155,9 +167,12 @@ public:
     void typeFrom(const QString& typed);
     void typeTo(const QString& typed);
     void typeParameter(Parameter p, const QString& typed);
-    // The fixed boxes of ISC, RP, IS1 and n1 (those of IS2, n2 and RS are
-    // disabled and stay checked).
+    // The fixed boxes of ISC, RP, IS1 and n1; with the two-diode model those
+    // of IS2, n2 and RS too (with one diode they are disabled and stay checked).
     void setFixed(Parameter p, bool fixed);
+    bool isFixedEnabled(Parameter p) const;
+    // The model of the fit record (the options page's choice once applied).
+    FitModel model() const;
     void setShowReportOnGraph(bool show) { m_showReport = show; }
 
     // "&Reset": the fit record's damping and iterations become the defaults.
@@ -195,6 +210,11 @@ private:
     void putFitCurveOnGraph();
     void finishBusy();
     double callEngine(ml_status& status);
+    // The parameter guess for the record's model.
+    void runGuess();
+    // The options page's model choice, applied: into the fit record, and the
+    // Fixed boxes of IS2, n2 and RS free (two diodes) or fixed (one diode).
+    void applyModel(FitModel model);
 
     CKovraDoc& m_doc;
     FitDefaults& m_defaults;
