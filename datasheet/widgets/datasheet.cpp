@@ -68,6 +68,8 @@ CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
     setCornerButtonEnabled(true);
     setTabKeyNavigation(true);
     horizontalHeader()->setHighlightSections(true);
+    // The last column takes the width the window has to spare.
+    horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->setHighlightSections(true);
     horizontalHeader()->setSectionsClickable(true);
     verticalHeader()->setSectionsClickable(true);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -620,6 +622,93 @@ private slots:
         QVERIFY(frame()->action(Cmd::EditUndo)->isEnabled());
     }
 
+    void duplicatesAndCopiesTheGraphFormat() {
+        startWith({kExample});
+        CKovraDoc* source = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(source)->data);
+        QVERIFY(frame()->runCommand(Cmd::Duplicate));
+        QCOMPARE(app().documents().size(), size_t(2));
+        CKovraDoc* copy = app().documents().back().get();
+        QCOMPARE(copy->GetTitle(), QStringLiteral("Junctiometer 2*"));
+        QCOMPARE(copy->GetColumnLength(0, 1), 26);
+        QCOMPARE(copy->GetValue(0, 1, 7), source->GetValue(0, 1, 7));
+        QCOMPARE(copy->graph().image.curve_count, 1);
+
+        // Copy Format from the source's graph, Paste Format onto the copy's.
+        frame()->mdiArea()->setActiveSubWindow(windows(source)->graph);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::CopyFormat)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::PasteFormat)->isEnabled());
+        source->graph().image.area_color = {250, 250, 200};
+        QVERIFY(frame()->runCommand(Cmd::CopyFormat));
+        frame()->mdiArea()->setActiveSubWindow(windows(copy)->graph);
+        copy->SetModifiedFlag(false);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::PasteFormat)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::PasteFormat));
+        QVERIFY((copy->graph().image.area_color == pl_rgb{250, 250, 200}));
+        QVERIFY(copy->IsModified());
+    }
+
+    void importsAndExportsAsciiData() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        m_platform->chosenFiles = {kExample};
+        QVERIFY(frame()->runCommand(Cmd::ImportAscii));
+        QCOMPARE(doc->GetColumnLength(0, 0), 26);
+        QCOMPARE(datasheet(doc)->model()->rowCount(), 26);
+        QVERIFY(doc->IsUndoAvailable());
+        // The import asks the graph to fit its axes; the next paint does it.
+        graphView(doc)->repaint();
+        QVERIFY(doc->graph().image.axes[PL_AXIS_LEFT].min <= -0.764);
+
+        const QString out = tempPath(QStringLiteral("out.txt"));
+        m_platform->chosenFiles = {out};
+        QVERIFY(frame()->runCommand(Cmd::ExportData));
+        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Data exported."));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().count('\n') >= 26);
+    }
+
+    void fitsTheExampleAndShowsTheReport() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        onNextDialog<PlainFitDialog>([](PlainFitDialog* d) {
+            d->guess();
+            d->fit();
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::FitCurve));
+        // The session ran in the graph window, which was brought forward.
+        QCOMPARE(frame()->activeFrame(), windows(doc)->graph.data());
+        const fit_t* fit = doc->GetFitRecord(0);
+        QVERIFY(fit);
+        QVERIFY(std::abs(fit->params[0] - 0.76) < 0.01);  // ISC near 0.76 A
+        QVERIFY(doc->IsModified());
+
+        QString report;
+        onNextDialog<QDialog>([&](QDialog* d) {
+            report = d->findChild<QPlainTextEdit*>()->toPlainText();
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::ViewFitReport));
+        QVERIFY(report.startsWith(QStringLiteral("Current-Voltage Characteristic")));
+        QVERIFY(report.contains(QStringLiteral("ISC (A) = 0.76")));
+    }
+
+    void helpContentsAsksTheDesktop() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::HelpContents));
+        QCOMPARE(m_platform->openedPaths.size(), 1);
+        QVERIFY(
+            m_platform->openedPaths[0].endsWith(QStringLiteral("Help/Junctiometer_Contents.pdf")));
+        QVERIFY(m_platform->messageBoxes.empty());
+    }
+
     // Not a check: with JM_SCREENSHOT naming a file, the main window with the
     // example open is saved there (under a display server the whole screen
     // area of the window, floating tool windows included).
@@ -638,7 +727,7 @@ private slots:
         QTest::qWait(300);
         QPixmap shot;
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect g = frame()->frameGeometry();
+            const QRect g = frame()->geometry();
             shot = frame()->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height());
         } else {
             shot = frame()->grab();
