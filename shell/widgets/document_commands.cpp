@@ -67,7 +67,7 @@ bool DataViewCommands::handlesCommand(Cmd cmd) const {
 CommandState DataViewCommands::commandState(Cmd cmd) {
     CKovraViewDataBase* view = activeDataView(m_frame);
     CKovraDoc* doc = view ? view->document() : nullptr;
-    if (doc == nullptr) return {};
+    if (doc == nullptr || doc->busy) return {};
     if (cmd == Cmd::EditUndo) return {doc->IsUndoAvailable(), false};
     return {doc->IsRedoAvailable(), false};
 }
@@ -91,7 +91,8 @@ bool GraphViewCommands::handlesCommand(Cmd cmd) const {
 
 CommandState GraphViewCommands::commandState(Cmd) {
     CKovraViewPlot* view = activeGraphView(m_frame);
-    return {view != nullptr && view->hasCurves(), false};
+    const bool busy = view != nullptr && view->document() && view->document()->busy;
+    return {view != nullptr && view->hasCurves() && !busy, false};
 }
 
 void GraphViewCommands::runCommand(Cmd cmd) {
@@ -132,6 +133,11 @@ CommandState DocumentCommands::commandState(Cmd cmd) {
     CMainFrame* frame = m_app.mainFrame();
     CKovraDoc* doc = frame ? frame->activeDocument() : nullptr;
     if (doc == nullptr) return {};
+    // While a long operation runs (its loop dispatches window events), the
+    // document's commands wait; showing its windows does not disturb it.
+    if (m_app.isBusy() && cmd != Cmd::ViewDatasheet && cmd != Cmd::ViewFitDatasheet &&
+        cmd != Cmd::ViewGraph && cmd != Cmd::ViewNote)
+        return {};
     switch (cmd) {
         case Cmd::FileSave:
             return {doc->IsModified(), false};

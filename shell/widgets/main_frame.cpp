@@ -653,6 +653,8 @@ void CMainFrame::frameCloseRequested(CChildFrame* frame) {
     CKovraDoc* doc = frame->document();
     DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
     if (w == nullptr) return;
+    // A document in the middle of a long operation keeps its windows.
+    if (doc->busy != 0) return;
     endCellEditsOf(doc);
     switch (CloseActionFor(frame->kind(), w->visible(FrameKind::Data), w->visible(FrameKind::Fit),
                            w->visible(FrameKind::Graph))) {
@@ -681,7 +683,7 @@ void CMainFrame::endCellEditsOf(CKovraDoc* doc) {
 }
 
 bool CMainFrame::closeDocument(CKovraDoc* doc) {
-    if (doc == nullptr || windowsOf(doc) == nullptr) return false;
+    if (doc == nullptr || windowsOf(doc) == nullptr || doc->busy != 0) return false;
     endCellEditsOf(doc);
     if (!doc->SaveModified()) return false;
     destroyWindowsOf(doc);
@@ -886,6 +888,11 @@ int CMainFrame::windowStateCode() const {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Not while a long operation runs: its loop would return into released data.
+    if (m_app.isBusy()) {
+        event->ignore();
+        return;
+    }
     // Every modified document is asked about; Cancel keeps the program running.
     for (const auto& d : m_app.app().documents()) {
         CKovraDoc* doc = d.get();
@@ -925,6 +932,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::openDroppedFiles(const QStringList& paths) {
     CKovraApp& app = m_app.app();
     for (const QString& path : DroppedFilesToOpen(paths, app.openDocuments())) {
+        if (!m_router.state(Cmd::FileNew).enabled) break;
         if (app.SetFileToOpen(path)) runCommand(Cmd::FileNew);
     }
 }

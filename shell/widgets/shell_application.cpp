@@ -154,6 +154,13 @@ bool ShellApplication::evaluateLink(const QString& line, QString& answer, double
                              LineInterpreter::Mode::CalculationsOnly);
 }
 
+bool ShellApplication::isBusy() const {
+    if (m_app->operationInProgress() != 0) return true;
+    for (const auto& d : m_app->documents())
+        if (d->busy != 0) return true;
+    return false;
+}
+
 QString ShellApplication::angleUnitText() const {
     switch (m_calculator.angleUnit()) {
         case 1:
@@ -190,6 +197,7 @@ bool ShellApplication::handlesCommand(Cmd cmd) const {
 
 CommandState ShellApplication::commandState(Cmd cmd) {
     const bool active = m_app->ActiveDocument() != nullptr;
+    if (isBusy() && cmd != Cmd::About && cmd != Cmd::HelpContents) return {false, false};
     switch (cmd) {
         case Cmd::RecentFile1:
         case Cmd::RecentFile2:

@@ -60,6 +60,10 @@ public:
     bool evaluateLink(const QString& line, QString& answer, double& value);
     // The active document's command target.
     CommandTarget* documentTarget() { return m_documentTarget.get(); }
+    // A long operation runs: a document is busy (its loop dispatches window
+    // events meanwhile) or the application's preview runs. Commands that run
+    // library code wait until it ends.
+    bool isBusy() const;
     // The angle unit's name for its status-bar pane: "Radian", "Degree", "Gradian".
     QString angleUnitText() const;
 

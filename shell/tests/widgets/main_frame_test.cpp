@@ -700,6 +700,33 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("ISC (A) = 0.76")));
     }
 
+    void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        doc->SetModifiedFlag(true);
+        doc->busy = 1;  // as while an import or a formula dispatches events
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::FileSave)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::FileNew)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::AutoScale)->isEnabled());
+        QVERIFY(!frame()->runCommand(Cmd::FileClose));
+        clickClose(windows(doc)->graph);
+        clickClose(windows(doc)->data);
+        QVERIFY(!frame()->close());
+        QVERIFY(onlyDocument() == doc);
+        QVERIFY(m_platform->questions.empty());
+        frame()->openDroppedFiles({kExample});
+        QCOMPARE(app().documents().size(), size_t(1));
+        QVERIFY(!app().IsFileToOpenPending());
+
+        doc->busy = 0;
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::FileSave)->isEnabled());
+        m_platform->answers = {QuestionAnswer::No};
+        QVERIFY(frame()->runCommand(Cmd::FileClose));
+        QVERIFY(app().documents().empty());
+    }
+
     void helpContentsAsksTheDesktop() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::HelpContents));
