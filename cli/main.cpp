@@ -22,9 +22,18 @@ void printOverview(std::ostream& out) {
            "Exit status: 0 success, 1 the job failed, 2 usage error.\n";
 }
 
+// Qt's own diagnostics (such as the offscreen platform's note about a missing
+// runtime folder) are not the program's messages: standard error carries only
+// those. Critical and fatal ones still get through.
+void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << message.toLocal8Bit().constData() << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    qInstallMessageHandler(qtMessages);
     // Drawing graphs needs fonts, which need a GUI application object; it is
     // made without a display (no window is ever shown).
     std::unique_ptr<QCoreApplication> app;
