@@ -51,16 +51,19 @@ struct TwoDiodeGuess {
 };
 
 // Start values for the two-diode fit, after the one-diode guess has set ISC,
-// RP (and what it could of IS1, n1, RS) in `fit`. The first diode and RS come
-// from the diode current of the forward points, D = ISC + I - Vj / RP at the
-// junction voltage Vj = V - RS I: for each RS of a grid from 0 to the slope
-// dV/dI at the end of the curve, a straight line through (Vj, ln D) over the
-// points whose D is above 1 % of the largest; the RS whose line fits best gives
-// IS1 = exp(intercept) and n1 = 1 / (slope kT). The second diode gets n2 = 2
-// and the IS2 with which it carries 30 % of the diode current at the lowest
-// junction voltage of those points, where it matters most. Each value is
-// stored only when it lies in the range check's range. When the curve gives no
-// first diode (fewer than 3 such points, ISC not above 0, an ideality factor
-// outside 1..20), IS1, n1 and RS stay as the one-diode guess left them and IS2
-// is set to IS1, n2 to 2. Free flags are not touched.
+// RP (and what it could of IS1, n1, RS) in `fit`. RS comes from the diode
+// current of the forward points, D = ISC + I - Vj / RP at the junction voltage
+// Vj = V - RS I: for each RS of a grid from 0 to the slope dV/dI at the end of
+// the curve (at most 10 ohm), a straight line through (Vj, ln D) over the
+// points whose D is above 1 % of the largest; the RS whose line fits best
+// wins. At that RS the diode current is split into two diodes, the second at
+// n2 = 2: for each n1 of a grid from 1 to 1.98 the two saturation currents are
+// the least-squares solution in relative terms, and the best split with both
+// above 0 gives IS1, n1 and IS2. Without such a split the line gives IS1 and
+// n1, and IS2 is the value with which the second diode carries 30 % of the
+// diode current at the lowest junction voltage of the points. Each value is
+// stored only when it lies in the range check's range. When the curve gives
+// no line (fewer than 3 such points, ISC not above 0, an ideality factor
+// outside 1..20), IS1, n1 and RS stay as they were, IS2 becomes IS1 and n2 2.
+// Free flags are not touched.
 TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit);
