@@ -109,7 +109,6 @@ PlainFitDialog::PlainFitDialog(FittingSession& session, QWidget* parent)
         auto* fixed = new QCheckBox(params);
         fixed->setAccessibleName(tr("%1 fixed").arg(QString::fromLatin1(names[p])));
         label->setBuddy(edit);
-        if (p >= FittingSession::kFirstFixedOnly) fixed->setEnabled(false);
         connect(fixed, &QCheckBox::toggled, this,
                 [this, param](bool on) { m_session.setFixed(param, on); });
         grid->addWidget(label, p + 1, 0);
@@ -172,6 +171,7 @@ void PlainFitDialog::showPage() {
         m_params[p]->setText(m_session.parameterText(param));
         const QSignalBlocker block(m_fixed[p]);
         m_fixed[p]->setChecked(m_session.isFixed(param));
+        m_fixed[p]->setEnabled(m_session.isFixedEnabled(param));
     }
     const QSignalBlocker block(m_report);
     m_report->setChecked(m_session.showReportOnGraph());
