@@ -701,9 +701,6 @@ private slots:
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
-        // In an optimised build, closing a child frame of a busy document
-        // still reaches the save question; the guard is being investigated.
-        QSKIP("busy-document close guard fails in optimised builds; under investigation");
         startWith({kExample});
         CKovraDoc* doc = onlyDocument();
         doc->SetModifiedFlag(true);
