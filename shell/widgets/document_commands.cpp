@@ -10,10 +10,10 @@
 #include "fitting/fitting_session.h"
 #include "fitting/iv_calculation.h"
 #include "fitting/pv_performance.h"
+#include "fitting/widgets/fitting_dialogs.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/main_frame.h"
-#include "shell/widgets/plain_fitting_dialogs.h"
 #include "shell/widgets/shell_application.h"
 
 namespace {
@@ -212,7 +212,7 @@ void DocumentCommands::runCommand(Cmd cmd) {
             std::unique_ptr<FittingSession> session = FittingSession::open(*doc, defaults);
             if (!session) break;
             {
-                PlainFitDialog dialog(*session, frame);
+                FitterSheet dialog(*session, frame);
                 dialog.exec();
             }
             session->close();

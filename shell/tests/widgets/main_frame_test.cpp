@@ -5,6 +5,8 @@
 // painting of a graph that cannot be drawn.
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -26,11 +28,11 @@
 #include "core/kovra_doc.h"
 #include "core/output.h"
 #include "datasheet/widgets/datasheet.h"
+#include "fitting/widgets/fitting_dialogs.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "platform/scripted_services.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/main_frame.h"
-#include "shell/widgets/plain_fitting_dialogs.h"
 #include "shell/widgets/shell_application.h"
 #include "shell/widgets/tool_windows.h"
 
@@ -677,7 +679,7 @@ private slots:
         startWith({kExample});
         CKovraDoc* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        onNextDialog<PlainFitDialog>([](PlainFitDialog* d) {
+        onNextDialog<FitterSheet>([](FitterSheet* d) {
             d->guess();
             d->fit();
             d->accept();
@@ -698,6 +700,49 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::ViewFitReport));
         QVERIFY(report.startsWith(QStringLiteral("Current-Voltage Characteristic")));
         QVERIFY(report.contains(QStringLiteral("ISC (A) = 0.76")));
+    }
+
+    // The two-diode model chosen on the Fitter's options page is fitted, saved
+    // with the document and shown again when the session reopens.
+    void twoDiodeFitSurvivesSaveAndReopen() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        onNextDialog<FitterSheet>([](FitterSheet* d) {
+            d->showPage(FitterSheet::kOptionsPage);
+            d->modelBox()->setCurrentIndex(1);
+            emit d->modelBox()->activated(1);
+            d->applyOptions();
+            d->showPage(FitterSheet::kParametersPage);
+            d->guess();
+            d->fixedBox(FittingSession::kN2)->setChecked(true);
+            d->fit();
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::FitCurve));
+        const fit_t fitted = *doc->GetFitRecord(0);
+        QCOMPARE(fitted.model_id, 83);
+        QCOMPARE(fitted.param_count, 7);
+        QVERIFY(fitted.errors[6] > 0);  // RS was fitted
+
+        const QString path = tempPath(QStringLiteral("two-diodes.ivm"));
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
+        QVERIFY(frame()->runCommand(Cmd::FileClose));
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->runCommand(Cmd::FileOpen));
+        CKovraDoc* reopened = onlyDocument();
+        QVERIFY(reopened);
+        QCOMPARE(reopened->GetFitRecord(0)->params[6], fitted.params[6]);
+        int shownModel = -1;
+        bool rsChangeable = false;
+        onNextDialog<FitterSheet>([&](FitterSheet* d) {
+            shownModel = d->modelBox()->currentIndex();
+            rsChangeable = d->fixedBox(FittingSession::kRs)->isEnabled();
+            d->reject();
+        });
+        QVERIFY(frame()->runCommand(Cmd::FitCurve));
+        QCOMPARE(shownModel, 1);
+        QVERIFY(rsChangeable);
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {

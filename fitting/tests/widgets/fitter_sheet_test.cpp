@@ -1,0 +1,159 @@
+// The "Fitter" sheet driven through its boxes and buttons, headless: the three
+// pages, the model choice on the options page and what Apply and OK do.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "../fitting_test_support.h"
+#include "fitting/widgets/fitting_dialogs.h"
+
+namespace {
+
+// Types a text into a box as a user would: the box's filter sees every key.
+void typeInto(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+struct Sheet {
+    fittest::Environment env;
+    FitDefaults defaults;
+    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<FittingSession> session;
+    std::unique_ptr<FitterSheet> sheet;
+    bool exposed = false;
+
+    Sheet() {
+        fittest::loadExample(*doc);
+        doc->graph().image.width_px = 800;
+        doc->graph().image.height_px = 600;
+        session = FittingSession::open(*doc, defaults);
+        if (!session) return;
+        sheet = std::make_unique<FitterSheet>(*session, nullptr);
+        sheet->show();  // clicks reach only shown widgets
+        exposed = QTest::qWaitForWindowExposed(sheet.get());
+    }
+    const fit_t& fit() const { return doc->data()->fits[0]; }
+};
+
+}  // namespace
+
+class FitterSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithThreePagesAndTheOneDiodeModel() {
+        Sheet s;
+        QVERIFY(s.sheet && s.exposed);
+        QCOMPARE(s.sheet->windowTitle(), QStringLiteral("Fitter"));
+        QTabWidget* pages = s.sheet->pages();
+        QCOMPARE(pages->count(), 3);
+        QCOMPARE(pages->tabText(0), QStringLiteral("Fiiting Parameters"));
+        QCOMPARE(pages->tabText(1), QStringLiteral("Mask and Smooth"));
+        QCOMPARE(pages->tabText(2), QStringLiteral("Fitting Options"));
+        QCOMPARE(s.sheet->modelBox()->currentText(), QStringLiteral("One diode (ISC, RP, IS1, n1)"));
+        QCOMPARE(s.sheet->modelBox()->count(), 2);
+        QVERIFY(!s.sheet->applyButton()->isEnabled());
+        for (int p = 0; p < FittingSession::kParameterCount; ++p) {
+            QCheckBox* fixed = s.sheet->fixedBox(FittingSession::Parameter(p));
+            QCOMPARE(fixed->isEnabled(), p < FittingSession::kFirstFixedOnly);
+            if (p >= FittingSession::kFirstFixedOnly) QVERIFY(fixed->isChecked());
+        }
+        QCOMPARE(s.sheet->optionBox(FittingOptionsPage::kIterations)->text(),
+                 QStringLiteral("256"));
+        QCOMPARE(s.sheet->optionBox(FittingOptionsPage::kRangeMin)->text(), QStringLiteral("-10"));
+    }
+
+    // Choosing two diodes and applying makes the fit record's model 83 with 7
+    // parameters and frees the Fixed boxes of IS2, n2 and RS; a fit then runs
+    // on all seven.
+    void modelChoiceAppliesAndFitsAllSeven() {
+        Sheet s;
+        s.sheet->showPage(FitterSheet::kOptionsPage);
+        QComboBox* model = s.sheet->modelBox();
+        model->setFocus();
+        QTest::keyClick(model, Qt::Key_Down);  // keyboard choice, as a user would
+        QCOMPARE(model->currentText(), QStringLiteral("Two diodes with series resistance"));
+        QVERIFY(s.sheet->applyButton()->isEnabled());
+        QCOMPARE(s.fit().model_id, 81);  // nothing before Apply
+
+        QTest::mouseClick(s.sheet->applyButton(), Qt::LeftButton);
+        QCOMPARE(s.fit().model_id, 83);
+        QCOMPARE(s.fit().param_count, 7);
+        QVERIFY(!s.sheet->applyButton()->isEnabled());
+        for (int p = FittingSession::kIs2; p <= FittingSession::kRs; ++p) {
+            QCheckBox* fixed = s.sheet->fixedBox(FittingSession::Parameter(p));
+            QVERIFY(fixed->isEnabled());
+            QVERIFY(!fixed->isChecked());
+        }
+
+        s.sheet->showPage(FitterSheet::kParametersPage);
+        s.sheet->guess();
+        QTest::mouseClick(s.sheet->fixedBox(FittingSession::kN2), Qt::LeftButton);
+        s.sheet->fit();
+        QVERIFY2(s.session->fitDone(), qPrintable(s.session->engineMessage()));
+        QVERIFY(s.sheet->resultText().endsWith(QStringLiteral("OK.")));
+        QCOMPARE(s.fit().free_flags[5], 0);  // n2 stayed where it was put
+        QVERIFY(s.fit().free_flags[6] == 1 && s.fit().errors[6] > 0);  // RS was fitted
+        // The parameter boxes show the fitted values.
+        QVERIFY(s.sheet->parameterBox(FittingSession::kRs)->text().toDouble() > 0.01);
+    }
+
+    // OK applies a changed options page: typed letters are refused by the
+    // iterations box, the value becomes the new default.
+    void okAppliesTheChangedOptions() {
+        Sheet s;
+        s.sheet->showPage(FitterSheet::kOptionsPage);
+        QLineEdit* iterations = s.sheet->optionBox(FittingOptionsPage::kIterations);
+        typeInto(iterations, QStringLiteral("3x0"));
+        QCOMPARE(iterations->text(), QStringLiteral("30"));
+        typeInto(s.sheet->optionBox(FittingOptionsPage::kRangeMax), QStringLiteral("-20"));
+        s.sheet->accept();
+        QCOMPARE(s.defaults.iterations, 30);
+        QVERIFY(s.session->optionsPage().wasApplied());
+        // Maximum below Minimum: the two were exchanged.
+        QCOMPARE(s.session->optionsPage().rangeMin(), -20.0);
+        QCOMPARE(s.session->optionsPage().rangeMax(), -10.0);
+        s.session->close();
+        QCOMPARE(s.fit().extra[2], -20.0);
+    }
+
+    void cancelLeavesTheOptionsAsTheyWere() {
+        Sheet s;
+        typeInto(s.sheet->optionBox(FittingOptionsPage::kIterations), QStringLiteral("40"));
+        s.sheet->reject();
+        QCOMPARE(s.defaults.iterations, 256);
+        QVERIFY(!s.session->optionsPage().wasApplied());
+    }
+
+    // The mask page opens when first shown, masks the points outside From..To
+    // and undoes it.
+    void maskPageMasksAndUndoes() {
+        Sheet s;
+        s.sheet->showPage(FitterSheet::kMaskPage);
+        QCOMPARE(s.sheet->maskFromBox()->text(), QStringLiteral("-0.2057"));
+        QVERIFY(!s.sheet->undoButton()->isEnabled());
+        typeInto(s.sheet->maskFromBox(), QStringLiteral("0"));
+        QTest::keyClick(s.sheet->maskCheck(), Qt::Key_Space);
+        QVERIFY(s.sheet->maskCheck()->isChecked());
+        s.sheet->maskAndSmooth();
+        QCOMPARE(s.sheet->maskStatus(), QStringLiteral("Done."));
+        const vector_t& current = s.doc->data()->data[1];
+        QCOMPARE(current.masks[0] & 15, 1);
+        QCOMPARE(current.masks[25] & 15, 0);
+        QVERIFY(s.sheet->undoButton()->isEnabled());
+
+        QTest::mouseClick(s.sheet->undoButton(), Qt::LeftButton);
+        QCOMPARE(s.sheet->maskStatus(), QStringLiteral("Done."));
+        QCOMPARE(s.doc->data()->data[1].masks[0] & 15, 0);
+        QVERIFY(!s.sheet->undoButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(FitterSheetTest)
+#include "fitter_sheet_test.moc"

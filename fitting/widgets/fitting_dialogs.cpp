@@ -1,0 +1,479 @@
+#include "fitting/widgets/fitting_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "fitting/box_text.h"
+#include "platform/platform_services.h"
+
+namespace {
+
+QLineEdit* numberBox(QWidget* parent, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(maxLength);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-1.23456e-123")) +
+                          16);
+    return edit;
+}
+
+QLineEdit* readOnlyBox(QWidget* parent, const QString& text) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+// Typing into a box goes through `filter` (which stores the text where it
+// belongs and returns it as kept); the box then shows what was kept.
+template <class Filter>
+void bindTyping(QLineEdit* edit, Filter filter) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, filter](const QString& typed) {
+        const QString kept = filter(typed);
+        if (kept == typed) return;
+        const int cursor = edit->cursorPosition() - int(typed.size() - kept.size());
+        edit->setText(kept);
+        edit->setCursorPosition(std::max(0, cursor));
+    });
+}
+
+// Shows a text without moving the caret when it is already there.
+void showText(QLineEdit* edit, const QString& text) {
+    if (edit->text() != text) edit->setText(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// I(V) calculation
+
+PlainCalcDialog::PlainCalcDialog(IvCalculation& calculation, QWidget* parent)
+    : QDialog(parent), m_calc(calculation) {
+    setObjectName(QStringLiteral("calcDialog"));
+    setWindowTitle(tr("I(V) Calculation"));
+    static const char* const labels[IvCalculation::kBoxCount] = {
+        "&Initial (V)", "&Final (V)", "&Points",         "&Bandgap (eV)", "&Temperature (K)",
+        "I&SC (A)",     "&RP (Ohms)", "IS&1 (A) @ 300K", "n&1",           "IS&2 (A) @ 300K",
+        "n&2",          "RS (&Ohms)"};
+    auto* sweep = new QGroupBox(tr("Voltage sweep"), this);
+    auto* sweepForm = new QFormLayout(sweep);
+    auto* model = new QGroupBox(tr("Two-diode model"), this);
+    auto* modelForm = new QFormLayout(model);
+    for (int b = 0; b < IvCalculation::kBoxCount; ++b) {
+        const auto box = static_cast<IvCalculation::Box>(b);
+        QWidget* group = b <= IvCalculation::kTemperature ? sweep : model;
+        QLineEdit* edit =
+            numberBox(group, box == IvCalculation::kPoints ? IvCalculation::kMaxPointsDigits
+                                                           : IvCalculation::kMaxTyped);
+        edit->setObjectName(QStringLiteral("box%1").arg(b));
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, box](const QString& text) { m_calc.setText(box, text); });
+        (b <= IvCalculation::kTemperature ? sweepForm : modelForm)->addRow(tr(labels[b]), edit);
+        m_boxes[box] = edit;
+    }
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    m_applyButton = buttons->button(QDialogButtonBox::Apply);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        m_calc.ok();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_applyButton, &QPushButton::clicked, this, &PlainCalcDialog::apply);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(sweep, 0, Qt::AlignTop);
+    columns->addWidget(model, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(buttons);
+    showBoxes();
+}
+
+void PlainCalcDialog::showBoxes() {
+    for (int b = 0; b < IvCalculation::kBoxCount; ++b)
+        m_boxes[b]->setText(m_calc.text(static_cast<IvCalculation::Box>(b)));
+}
+
+void PlainCalcDialog::apply() {
+    m_calc.apply();
+    showBoxes();
+}
+
+// ---------------------------------------------------------------------------
+// fitting session
+
+FitterSheet::FitterSheet(FittingSession& session, QWidget* parent)
+    : QDialog(parent), m_session(session) {
+    setObjectName(QStringLiteral("fitterSheet"));
+    setWindowTitle(tr("Fitter"));
+    m_pages = new QTabWidget(this);
+    m_pages->addTab(makeParametersPage(), tr("Fiiting Parameters"));
+    m_pages->addTab(makeMaskPage(), tr("Mask and Smooth"));
+    m_pages->addTab(makeOptionsPage(), tr("Fitting Options"));
+    connect(m_pages, &QTabWidget::currentChanged, this, &FitterSheet::pageChanged);
+
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    m_apply = buttons->button(QDialogButtonBox::Apply);
+    m_apply->setEnabled(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, &FitterSheet::applyOptions);
+    // Enter in a box of the parameters page must not close the sheet.
+    for (QPushButton* b : buttons->findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    layout->addWidget(buttons);
+    showParameters();
+    showOptions();
+}
+
+QWidget* FitterSheet::makeParametersPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("parametersPage"));
+    static const char* const names[FittingSession::kParameterCount] = {
+        "ISC (A)", "RP (Ohms)", "IS1 (A)", "n1", "IS2 (A)", "n2", "RS (Ohms)"};
+
+    auto* params = new QGroupBox(tr("Fitting Parameters"), page);
+    auto* grid = new QGridLayout(params);
+    grid->addWidget(new QLabel(tr("Fixed"), params), 0, 2);
+    for (int p = 0; p < FittingSession::kParameterCount; ++p) {
+        const auto param = static_cast<FittingSession::Parameter>(p);
+        auto* label = new QLabel(QString::fromLatin1(names[p]), params);
+        QLineEdit* edit = numberBox(params, FittingSession::kMaxTyped);
+        edit->setAccessibleName(QString::fromLatin1(names[p]));
+        bindTyping(edit, [this, param](const QString& typed) {
+            m_session.typeParameter(param, typed);
+            return m_session.parameterText(param);
+        });
+        auto* fixed = new QCheckBox(params);
+        fixed->setAccessibleName(tr("%1 fixed").arg(QString::fromLatin1(names[p])));
+        label->setBuddy(edit);
+        connect(fixed, &QCheckBox::toggled, this,
+                [this, param](bool on) { m_session.setFixed(param, on); });
+        grid->addWidget(label, p + 1, 0);
+        grid->addWidget(edit, p + 1, 1);
+        grid->addWidget(fixed, p + 1, 2, Qt::AlignCenter);
+        m_params[p] = edit;
+        m_fixed[p] = fixed;
+    }
+
+    auto* range = new QGroupBox(tr("Fitting Interval"), page);
+    auto* form = new QFormLayout(range);
+    m_points = numberBox(range, FittingSession::kMaxTyped);
+    m_points->setAlignment(Qt::AlignCenter);
+    m_from = numberBox(range, FittingSession::kMaxTyped);
+    m_to = numberBox(range, FittingSession::kMaxTyped);
+    bindTyping(m_points, [this](const QString& typed) {
+        m_session.typePoints(typed);
+        return m_session.pointsText();
+    });
+    bindTyping(m_from, [this](const QString& typed) {
+        m_session.typeFrom(typed);
+        return m_session.fromText();
+    });
+    bindTyping(m_to, [this](const QString& typed) {
+        m_session.typeTo(typed);
+        return m_session.toText();
+    });
+    form->addRow(tr("Fitting points"), m_points);
+    form->addRow(tr("From"), m_from);
+    form->addRow(tr("To"), m_to);
+    m_report = new QCheckBox(tr("Show Fitting Report on Graph"), range);
+    connect(m_report, &QCheckBox::toggled, this,
+            [this](bool on) { m_session.setShowReportOnGraph(on); });
+    form->addRow(m_report);
+
+    m_result = new QPlainTextEdit(page);
+    m_result->setObjectName(QStringLiteral("result"));
+    m_result->setReadOnly(true);
+    m_result->setTabChangesFocus(true);
+    m_result->setMaximumHeight(m_result->fontMetrics().lineSpacing() * 4 + 12);
+
+    auto* guess = new QPushButton(tr("&Guess"), page);
+    auto* fit = new QPushButton(tr("&Fit"), page);
+    auto* reset = new QPushButton(tr("&Reset"), page);
+    fit->setDefault(true);
+    connect(guess, &QPushButton::clicked, this, &FitterSheet::guess);
+    connect(fit, &QPushButton::clicked, this, &FitterSheet::fit);
+    connect(reset, &QPushButton::clicked, this, &FitterSheet::reset);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(guess);
+    actions->addWidget(fit);
+    actions->addWidget(reset);
+    actions->addStretch(1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(range);
+    right->addLayout(actions);
+    right->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(params, 0, Qt::AlignTop);
+    columns->addLayout(right);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(columns);
+    layout->addWidget(m_result);
+    return page;
+}
+
+QWidget* FitterSheet::makeMaskPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("maskPage"));
+    m_maskPoints = readOnlyBox(page, QString());
+    m_maskFrom = numberBox(page, FittingSession::kMaxTyped);
+    m_maskTo = numberBox(page, FittingSession::kMaxTyped);
+    auto realFilter = [](const QString& typed) {
+        return fitting::typeIntoRealBox(typed, FittingSession::kMaxTyped);
+    };
+    bindTyping(m_maskFrom, [this, realFilter](const QString& typed) {
+        const QString kept = realFilter(typed);
+        m_session.maskPage().setFromText(kept);
+        return kept;
+    });
+    bindTyping(m_maskTo, [this, realFilter](const QString& typed) {
+        const QString kept = realFilter(typed);
+        m_session.maskPage().setToText(kept);
+        return kept;
+    });
+    m_order = numberBox(page, 2);
+    bindTyping(m_order, [this](const QString& typed) {
+        m_session.maskPage().typeOrder(typed);
+        return m_session.maskPage().orderText();
+    });
+    m_maskCheck = new QCheckBox(tr("&Mask"), page);
+    m_smoothCheck = new QCheckBox(tr("Smoo&th"), page);
+    connect(m_maskCheck, &QCheckBox::toggled, this,
+            [this](bool on) { m_session.maskPage().setMask(on); });
+    connect(m_smoothCheck, &QCheckBox::toggled, this,
+            [this](bool on) { m_session.maskPage().setSmooth(on); });
+    auto* run = new QPushButton(tr("Mask && Smooth"), page);
+    m_undo = new QPushButton(tr("&Undo"), page);
+    connect(run, &QPushButton::clicked, this, &FitterSheet::maskAndSmooth);
+    connect(m_undo, &QPushButton::clicked, this, &FitterSheet::undoMask);
+    m_maskStatus = new QLabel(page);
+    m_maskStatus->setObjectName(QStringLiteral("maskStatus"));
+    m_maskStatus->setAlignment(Qt::AlignCenter);
+
+    auto* xRange = new QGroupBox(tr("X-Range"), page);
+    auto* rangeForm = new QFormLayout(xRange);
+    rangeForm->addRow(tr("From:"), m_maskFrom);
+    rangeForm->addRow(tr("To:"), m_maskTo);
+    rangeForm->addRow(m_maskCheck);
+    auto* smoothing = new QGroupBox(tr("Smoothing"), page);
+    auto* smoothForm = new QFormLayout(smoothing);
+    smoothForm->addRow(tr("Order:"), m_order);
+    smoothForm->addRow(m_smoothCheck);
+
+    auto* top = new QFormLayout;
+    top->addRow(tr("Points #:"), m_maskPoints);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(xRange, 0, Qt::AlignTop);
+    groups->addWidget(smoothing, 0, Qt::AlignTop);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    actions->addWidget(run);
+    actions->addWidget(m_undo);
+    actions->addStretch(1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addLayout(groups);
+    layout->addLayout(actions);
+    layout->addWidget(m_maskStatus);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* FitterSheet::makeOptionsPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("optionsPage"));
+    FittingOptionsPage& options = m_session.optionsPage();
+    for (int b = 0; b < FittingOptionsPage::kBoxCount; ++b) {
+        const auto box = static_cast<FittingOptionsPage::Box>(b);
+        QLineEdit* edit = numberBox(
+            page, box == FittingOptionsPage::kIterations ? 4 : FittingOptionsPage::kMaxTyped);
+        bindTyping(edit, [this, box, &options](const QString& typed) {
+            options.typeText(box, typed);
+            m_apply->setEnabled(options.isChanged());
+            return options.text(box);
+        });
+        m_options[b] = edit;
+    }
+    m_options[FittingOptionsPage::kIterations]->setAlignment(Qt::AlignCenter);
+    m_model = new QComboBox(page);
+    m_model->addItems(FitModelCaptions());
+    connect(m_model, &QComboBox::activated, this, [this, &options](int index) {
+        const FitModel model = index == 1 ? FitModel::TwoDiodes : FitModel::OneDiode;
+        if (model == options.model()) return;
+        options.setModel(model);
+        m_apply->setEnabled(options.isChanged());
+    });
+
+    auto* algorithm = new QGroupBox(tr("Fitting Algorithm"), page);
+    auto* form = new QFormLayout(algorithm);
+    form->addRow(tr("Model"), m_model);
+    form->addRow(tr("Maximum number of iterations"), m_options[FittingOptionsPage::kIterations]);
+    form->addRow(tr("Fitting Algorithm Parameter"), m_options[FittingOptionsPage::kDamping]);
+    form->addRow(QString(), new QLabel(tr("Between 1e-12 and 1e12"), algorithm));
+    form->addRow(tr("Tolerance"), m_options[FittingOptionsPage::kTolerance]);
+    form->addRow(tr("Relative Tolerance"), m_options[FittingOptionsPage::kRelTolerance]);
+    auto* range = new QGroupBox(tr("Current Range (Amps)"), page);
+    auto* rangeForm = new QFormLayout(range);
+    rangeForm->addRow(tr("Minimum"), m_options[FittingOptionsPage::kRangeMin]);
+    rangeForm->addRow(tr("Maximum"), m_options[FittingOptionsPage::kRangeMax]);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(algorithm);
+    layout->addWidget(range);
+    layout->addStretch(1);
+    return page;
+}
+
+void FitterSheet::showPage(Page page) { m_pages->setCurrentIndex(page); }
+
+void FitterSheet::pageChanged(int index) {
+    if (index == kMaskPage) showMask();  // the page opens when first shown
+    if (index == kParametersPage) showParameters();
+}
+
+void FitterSheet::showParameters() {
+    showText(m_points, m_session.pointsText());
+    showText(m_from, m_session.fromText());
+    showText(m_to, m_session.toText());
+    for (int p = 0; p < FittingSession::kParameterCount; ++p) {
+        const auto param = static_cast<FittingSession::Parameter>(p);
+        showText(m_params[p], m_session.parameterText(param));
+        const QSignalBlocker block(m_fixed[p]);
+        m_fixed[p]->setChecked(m_session.isFixed(param));
+        m_fixed[p]->setEnabled(m_session.isFixedEnabled(param));
+    }
+    const QSignalBlocker block(m_report);
+    m_report->setChecked(m_session.showReportOnGraph());
+    m_result->setPlainText(QString(m_session.resultText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void FitterSheet::readParameters() {
+    m_session.typePoints(m_points->text());
+    m_session.typeFrom(m_from->text());
+    m_session.typeTo(m_to->text());
+    for (int p = 0; p < FittingSession::kParameterCount; ++p)
+        m_session.typeParameter(static_cast<FittingSession::Parameter>(p), m_params[p]->text());
+}
+
+QString FitterSheet::resultText() const { return m_result->toPlainText(); }
+
+void FitterSheet::guess() {
+    readParameters();
+    m_session.guess();
+    showParameters();
+}
+
+void FitterSheet::fit() {
+    readParameters();
+    m_session.fit();
+    showParameters();
+}
+
+void FitterSheet::reset() {
+    m_session.reset();
+    showParameters();
+}
+
+void FitterSheet::showMask() {
+    MaskSmoothPage& page = m_session.maskPage();
+    showText(m_maskPoints, QString::number(page.points()));
+    showText(m_maskFrom, page.fromText());
+    showText(m_maskTo, page.toText());
+    showText(m_order, page.orderText());
+    const QSignalBlocker blockMask(m_maskCheck);
+    const QSignalBlocker blockSmooth(m_smoothCheck);
+    m_maskCheck->setChecked(page.mask());
+    m_smoothCheck->setChecked(page.smooth());
+    m_undo->setEnabled(page.isUndoEnabled());
+    m_maskStatus->setText(page.statusText());
+}
+
+QString FitterSheet::maskStatus() const { return m_maskStatus->text(); }
+
+void FitterSheet::maskAndSmooth() {
+    m_session.maskPage().maskAndSmooth();
+    showMask();
+}
+
+void FitterSheet::undoMask() {
+    m_session.maskPage().undo();
+    showMask();
+}
+
+void FitterSheet::showOptions() {
+    const FittingOptionsPage& options = m_session.optionsPage();
+    for (int b = 0; b < FittingOptionsPage::kBoxCount; ++b)
+        showText(m_options[b], options.text(static_cast<FittingOptionsPage::Box>(b)));
+    m_model->setCurrentIndex(options.model() == FitModel::TwoDiodes ? 1 : 0);
+    m_apply->setEnabled(options.isChanged());
+}
+
+void FitterSheet::applyOptions() {
+    m_session.optionsPage().apply();
+    showOptions();
+    showParameters();  // the model decides which Fixed boxes may change
+}
+
+void FitterSheet::done(int result) {
+    if (!m_session.confirmClose()) return;
+    if (result == QDialog::Accepted && m_session.optionsPage().isChanged()) applyOptions();
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------------------
+// photovoltaic performances
+
+PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices& platform,
+                             QWidget* parent)
+    : QDialog(parent), m_texts(MakePvDialogTexts(performance)) {
+    setObjectName(QStringLiteral("pvDialog"));
+    setWindowTitle(tr("Photovoltaic Performances"));
+    auto* form = new QFormLayout;
+    form->addRow(tr("ISC (A)"), readOnlyBox(this, m_texts.isc));
+    form->addRow(tr("VOC (V)"), readOnlyBox(this, m_texts.voc));
+    form->addRow(tr("IM (A)"), readOnlyBox(this, m_texts.im));
+    form->addRow(tr("VM (V)"), readOnlyBox(this, m_texts.vm));
+    form->addRow(tr("PM (W)"), readOnlyBox(this, m_texts.pm));
+    form->addRow(tr("FF (%)"), readOnlyBox(this, m_texts.ff));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    QPushButton* copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
+    connect(copy, &QPushButton::clicked, this,
+            [this, &platform] { platform.setClipboardText(PvCopyText(m_texts)); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+// ---------------------------------------------------------------------------
+// fit report
+
+PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("reportDialog"));
+    setWindowTitle(tr("Fitting Report"));
+    auto* box = new QPlainTextEdit(this);
+    box->setReadOnly(true);
+    box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box->setMinimumSize(380, 220);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The dialogs of the fitting logic: the I(V) calculation, the fitting
+// session's sheet, the photovoltaic performances and the fit report. Each
+// binds its boxes and buttons to its logic class and nothing more; the logic
+// decides, validates and reports.
+
+#include <QDialog>
+#include <array>
+
+#include "fitting/fitting_session.h"
+#include "fitting/iv_calculation.h"
+#include "fitting/pv_performance.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class PlatformServices;
+
+// "I(V) Calculation": the sweep, the temperature and band gap and the seven
+// model parameters; Apply calculates, OK calculates when a box changed.
+class PlainCalcDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    PlainCalcDialog(IvCalculation& calculation, QWidget* parent);
+    QLineEdit* box(IvCalculation::Box box) const { return m_boxes[box]; }
+    void apply();
+
+private:
+    void showBoxes();
+
+    IvCalculation& m_calc;
+    std::array<QLineEdit*, IvCalculation::kBoxCount> m_boxes{};
+    QPushButton* m_applyButton = nullptr;
+};
+
+// "Fitter": the fitting session's property sheet with its three pages — the
+// fitting parameters (start values, fixed flags, fitting points and interval,
+// Guess, Fit, Reset, the result), "Mask and Smooth" and "Fitting Options"
+// (iterations, damping, tolerances, current range and the model). Apply and
+// OK apply a changed options page; OK and Cancel ask first while the document
+// is busy.
+class FitterSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    enum Page : int { kParametersPage, kMaskPage, kOptionsPage };
+
+    FitterSheet(FittingSession& session, QWidget* parent);
+
+    QTabWidget* pages() const { return m_pages; }
+    void showPage(Page page);
+
+    // the fitting parameters page
+    QLineEdit* parameterBox(FittingSession::Parameter p) const { return m_params[p]; }
+    QCheckBox* fixedBox(FittingSession::Parameter p) const { return m_fixed[p]; }
+    QLineEdit* pointsBox() const { return m_points; }
+    QString resultText() const;
+    void fit();
+    void guess();
+    void reset();
+
+    // the mask and smooth page (opened when first shown)
+    QLineEdit* maskFromBox() const { return m_maskFrom; }
+    QLineEdit* maskToBox() const { return m_maskTo; }
+    QLineEdit* orderBox() const { return m_order; }
+    QCheckBox* maskCheck() const { return m_maskCheck; }
+    QCheckBox* smoothCheck() const { return m_smoothCheck; }
+    QPushButton* undoButton() const { return m_undo; }
+    QString maskStatus() const;
+    void maskAndSmooth();
+    void undoMask();
+
+    // the fitting options page
+    QLineEdit* optionBox(FittingOptionsPage::Box box) const { return m_options[box]; }
+    QComboBox* modelBox() const { return m_model; }
+    QPushButton* applyButton() const { return m_apply; }
+    void applyOptions();
+
+protected:
+    void done(int result) override;
+
+private:
+    QWidget* makeParametersPage();
+    QWidget* makeMaskPage();
+    QWidget* makeOptionsPage();
+    void showParameters();
+    void readParameters();
+    void showMask();
+    void showOptions();
+    void pageChanged(int index);
+
+    FittingSession& m_session;
+    QTabWidget* m_pages = nullptr;
+    QPushButton* m_apply = nullptr;
+
+    QLineEdit* m_points = nullptr;
+    QLineEdit* m_from = nullptr;
+    QLineEdit* m_to = nullptr;
+    std::array<QLineEdit*, FittingSession::kParameterCount> m_params{};
+    std::array<QCheckBox*, FittingSession::kParameterCount> m_fixed{};
+    QCheckBox* m_report = nullptr;
+    QPlainTextEdit* m_result = nullptr;
+
+    QLineEdit* m_maskPoints = nullptr;
+    QLineEdit* m_maskFrom = nullptr;
+    QLineEdit* m_maskTo = nullptr;
+    QLineEdit* m_order = nullptr;
+    QCheckBox* m_maskCheck = nullptr;
+    QCheckBox* m_smoothCheck = nullptr;
+    QPushButton* m_undo = nullptr;
+    QLabel* m_maskStatus = nullptr;
+
+    std::array<QLineEdit*, FittingOptionsPage::kBoxCount> m_options{};
+    QComboBox* m_model = nullptr;
+};
+
+// "Photovoltaic Performances": the six figures and Copy.
+class PlainPvDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    PlainPvDialog(const PvPerformance& performance, PlatformServices& platform, QWidget* parent);
+    const PvDialogTexts& texts() const { return m_texts; }
+
+private:
+    PvDialogTexts m_texts;
+};
+
+// "Fitting Report": the report text, read-only.
+class PlainReportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    PlainReportDialog(const QString& text, QWidget* parent);
+};
