@@ -5,7 +5,7 @@
 
 #include <clocale>
 
-#include "platform/qt_services.h"
+#include "platform/widgets/qt_services.h"
 #include "shell/widgets/icons.h"
 #include "shell/widgets/shell_application.h"
 

@@ -1,7 +1,5 @@
 #include "platform/bitmap_export.h"
 
-#include <QPixmap>
-#include <QWidget>
 #include <cstring>
 
 #include "libfile/fl_bitmap.h"
@@ -42,18 +40,4 @@ void writeImageBitmap(const QImage& image, const QString& path, ml_status& statu
     const std::u16string name(reinterpret_cast<const char16_t*>(path.utf16()),
                               static_cast<size_t>(path.size()));
     fl_write_bitmap(name, raster, status);
-}
-
-void fl_export_bitmap(QWidget* window, const QString& path, ml_status& status) {
-    if (status.code != 0) return;
-    if (window == nullptr) {
-        fail(status, u"Insufficient memory");
-        return;
-    }
-    const QImage image = window->grab().toImage();
-    if (image.isNull()) {
-        fail(status, u"Insufficient memory");
-        return;
-    }
-    writeImageBitmap(image, path, status);
 }

@@ -3,7 +3,7 @@
 // and questions, file dialogs, the clipboard's plain text, the per-user
 // settings folder and the system's "open" verb for help files.
 //
-// QtPlatformServices (platform/qt_services.h) implements them on Qt widgets;
+// QtPlatformServices (platform/widgets/qt_services.h) implements them on Qt widgets;
 // ScriptedPlatformServices (platform/scripted_services.h) records every
 // request and answers from a script, so that tests drive the program without
 // a modal dialog ever opening.

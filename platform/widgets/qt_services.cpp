@@ -1,4 +1,4 @@
-#include "platform/qt_services.h"
+#include "platform/widgets/qt_services.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
