@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "console/widgets/kovra_console.h"
 #include "core/kovra_doc.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/pv_performance.h"
@@ -80,8 +82,7 @@ public:
             case Cmd::ToggleOutput:
                 return {true, false};
             case Cmd::ToggleConsole:
-                // The console window is not part of this program yet.
-                return {false, false};
+                return {true, false};
             case Cmd::ToggleStandardBar:
                 return {true, !m_frame.toolBar(ToolBarKind::Standard)->isHidden()};
             case Cmd::ToggleDataBar:
@@ -98,6 +99,9 @@ public:
         switch (cmd) {
             case Cmd::ToggleOutput:
                 m_frame.toggleOutputWindow();
+                break;
+            case Cmd::ToggleConsole:
+                m_frame.toggleConsoleWindow();
                 break;
             case Cmd::ToggleStandardBar:
                 toggle(m_frame.toolBar(ToolBarKind::Standard));
@@ -789,6 +793,59 @@ CKovraNote* CMainFrame::noteWindow(const CKovraDoc* doc) {
     return w ? w->note.data() : nullptr;
 }
 
+CKovraConsole* CMainFrame::consoleWindow() const {
+    return m_console.data();
+}
+
+bool CMainFrame::isConsoleVisible() const {
+    return m_console && m_consoleVisible;
+}
+
+void CMainFrame::toggleConsoleWindow() {
+    if (!m_console) {
+        app_options_t& options = m_app.app().options();
+        ConsoleHost host;
+        host.chooseFile = [this](const FileDialogRequest& request) {
+            return m_app.platform().chooseFile(m_console.data(), request);
+        };
+        host.showHelp = [this] {
+            // A missing help file is not reported.
+            m_app.platform().openWithDesktop(m_app.app().consoleHelpFile());
+        };
+        host.showAbout = [this] { m_app.showAbout(); };
+        host.fontSettings = &options.console_font;
+        const QString folder = m_app.app().settingsFolder();
+        if (!folder.isEmpty())
+            host.historyPath = QDir(folder).filePath(ConsoleSession::historyFileName());
+        m_console = new CKovraConsole(m_app.interpreter(), std::move(host), this);
+        m_console->setWindowIcon(CommandIcon(Cmd::ToggleConsole));
+        m_console->addAction(action(Cmd::ToggleOutput));
+        m_console->addAction(action(Cmd::ToggleConsole));
+        connect(m_console, &CKovraConsole::angleUnitChanged, this, [this] { updateCommands(); });
+        connect(m_console, &CKovraConsole::closedByUser, this, [this] {
+            // The window goes (writing its history); the next F9 opens a fresh
+            // one where this one was.
+            if (CanPlaceByFractions(frameGeometry().size()))
+                rememberToolWindow(m_console, m_app.app().options().console_rect);
+            if (m_console) m_console->deleteLater();
+            m_console = nullptr;
+            m_consoleVisible = false;
+            scheduleCommandUpdate();
+        });
+        placeToolWindow(m_console, options.console_rect, true);
+        m_consoleVisible = false;
+    }
+    if (m_consoleVisible) {
+        m_console->hide();
+        m_consoleVisible = false;
+    } else {
+        m_console->show();
+        m_console->raise();
+        m_console->activateWindow();
+        m_consoleVisible = true;
+    }
+}
+
 CKovraOutput* CMainFrame::outputWindow() const {
     return m_output.data();
 }
@@ -905,6 +962,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     app_options_t& options = m_app.app().options();
     options.window_state = static_cast<uint8_t>(windowStateCode());
+    if (m_console) {
+        if (CanPlaceByFractions(frameGeometry().size()))
+            rememberToolWindow(m_console, options.console_rect);
+        m_console->hide();
+        delete m_console.data();  // writes the console's history
+        m_consoleVisible = false;
+    }
     if (m_output) {
         if (CanPlaceByFractions(frameGeometry().size()))
             rememberToolWindow(m_output, options.output_rect);

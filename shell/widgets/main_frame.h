@@ -28,6 +28,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
 class CChildFrame;
+class CKovraConsole;
 class CKovraDoc;
 class CKovraNote;
 class CKovraOutput;
@@ -92,6 +93,13 @@ public:
     void toggleOutputWindow();
     CKovraOutput* outputWindow() const;
     bool isOutputVisible() const;
+
+    // ---- the console window ----
+    // F9: creates the console on first use (placed by the saved fractions,
+    // else at the right edge), then shows or hides it.
+    void toggleConsoleWindow();
+    CKovraConsole* consoleWindow() const;
+    bool isConsoleVisible() const;
 
     // ---- status bar ----
     void SetPaneText(int pane, const QString& text);
@@ -189,6 +197,8 @@ private:
     std::map<const CKovraDoc*, std::unique_ptr<DocumentWindows>> m_windows;
     QPointer<CKovraOutput> m_output;
     bool m_outputVisible = false;
+    QPointer<CKovraConsole> m_console;
+    bool m_consoleVisible = false;
     QRect m_lastDatasheetRect;  //!< the last placed datasheet frame (left, top, grid size)
     CommandRouter m_router;
     std::unique_ptr<CommandTarget> m_frameTarget;

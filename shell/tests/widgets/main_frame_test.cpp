@@ -27,6 +27,7 @@
 
 #include "core/kovra_doc.h"
 #include "core/output.h"
+#include "console/widgets/kovra_console.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/widgets/fitting_dialogs.h"
 #include "graph/widgets/kovra_view_plot.h"
@@ -131,7 +132,7 @@ private slots:
         QVERIFY(!frame()->action(Cmd::FileSave)->isEnabled());
         QVERIFY(!frame()->action(Cmd::FileClose)->isEnabled());
         QVERIFY(frame()->action(Cmd::ToggleOutput)->isEnabled());
-        QVERIFY(!frame()->action(Cmd::ToggleConsole)->isEnabled());
+        QVERIFY(frame()->action(Cmd::ToggleConsole)->isEnabled());
         QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Ready"));
         QCOMPARE(frame()->paneText(CMainFrame::kAnglePane), QStringLiteral("Radian"));
         QVERIFY(frame()->width() >= 800 && frame()->height() >= 600);
@@ -504,6 +505,40 @@ private slots:
         Output(QStringLiteral("Second line.\r\n"), 0, 0, 1, -1);
         QVERIFY(frame()->outputWindow() && frame()->outputWindow()->isVisible());
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Fitting error")));
+    }
+
+    // F9 shows and hides the console; its lines reach the program's
+    // calculator (the angle-unit pane follows), and its history and place
+    // outlive the window.
+    void consoleWindowTogglesAndCalculates() {
+        startWith();
+        QVERIFY(!frame()->consoleWindow());
+        QVERIFY(frame()->runCommand(Cmd::ToggleConsole));
+        CKovraConsole* console = frame()->consoleWindow();
+        QVERIFY(console && console->isVisible());
+        QVERIFY(!frame()->action(Cmd::ToggleConsole)->isChecked());
+        QTest::keyClicks(console->editor(), QStringLiteral("unit deg"));
+        QTest::keyClick(console->editor(), Qt::Key_Return);
+        QCOMPARE(frame()->paneText(CMainFrame::kAnglePane), QStringLiteral("Degree"));
+        QTest::keyClicks(console->editor(), QStringLiteral("sin(90)"));
+        QTest::keyClick(console->editor(), Qt::Key_Return);
+        QVERIFY(console->editor()->toPlainText().endsWith(QStringLiteral("$ sin(90)\n1\n$ ")));
+        QVERIFY(frame()->runCommand(Cmd::ToggleConsole));
+        QVERIFY(!console->isVisible());
+        QVERIFY(frame()->runCommand(Cmd::ToggleConsole));
+        QVERIFY(console->isVisible());
+
+        // Closing forgets the window and keeps its history for the next one.
+        console->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!frame()->consoleWindow());
+        const QString history = tempPath(QStringLiteral("config/Junctiometer/ConsoleHistory.par"));
+        QVERIFY(QFile::exists(history));
+        QVERIFY(frame()->runCommand(Cmd::ToggleConsole));
+        QCOMPARE(frame()->consoleWindow()->session().history(),
+                 (QStringList{QStringLiteral("unit deg"), QStringLiteral("sin(90)")}));
+        QVERIFY(frame()->close());
+        QVERIFY(!frame()->consoleWindow());
     }
 
     void droppedFilesOpenAsDocuments() {

@@ -1,0 +1,209 @@
+// The console window driven by keys and menus, headless.
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "console/line_interpreter.h"
+#include "console/widgets/kovra_console.h"
+#include "core/output.h"
+#include "core/recording_services.h"
+
+namespace {
+
+struct Window {
+    QTemporaryDir dir;
+    CalculatorState state;
+    LineInterpreter interpreter{state};
+    RecordingServices ui;
+    OutputLog log{&ui, &state.status};
+    ScopedOutputLog scope{&log};
+    pl_font font{};
+    std::optional<QString> chosen;
+    std::unique_ptr<CKovraConsole> console;
+
+    Window() { open(); }
+    void open() {
+        ConsoleHost host;
+        host.chooseFile = [this](const FileDialogRequest&) { return chosen; };
+        host.chooseFont = [](const QFont& f) {
+            QFont bold = f;
+            bold.setPointSize(12);
+            bold.setBold(true);
+            return std::optional<QFont>(bold);
+        };
+        host.chooseColor = [](const QColor&) { return std::optional<QColor>(QColor(200, 0, 10)); };
+        host.fontSettings = &font;
+        host.historyPath = dir.filePath(QStringLiteral("ConsoleHistory.par"));
+        console = std::make_unique<CKovraConsole>(interpreter, host, nullptr);
+        console->show();
+    }
+    CConsoleEdit* edit() const { return console->editor(); }
+    QString text() const { return edit()->toPlainText(); }
+    void type(const QString& keys) { QTest::keyClicks(edit(), keys); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(edit(), k, m); }
+    QAction* menuItem(const QString& menu, const QString& item) const {
+        for (QAction* m : console->menuBar()->actions())
+            if (m->text() == menu)
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == item) return a;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typedLinesRunAndAnswer() {
+        Window w;
+        QCOMPARE(w.console->windowTitle(), QStringLiteral("Console Window"));
+        w.type(QStringLiteral("1+2"));
+        w.key(Qt::Key_Return);
+        QCOMPARE(w.text(), QStringLiteral("$ 1+2\n3\n$ "));
+        w.type(QStringLiteral("a=5;"));
+        w.key(Qt::Key_Enter);
+        QCOMPARE(w.text(), QStringLiteral("$ 1+2\n3\n$ a=5;\n$ "));
+        QCOMPARE(w.state.slot('a').value, 5.0);
+        QVERIFY(w.console->isVisible());  // Enter never closes the window
+    }
+
+    // Only the input after the prompt on the last line can change.
+    void editingStaysOnTheInputLine() {
+        Window w;
+        w.type(QStringLiteral("2*3"));
+        w.key(Qt::Key_Return);
+        w.type(QStringLiteral("12"));
+        w.key(Qt::Key_Home);
+        QCOMPARE(w.edit()->textCursor().position(), w.console->session().inputStart());
+        w.key(Qt::Key_Left);
+        w.key(Qt::Key_Backspace);  // nothing before the input
+        QCOMPARE(w.text(), QStringLiteral("$ 2*3\n6\n$ 12"));
+
+        // From the first line, typing goes to the end; Delete and Backspace
+        // there do nothing.
+        w.key(Qt::Key_Home, Qt::ControlModifier);
+        w.key(Qt::Key_Delete);
+        w.key(Qt::Key_Backspace);
+        QCOMPARE(w.text(), QStringLiteral("$ 2*3\n6\n$ 12"));
+        w.type(QStringLiteral("+1"));
+        QCOMPARE(w.text(), QStringLiteral("$ 2*3\n6\n$ 12+1"));
+        QCOMPARE(w.console->session().input(), QStringLiteral("12+1"));
+
+        // A selection reaching into the old lines is not cut.
+        w.edit()->selectAll();
+        w.key(Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(w.text(), QStringLiteral("$ 2*3\n6\n$ 12+1"));
+        w.key(Qt::Key_Return);
+        QVERIFY(w.text().endsWith(QStringLiteral("$ 12+1\n13\n$ ")));
+    }
+
+    void historyKeysRecallLines() {
+        Window w;
+        for (const char* line : {"1+1", "2+2", "3+3"}) {
+            w.type(QString::fromLatin1(line));
+            w.key(Qt::Key_Return);
+        }
+        w.key(Qt::Key_Up);
+        QCOMPARE(w.console->session().input(), QStringLiteral("3+3"));
+        w.key(Qt::Key_Up);
+        QCOMPARE(w.console->session().input(), QStringLiteral("2+2"));
+        w.key(Qt::Key_Down);
+        QCOMPARE(w.console->session().input(), QStringLiteral("3+3"));
+        QVERIFY(w.text().endsWith(QStringLiteral("\n$ 3+3")));
+    }
+
+    void menusInsertTextAndSwitchTheAngleUnit() {
+        Window w;
+        QSignalSpy changed(w.console.get(), &CKovraConsole::angleUnitChanged);
+        QAction* pow = w.menuItem(QStringLiteral("F&unctions"), QStringLiteral("&pow"));
+        QVERIFY(pow);
+        pow->trigger();
+        QCOMPARE(w.console->session().input(), QStringLiteral("pow(,)"));
+        w.type(QStringLiteral("2"));
+        QCOMPARE(w.console->session().input(), QStringLiteral("pow(2,)"));
+        w.menuItem(QStringLiteral("&Constants"), QStringLiteral("PI\t3.14159..."))->trigger();
+        QCOMPARE(w.console->session().input(), QStringLiteral("pow(2pi,)"));
+
+        QAction* degree = w.menuItem(QStringLiteral("&Options"), QStringLiteral("&Degree"));
+        degree->trigger();
+        QCOMPARE(int(w.state.angleUnit()), 1);
+        QVERIFY(degree->isChecked());
+        QCOMPARE(changed.count(), 1);
+        // A typed unit command moves the check mark.
+        w.edit()->selectAll();
+        w.console->reset();
+        w.type(QStringLiteral("unit grad"));
+        w.key(Qt::Key_Return);
+        QCOMPARE(int(w.state.angleUnit()), 2);
+        QVERIFY(w.menuItem(QStringLiteral("&Options"), QStringLiteral("&Gradian"))->isChecked());
+    }
+
+    void keypadTypesIntoTheInput() {
+        Window w;
+        w.console->showKeypad();
+        CNumPadDlg* pad = w.console->keypad();
+        QVERIFY(pad && pad->isVisible());
+        // Right edges aligned, 48 pixels below the console's top.
+        QCOMPARE(pad->frameGeometry().right(), w.console->frameGeometry().right());
+        QCOMPARE(pad->frameGeometry().top(), w.console->frameGeometry().top() + 48);
+        for (const char* k : {"7", "*", "(", "2", "+", "1", "0", ")", "C", "C", ")"})
+            pad->press(QString::fromLatin1(k));
+        QCOMPARE(w.console->session().input(), QStringLiteral("7*(2+1)"));
+        pad->press(QStringLiteral("="));
+        QVERIFY(w.text().endsWith(QStringLiteral("$ 7*(2+1)\n21\n$ ")));
+    }
+
+    void savesRepliesAndKeepsItsHistory() {
+        Window w;
+        const QString file = w.dir.filePath(QStringLiteral("session.txt"));
+        w.type(QStringLiteral("b=4"));
+        w.key(Qt::Key_Return);
+        w.type(QStringLiteral("b*b"));
+        w.key(Qt::Key_Return);
+        w.chosen = file;
+        w.console->saveAs();
+        QVERIFY(QFile::exists(file));
+
+        w.state.resetVariables();
+        w.console->openFile();
+        QCOMPARE(w.text(), QStringLiteral("$ b=4\n4\n$ b*b\n16\n$ "));
+
+        // The history goes to its file when the window goes, and comes back.
+        w.console.reset();
+        QVERIFY(QFile::exists(w.dir.filePath(QStringLiteral("ConsoleHistory.par"))));
+        w.open();
+        QCOMPARE(w.console->session().history(),
+                 (QStringList{QStringLiteral("b=4"), QStringLiteral("b*b")}));
+    }
+
+    void fontAndColourGoToTheSettings() {
+        Window w;
+        w.console->chooseFont();
+        QCOMPARE(w.font.size, 12);
+        QCOMPARE(int(w.font.style), 0x10);
+        QCOMPARE(w.edit()->font().pointSize(), 12);
+        w.console->chooseColor();
+        QVERIFY((w.font.color == pl_rgb{200, 0, 10}));
+        QCOMPARE(w.console->textColor(), QColor(200, 0, 10));
+    }
+
+    void escapeClosesTheWindow() {
+        Window w;
+        QSignalSpy closed(w.console.get(), &CKovraConsole::closedByUser);
+        w.console->showKeypad();
+        w.key(Qt::Key_Escape);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!w.console->isVisible());
+    }
+};
+
+QTEST_MAIN(ConsoleWindowTest)
+#include "console_window_test.moc"
