@@ -365,7 +365,8 @@ void CKovraConsole::buildMenus() {
         paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
     });
 
-    fillInsertMenus(m_menuBar->addMenu(tr("F&unctions")), m_menuBar->addMenu(tr("&Constants")));
+    QMenu* functions = m_menuBar->addMenu(tr("F&unctions"));  // before Constants
+    fillInsertMenus(functions, m_menuBar->addMenu(tr("&Constants")));
 
     QMenu* options = m_menuBar->addMenu(tr("&Options"));
     m_angleGroup = new QActionGroup(this);
@@ -420,7 +421,8 @@ void CKovraConsole::showContextMenu(const QPoint& at) {
     menu.addSeparator();
     menu.addAction(tr("Rese&t"), this, &CKovraConsole::reset);
     menu.addSeparator();
-    fillInsertMenus(menu.addMenu(tr("F&unctions")), menu.addMenu(tr("&Constants")));
+    QMenu* functions = menu.addMenu(tr("F&unctions"));  // before Constants
+    fillInsertMenus(functions, menu.addMenu(tr("&Constants")));
     menu.addSeparator();
     const char* const units[] = {"&Radians", "&Degrees", "&Gradian"};
     for (int u = 0; u < 3; ++u) {

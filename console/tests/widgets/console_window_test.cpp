@@ -65,6 +65,9 @@ private slots:
     void typedLinesRunAndAnswer() {
         Window w;
         QCOMPARE(w.console->windowTitle(), QStringLiteral("Console Window"));
+        QStringList menus;
+        for (QAction* m : w.console->menuBar()->actions()) menus << m->text();
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "F&unctions", "&Constants", "&Options", "&Help"}));
         w.type(QStringLiteral("1+2"));
         w.key(Qt::Key_Return);
         QCOMPARE(w.text(), QStringLiteral("$ 1+2\n3\n$ "));
