@@ -5,9 +5,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/document_host.h"
 #include "core/kovra_doc.h"
+#include "core/output.h"
+#include "core/services.h"
 #include "libplot/pl_draw.h"
 #include "platform/qt_plot_surface.h"
+#include "platform/widgets/widget_bitmap.h"
 
 namespace {
 
@@ -81,6 +88,22 @@ void CKovraViewPlot::zoomOut() {
     update();
 }
 
+PlotPaintResult CKovraViewPlot::drawGraph(QPainter& painter, int width, int height) {
+    if (m_doc == nullptr) return {};
+    pl_graph& graph = m_doc->graph();
+    QtPlotSurface surface(painter, width, height, screenPixelsPerInchY());
+    graph.image.width_px = width;
+    graph.image.height_px = height;
+    graph.run.window = &surface;
+    graph.run.surface = &surface;
+    pl_build_fonts(&graph);
+    const PlotPaintResult result = PaintPlot(graph, &surface, &surface, m_state, &pl_draw);
+    surface.flush();
+    graph.run.window = nullptr;
+    graph.run.surface = nullptr;
+    return result;
+}
+
 void CKovraViewPlot::paintEvent(QPaintEvent*) {
     const int w = std::max(width(), 1);
     const int h = std::max(height(), 1);
@@ -90,21 +113,90 @@ void CKovraViewPlot::paintEvent(QPaintEvent*) {
     image.fill(m_doc ? frameColor(m_doc->graph().image) : palette().color(QPalette::Window));
     if (m_doc != nullptr) {
         QPainter painter(&image);
-        pl_graph& graph = m_doc->graph();
-        QtPlotSurface surface(painter, w, h, screenPixelsPerInchY());
-        graph.image.width_px = w;
-        graph.image.height_px = h;
-        graph.run.window = &surface;
-        graph.run.surface = &surface;
-        pl_build_fonts(&graph);
-        m_lastPaint = PaintPlot(graph, &surface, &surface, m_state, &pl_draw);
-        surface.flush();
-        graph.run.window = nullptr;
-        graph.run.surface = nullptr;
+        m_lastPaint = drawGraph(painter, w, h);
         ++m_paints;
     }
-    QPainter window(this);
-    window.drawImage(QPoint(0, 0), image);
+    {
+        QPainter window(this);
+        window.drawImage(QPoint(0, 0), image);
+    }
+    // The export grabs the window, which paints it again: it runs once this
+    // paint is over (at once when the export's own repaint is what painted).
+    if (m_exportPending && !m_exporting && !m_exportScheduled) {
+        m_exportScheduled = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_exportScheduled) writePendingExport();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CKovraViewPlot::OnExportGraph() {
+    if (m_doc == nullptr) return;
+    UiServices* ui = m_doc->host().services();
+    if (ui == nullptr) return;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.mustExist = false;
+    request.overwritePrompt = true;
+    request.filter = QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*||");
+    request.initialName = QStringLiteral("*.bmp");
+    request.defaultExtension = QStringLiteral("bmp");
+    const std::optional<QString> path = ui->chooseFile(request);
+    if (!path) return;
+    requestExport(*path);
+}
+
+void CKovraViewPlot::requestExport(const QString& path) {
+    if (path.size() > kMaxExportPath) {
+        // A shortened path would name another file: nothing is written.
+        Output(QStringLiteral("Cannot export graph: Cannot open file.\r\n"), 1, 1, 2, -1);
+        return;
+    }
+    m_exportPath = path;
+    m_exportPending = true;
+    bringWindowToFront();
+    repaint();
+    if (m_exportScheduled) writePendingExport();
+}
+
+void CKovraViewPlot::writePendingExport() {
+    // The grab paints the window once more; that paint must not export again.
+    m_exportScheduled = false;
+    if (!m_exportPending) return;
+    if (m_doc == nullptr) {  // the document closed meanwhile
+        m_exportPending = false;
+        return;
+    }
+    m_exporting = true;
+    ml_status& status = m_doc->host().status();
+    status.code = 0;
+    fl_export_bitmap(this, m_exportPath, status);
+    m_exporting = false;
+    m_exportPending = false;
+    if (status.code == 0) {
+        Output(QStringLiteral("Graph exported.\r\n"), 1, 0, 1, -1);
+    } else {
+        const QString message = QString::fromStdU16String(ml_status_message(status));
+        Output(QStringLiteral("Cannot export graph: ") + message + QStringLiteral("\r\n"), 1, 1, 2,
+               -1);
+    }
+}
+
+void CKovraViewPlot::bringWindowToFront() {
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+            sub->raise();
+            return;
+        }
+    }
+    if (QWidget* top = window(); top != nullptr && top->isVisible() && !top->isActiveWindow()) {
+        top->raise();
+        top->activateWindow();
+    }
 }
 
 std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {

@@ -9,8 +9,14 @@
 // Painting follows PaintPlot (graph/plot_painting.h): a graph that fails
 // validation still gets its frame painted, and its message goes to the output
 // log once per paint.
+//
+// "&Export Graph..." asks for a bitmap file and marks an export as pending;
+// the next paint, once the window is painted, writes the window's client area
+// to that file (fl_export_bitmap) and logs the outcome. Printing draws the
+// graph with the same routine on a printer page (graph/widgets/graph_print.h).
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 
@@ -53,6 +59,24 @@ public:
     void setLinkEvaluator(ReadoutEvaluator evaluator) { m_evaluator = std::move(evaluator); }
     void setEvaluationAllowed(std::function<bool()> allowed) { m_allowed = std::move(allowed); }
 
+    // "&Export Graph...": a save dialog for a bitmap file through the
+    // document's user-interface services; on OK the export is requested.
+    void OnExportGraph();
+    // Marks an export to `path` as pending, brings the view's window to the
+    // front and repaints it; the paint writes the file. A path longer than
+    // kMaxExportPath characters is refused (logged as a failed export).
+    void requestExport(const QString& path);
+    bool exportPending() const { return m_exportPending; }
+    QString exportPath() const { return m_exportPath; }
+    static constexpr int kMaxExportPath = 255;
+
+    // The view's drawing routine: draws the graph on `painter` as a window of
+    // `width` × `height` pixels, starting at the painter's origin (the
+    // record's size becomes that size; automatic scaling on request,
+    // validation, drawing and the report of an invalid record as on the
+    // screen). Nothing without a document.
+    PlotPaintResult drawGraph(QPainter& painter, int width, int height);
+
     // The result of the last paint.
     const PlotPaintResult& lastPaint() const { return m_lastPaint; }
     int paintCount() const { return m_paints; }
@@ -75,6 +99,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Writes the pending export (after a paint) and logs the outcome.
+    void writePendingExport();
+    void bringWindowToFront();
+
     CKovraDoc* m_doc;
     PlotViewState m_state;
     PlotPaintResult m_lastPaint;
@@ -82,6 +110,10 @@ private:
     QElapsedTimer m_lastReadout;
     ReadoutEvaluator m_evaluator;
     std::function<bool()> m_allowed;
+    bool m_exportPending = false;
+    bool m_exporting = false;        // the export's own grab paints the window again
+    bool m_exportScheduled = false;  // a paint has asked for the pending export
+    QString m_exportPath;
 };
 
 class CKovraViewPlotA : public CKovraViewPlot {

@@ -1,0 +1,457 @@
+// The graph view's bitmap export and its printed page, headless: the file the
+// export writes and what it logs, the page's bands, texts and graph, and the
+// print and preview dialogs around the page.
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPaintEngine>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "core/document_host.h"
+#include "core/kovra_doc.h"
+#include "core/output.h"
+#include "core/recording_services.h"
+#include "graph/widgets/graph_print.h"
+#include "graph/widgets/kovra_view_plot.h"
+#include "libmath/ml_vector.h"
+
+namespace {
+
+// A document with a drawable characteristic and its graph view, shown at a
+// known size; the output log records through a scripted user interface.
+struct Environment {
+    RecordingServices ui;
+    BasicDocumentHost host;
+    OutputLog log{&ui, &host.status()};
+    ScopedOutputLog scope{&log};
+    std::unique_ptr<CKovraDoc> doc;
+    std::unique_ptr<CKovraViewPlotA> view;
+
+    explicit Environment(QSize size = QSize(300, 200)) {
+        doc = std::make_unique<CKovraDoc>(host);
+        if (!doc->OnNewDocument()) return;
+        fillColumns();
+        view = std::make_unique<CKovraViewPlotA>(doc.get());
+        view->setWindowTitle(QStringLiteral("cell : Graph"));
+        view->setFixedSize(size);
+        view->attach();
+        doc->rescaleRequest = 1;
+        view->documentUpdated();
+        view->show();
+    }
+    ~Environment() {
+        view.reset();
+        if (doc) doc->OnCloseDocument();
+    }
+
+    void fillColumns() {
+        ml_status st;
+        ml_status_reset(st);
+        for (int c = 0; c < 2; ++c) {
+            vector_t& column = doc->data()->data[c];
+            for (int k = 0; k < column.count; ++k) {
+                const double v = 0.6 * k / (column.count - 1);
+                column.values[k] = c == 0 ? v : 0.76 - 1e-6 * (std::exp(v / 0.035) - 1);
+                column.masks[k] = 0;
+            }
+            column.status = 0;
+        }
+    }
+    QStringList lines() const { return log.lines(); }
+};
+
+// A device whose engine records the texts drawn and where their baselines
+// start (device coordinates), and nothing else.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QPointF at;
+    };
+
+    TextRecorder(QSize size, int dpi) : m_size(size), m_dpi(dpi), m_engine(this) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Text>& texts() const { return m_texts; }
+    const Text* find(const QString& text) const {
+        for (const Text& t : m_texts)
+            if (t.text == text) return &t;
+        return nullptr;
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_size.width();
+            case PdmHeight:
+                return m_size.height();
+            case PdmWidthMM:
+                return m_size.width() * 254 / (10 * m_dpi);
+            case PdmHeightMM:
+                return m_size.height() * 254 / (10 * m_dpi);
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return m_dpi;
+            case PdmNumColors:
+                return 0x7fffffff;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&,
+                       Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawEllipse(const QRect&) override {}
+        void drawPoints(const QPointF*, int) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            m_owner->m_texts.push_back({item.text(), m_transform.map(p)});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* m_owner;
+        QTransform m_transform;
+    };
+
+    QSize m_size;
+    int m_dpi;
+    mutable Engine m_engine;
+    std::vector<Text> m_texts;
+};
+
+QColor pixel(const QImage& image, QPointF at) {
+    return image.pixelColor(at.toPoint());
+}
+
+}  // namespace
+
+class GraphExportPrintTest : public QObject {
+    Q_OBJECT
+
+    // Acts on the next modal dialog of the type as soon as it is shown.
+    template <class Dialog>
+    void onNextDialog(std::function<void(Dialog*)> act) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [timer, act] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        });
+        timer->start();
+    }
+
+private slots:
+    // A 300 x 200 window on a 32-bit screen: 14 + 40 + 300 x 4 x 200 bytes.
+    void exportWritesTheWindowAsABitmapAndLogs() {
+        // The export's grab paints the window again, never from inside a paint.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Rr]ecursive")));
+        Environment env;
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("graph.bmp"));
+        env.ui.chosenFiles.push_back(path);
+        env.view->OnExportGraph();
+
+        QCOMPARE(env.ui.fileDialogs.size(), size_t(1));
+        const FileDialogRequest& request = env.ui.fileDialogs[0];
+        QCOMPARE(request.kind, FileDialogRequest::Kind::Save);
+        QVERIFY(!request.mustExist);
+        QVERIFY(request.overwritePrompt);
+        QCOMPARE(request.defaultExtension, QStringLiteral("bmp"));
+        QCOMPARE(request.initialName, QStringLiteral("*.bmp"));
+        QCOMPARE(request.filter, QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*||"));
+
+        QVERIFY(!env.view->exportPending());
+        QCOMPARE(QFileInfo(path).size(), qint64(240054));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.left(2), QByteArray("BM"));
+        // The pixels are the window as painted (rows bottom-up, blue, green, red).
+        const QImage shown = env.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const char* p = bytes.constData() + 54 + (199 - y) * 1200 + 4 * x;
+                const QRgb c = shown.pixel(x, y);
+                if (uchar(p[0]) != qBlue(c) || uchar(p[1]) != qGreen(c) || uchar(p[2]) != qRed(c))
+                    ++differing;
+            }
+        QCOMPARE(differing, 0);
+        // The graph is there: its curve is drawn in another colour than the frame's.
+        QVERIFY(shown.pixel(150, 100) != shown.pixel(2, 2) ||
+                shown.pixel(100, 50) != shown.pixel(2, 2));
+        // One stamped line, however often the export's grab painted the window.
+        QCOMPARE(env.lines().filter(QStringLiteral("Graph exported.")).size(), 1);
+        QVERIFY(env.lines().last().endsWith(QStringLiteral("] Graph exported.")));
+        QVERIFY(env.log.text().endsWith(QStringLiteral("Graph exported.\r\n")));
+        QVERIFY(env.ui.messageBoxes.empty());
+    }
+
+    // Failures are logged with a time stamp and shown in an error box; no
+    // export stays pending and nothing is written.
+    void failedExportLogsTheReasonAndClearsTheRequest() {
+        QTemporaryDir dir;
+        const struct {
+            const char* name;
+            QString path;
+        } cases[] = {
+            {"folder that does not exist", dir.filePath(QStringLiteral("missing/graph.bmp"))},
+            // A shortened path would name another file.
+            {"path over 255 characters", dir.filePath(QString(260, u'g') + QStringLiteral(".bmp"))},
+        };
+        for (const auto& c : cases) {
+            Environment env;
+            QVERIFY2(env.view && QTest::qWaitForWindowExposed(env.view.get()), c.name);
+            env.ui.chosenFiles.push_back(c.path);
+            env.view->OnExportGraph();
+            QVERIFY2(!env.view->exportPending(), c.name);
+            QVERIFY2(!QFileInfo::exists(c.path), c.name);
+            QVERIFY2(env.log.text().endsWith(
+                         QStringLiteral("] Cannot export graph: Cannot open file.\r\n")),
+                     c.name);
+            QCOMPARE(env.ui.messageBoxes.size(), size_t(1));
+            QCOMPARE(env.ui.messageBoxes[0].text,
+                     QStringLiteral("Cannot export graph: Cannot open file."));
+            QCOMPARE(env.ui.messageBoxes[0].icon, MessageIcon::Error);
+        }
+    }
+
+    void cancelledDialogLeavesNoPendingExport() {
+        Environment env;
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        env.view->OnExportGraph();  // no scripted file: the dialog is cancelled
+        QCOMPARE(env.ui.fileDialogs.size(), size_t(1));
+        QVERIFY(!env.view->exportPending());
+        QVERIFY(env.view->exportPath().isEmpty());
+        env.view->repaint();
+        QVERIFY(env.lines().filter(QStringLiteral("export")).isEmpty());
+    }
+
+    // A page of 150 dpi: the header line under the title and date, the graph
+    // with the window's 3:2 ratio in the band between, the footer line above
+    // the program's line; nothing of the graph outside its place.
+    void pageHasItsBandsAndTheGraphBetween() {
+        Environment env(QSize(600, 400));
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        env.doc->graph().image.frame_color = {255, 255, 0};  // yellow: easy to find
+        const int dpi = 150;
+        QImage page(QSize(8 * dpi, 11 * dpi), QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(dpi / 0.0254));
+        page.setDotsPerMeterY(qRound(dpi / 0.0254));
+        page.fill(Qt::white);
+        const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+        QPainter painter(&page);
+        const GraphPageResult result =
+            PrintGraphPage(painter, page.rect(), *env.view, QStringLiteral("cell : Graph"), when);
+        painter.end();
+        QVERIFY(result.printed);
+        QVERIFY(result.paint.drawn && result.paint.valid);
+
+        // The logical page: 8 x 11 inches at 96 ppi, three quarters.
+        const GraphPageLayout& l = result.layout;
+        QCOMPARE(l.page, QSizeF(576, 792));
+        QCOMPARE(l.scale, 150.0 / 72);
+        QVERIFY(l.charWidth > 1 && l.lineHeight > l.charWidth);
+
+        // The graph fills the band's width with the window's ratio.
+        const QRectF area = l.graphArea();
+        const QRect graph = result.graphRect;
+        QVERIFY(area.contains(QRectF(graph)));
+        QVERIFY(graph.width() >= area.width() - 1);
+        QVERIFY(std::abs(graph.width() / double(graph.height()) - 1.5) < 0.01);
+        // The view's record keeps the window's size.
+        QCOMPARE(env.doc->graph().image.width_px, 600.0);
+        QCOMPARE(env.doc->graph().image.height_px, 400.0);
+
+        // Frame colour only inside the graph's place (device pixels).
+        const QRectF device(graph.left() * l.scale, graph.top() * l.scale, graph.width() * l.scale,
+                            graph.height() * l.scale);
+        QCOMPARE(pixel(page, device.topLeft() + QPointF(3, 3)), QColor(255, 255, 0));
+        QCOMPARE(pixel(page, device.bottomRight() - QPointF(3, 3)), QColor(255, 255, 0));
+        int strays = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) == QColor(255, 255, 0) &&
+                    !device.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
+                    ++strays;
+        QCOMPARE(strays, 0);
+
+        // The black lines under the header and over the footer, between the
+        // margins, and none beyond them.
+        const QRectF header = l.headerBand();
+        const QRectF footer = l.footerBand();
+        for (qreal y : {header.bottom(), footer.top()}) {
+            const int row = qRound(y * l.scale);
+            QCOMPARE(pixel(page, QPointF((header.left() + 2) * l.scale, row)), QColor(Qt::black));
+            QCOMPARE(pixel(page, QPointF((header.right() - 2) * l.scale, row)), QColor(Qt::black));
+            QCOMPARE(pixel(page, QPointF((header.left() - 2) * l.scale, row)), QColor(Qt::white));
+            QCOMPARE(pixel(page, QPointF((header.right() + 2) * l.scale, row)), QColor(Qt::white));
+        }
+        QVERIFY(header.bottom() + l.lineHeight <= graph.top() + 0.5);
+        QVERIFY(graph.bottom() + l.lineHeight <= footer.top() + 0.5);
+    }
+
+    // The texts of the page and where they stand: the title at the left and
+    // the date at the right on the header's bottom line, the program's line
+    // right-aligned on the footer's top line.
+    void pageCarriesTitleDateAndFooter() {
+        Environment env(QSize(600, 400));
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        const int dpi = 300;
+        TextRecorder recorder(QSize(8 * dpi, 11 * dpi), dpi);
+        const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+        QPainter painter(&recorder);
+        const GraphPageResult result =
+            PrintGraphPage(painter, QRect(0, 0, 8 * dpi, 11 * dpi), *env.view,
+                           GraphWindowTitle(env.view.get()), when);
+        painter.end();
+        QVERIFY(result.printed);
+        const GraphPageLayout& l = result.layout;
+
+        const TextRecorder::Text* title = recorder.find(QStringLiteral("cell : Graph"));
+        const TextRecorder::Text* date = recorder.find(QStringLiteral("05/03/24 - 14:07:09"));
+        const TextRecorder::Text* footer = recorder.find(
+            QStringLiteral("Generated by Junctiometer - Current-Voltage Characteristic Analysis "
+                           "Software - https://junctiometer.org"));
+        QVERIFY(title && date && footer);
+        const qreal s = l.scale;
+        const QRectF header = l.headerBand();
+        const QRectF band = l.footerBand();
+        // Baselines inside the right line of their band.
+        for (const TextRecorder::Text* t : {title, date})
+            QVERIFY(t->at.y() > (header.bottom() - l.lineHeight) * s &&
+                    t->at.y() <= header.bottom() * s);
+        QVERIFY(footer->at.y() > band.top() * s &&
+                footer->at.y() <= (band.top() + l.lineHeight) * s);
+        // Title at the left margin, date and footer ending at the right one.
+        const QFontMetricsF metrics(l.font, &recorder);
+        auto right = [&](const TextRecorder::Text* t) {
+            return t->at.x() + metrics.horizontalAdvance(t->text) * s;
+        };
+        QVERIFY(std::abs(title->at.x() - header.left() * s) < 2 * s);
+        QVERIFY(std::abs(right(date) - header.right() * s) < 2 * s);
+        QVERIFY(std::abs(right(footer) - band.right() * s) < 2 * s);
+        // The graph's own texts were drawn too (axis labels), inside its place.
+        QVERIFY(recorder.texts().size() > 3);
+    }
+
+    void pageNeedsAReadableResolution() {
+        Environment env;
+        QVERIFY(env.view);
+        TextRecorder recorder(QSize(100, 100), 0);
+        QPainter painter(&recorder);
+        const GraphPageResult result =
+            PrintGraphPage(painter, QRect(0, 0, 100, 100), *env.view, QString(), QDateTime());
+        painter.end();
+        QVERIFY(!result.printed);
+        QVERIFY(recorder.texts().empty());
+    }
+
+    void graphKeepsTheWindowRatioInsideItsPlace() {
+        const struct {
+            double w, h;
+            QSize area, expected;
+        } cases[] = {
+            {600, 400, QSize(500, 700), QSize(500, 333)},   // wide window, tall place
+            {400, 600, QSize(500, 700), QSize(466, 700)},   // tall window, tall place
+            {600, 500, QSize(1000, 700), QSize(840, 700)},  // wide window, wider place
+            {300, 600, QSize(200, 700), QSize(200, 400)},   // tall window, narrow place
+            {0, 0, QSize(500, 700), QSize(500, 700)},       // never drawn: the place
+        };
+        for (const auto& c : cases) QCOMPARE(FitGraphSize(c.w, c.h, c.area), c.expected);
+    }
+
+    // Print: the standard dialog for page 1 to 1 while the document is marked
+    // as printing; OK prints the page, Cancel nothing.
+    void printDialogPrintsOnePage() {
+        Environment env(QSize(600, 400));
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        QTemporaryDir dir;
+        for (bool accept : {false, true}) {
+            const QString path = dir.filePath(accept ? "ok.pdf" : "cancel.pdf");
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            int printing = -1;
+            int minPage = 0, maxPage = 0;
+            onNextDialog<QPrintDialog>([&](QPrintDialog* d) {
+                printing = env.doc->printing;
+                minPage = d->minPage();
+                maxPage = d->maxPage();
+                if (accept)
+                    d->accept();
+                else
+                    d->reject();
+            });
+            const bool printed = PrintGraph(*env.view, printer, nullptr);
+            QCOMPARE(printed, accept);
+            QCOMPARE(printing, 1);
+            QCOMPARE(minPage, 1);
+            QCOMPARE(maxPage, 1);
+            QCOMPARE(env.doc->printing, 0);
+            QCOMPARE(QFileInfo(path).size() > 0, accept);
+        }
+    }
+
+    void previewShowsThePageWhileMarkedAsPrinting() {
+        Environment env(QSize(600, 400));
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        int printing = -1;
+        int pages = -1;
+        onNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+            printing = env.doc->printing;
+            if (auto* preview = d->findChild<QPrintPreviewWidget*>()) pages = preview->pageCount();
+            d->reject();
+        });
+        PrintPreviewGraph(*env.view, printer, nullptr);
+        QCOMPARE(printing, 1);
+        QCOMPARE(pages, 1);
+        QCOMPARE(env.doc->printing, 0);
+    }
+};
+
+QTEST_MAIN(GraphExportPrintTest)
+#include "graph_export_print_test.moc"
