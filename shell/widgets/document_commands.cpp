@@ -11,6 +11,7 @@
 #include "fitting/iv_calculation.h"
 #include "fitting/pv_performance.h"
 #include "fitting/widgets/fitting_dialogs.h"
+#include "graph/widgets/graph_print.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/main_frame.h"
@@ -86,22 +87,57 @@ void DataViewCommands::runCommand(Cmd cmd) {
 // ---- graph window ----
 
 bool GraphViewCommands::handlesCommand(Cmd cmd) const {
-    return cmd == Cmd::AutoScale || cmd == Cmd::ZoomOut;
+    switch (cmd) {
+        case Cmd::AutoScale:
+        case Cmd::ZoomOut:
+        case Cmd::ExportGraph:
+        case Cmd::Print:
+        case Cmd::PrintPreview:
+        case Cmd::PrintSetup:
+            return true;
+        default:
+            return false;
+    }
 }
 
-CommandState GraphViewCommands::commandState(Cmd) {
+CommandState GraphViewCommands::commandState(Cmd cmd) {
     CKovraViewPlot* view = activeGraphView(m_frame);
-    const bool busy = view != nullptr && view->document() && view->document()->busy;
-    return {view != nullptr && view->hasCurves() && !busy, false};
+    CKovraDoc* doc = view ? view->document() : nullptr;
+    if (doc == nullptr || doc->busy) return {};
+    switch (cmd) {
+        case Cmd::AutoScale:
+        case Cmd::ZoomOut:
+            return {view->hasCurves(), false};
+        default:
+            return {true, false};
+    }
 }
 
 void GraphViewCommands::runCommand(Cmd cmd) {
     CKovraViewPlot* view = activeGraphView(m_frame);
     if (view == nullptr) return;
-    if (cmd == Cmd::AutoScale)
-        view->requestAutoScale();
-    else
-        view->zoomOut();
+    switch (cmd) {
+        case Cmd::AutoScale:
+            view->requestAutoScale();
+            break;
+        case Cmd::ZoomOut:
+            view->zoomOut();
+            break;
+        case Cmd::ExportGraph:
+            view->OnExportGraph();
+            break;
+        case Cmd::Print:
+            PrintGraph(*view, GraphPrinter(), &m_frame);
+            break;
+        case Cmd::PrintPreview:
+            PrintPreviewGraph(*view, GraphPrinter(), &m_frame);
+            break;
+        case Cmd::PrintSetup:
+            PrintSetupGraph(GraphPrinter(), &m_frame);
+            break;
+        default:
+            break;
+    }
 }
 
 // ---- document ----

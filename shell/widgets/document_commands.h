@@ -24,7 +24,9 @@ private:
     CMainFrame& m_frame;
 };
 
-// The active graph window: automatic scaling and zooming out.
+// The active graph window: automatic scaling, zooming out, exporting the
+// graph as a bitmap, printing it, its preview and the page setup of its
+// printer.
 class GraphViewCommands : public CommandTarget {
 public:
     explicit GraphViewCommands(CMainFrame& frame) : m_frame(frame) {}
