@@ -1,7 +1,6 @@
 #include "graph/widgets/graph_print.h"
 
 #include <QFontMetricsF>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -203,11 +202,6 @@ GraphPageResult PrintGraphPage(QPainter& painter, const QRect& printable, CKovra
     return result;
 }
 
-QPrinter& GraphPrinter() {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
-}
-
 bool PrintGraph(CKovraViewPlot& view, QPrinter& printer, QWidget* parent) {
     QPointer<CKovraViewPlot> guard(&view);
     PrintingMark mark(view.document());
@@ -230,10 +224,5 @@ void PrintPreviewGraph(CKovraViewPlot& view, QPrinter& printer, QWidget* parent)
                      [guard](QPrinter* target) {
                          if (target != nullptr) printOn(*target, guard.data());
                      });
-    dialog.exec();
-}
-
-void PrintSetupGraph(QPrinter& printer, QWidget* parent) {
-    QPageSetupDialog dialog(&printer, parent);
     dialog.exec();
 }

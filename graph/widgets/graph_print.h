@@ -89,10 +89,6 @@ struct GraphPageResult {
 GraphPageResult PrintGraphPage(QPainter& painter, const QRect& printable, CKovraViewPlot& view,
                                const QString& title, const QDateTime& when);
 
-// The printer the graph windows print to, kept for the run (Print Setup
-// changes it).
-QPrinter& GraphPrinter();
-
 // "&Print...": the standard print dialog for one page (1 to 1); on OK the
 // page goes to `printer`. The document is marked as printing meanwhile.
 // Returns true when a page was printed.
@@ -100,5 +96,3 @@ bool PrintGraph(CKovraViewPlot& view, QPrinter& printer, QWidget* parent);
 // "Print Pre&view": the preview dialog over the same page routine, the
 // document marked as printing while it is open.
 void PrintPreviewGraph(CKovraViewPlot& view, QPrinter& printer, QWidget* parent);
-// "P&rint Setup...": the page setup dialog of `printer`.
-void PrintSetupGraph(QPrinter& printer, QWidget* parent);

@@ -12,6 +12,7 @@
 #include "fitting/pv_performance.h"
 #include "fitting/widgets/fitting_dialogs.h"
 #include "graph/widgets/graph_print.h"
+#include "platform/widgets/shared_printer.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/main_frame.h"
@@ -93,7 +94,6 @@ bool GraphViewCommands::handlesCommand(Cmd cmd) const {
         case Cmd::ExportGraph:
         case Cmd::Print:
         case Cmd::PrintPreview:
-        case Cmd::PrintSetup:
             return true;
         default:
             return false;
@@ -127,13 +127,10 @@ void GraphViewCommands::runCommand(Cmd cmd) {
             view->OnExportGraph();
             break;
         case Cmd::Print:
-            PrintGraph(*view, GraphPrinter(), &m_frame);
+            PrintGraph(*view, SharedPrinter(), &m_frame);
             break;
         case Cmd::PrintPreview:
-            PrintPreviewGraph(*view, GraphPrinter(), &m_frame);
-            break;
-        case Cmd::PrintSetup:
-            PrintSetupGraph(GraphPrinter(), &m_frame);
+            PrintPreviewGraph(*view, SharedPrinter(), &m_frame);
             break;
         default:
             break;

@@ -18,6 +18,7 @@
 #include "libmath/ml_status.h"
 #include "platform/message_pump.h"
 #include "platform/platform_services.h"
+#include "platform/widgets/shared_printer.h"
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/document_commands.h"
 #include "shell/widgets/main_frame.h"
@@ -25,11 +26,6 @@
 namespace {
 
 // The printer of Print Setup, kept for the run.
-QPrinter& sharedPrinter() {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
-}
-
 int recentIndex(Cmd cmd) {
     switch (cmd) {
         case Cmd::RecentFile1:
@@ -230,7 +226,7 @@ void ShellApplication::runCommand(Cmd cmd) {
             m_app->OnOpenRecentFile(recentIndex(cmd));
             break;
         case Cmd::PrintSetup: {
-            QPageSetupDialog dialog(&sharedPrinter(), m_mainFrame.get());
+            QPageSetupDialog dialog(&SharedPrinter(), m_mainFrame.get());
             dialog.exec();
             break;
         }

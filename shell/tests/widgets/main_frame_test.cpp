@@ -780,6 +780,35 @@ private slots:
         QVERIFY(rsChangeable);
     }
 
+    // Export Graph and printing belong to the graph window.
+    void graphWindowExportsItsBitmap() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        frame()->updateCommands();
+        for (Cmd cmd : {Cmd::ExportGraph, Cmd::Print, Cmd::PrintPreview})
+            QVERIFY(!frame()->action(cmd)->isEnabled());
+        QVERIFY(frame()->action(Cmd::PrintSetup)->isEnabled());  // the application's
+
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
+        frame()->updateCommands();
+        for (Cmd cmd : {Cmd::ExportGraph, Cmd::Print, Cmd::PrintPreview})
+            QVERIFY(frame()->action(cmd)->isEnabled());
+        const QString path = tempPath(QStringLiteral("graph.bmp"));
+        m_platform->chosenFiles = {path};
+        QVERIFY(frame()->runCommand(Cmd::ExportGraph));
+        QTRY_VERIFY(QFile::exists(path));
+        QTRY_VERIFY(app().outputLog().text().contains(QStringLiteral("Graph exported.")));
+        QFile bmp(path);
+        QVERIFY(bmp.open(QIODevice::ReadOnly));
+        QCOMPARE(bmp.read(2), QByteArray("BM"));
+
+        doc->busy = 1;
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::ExportGraph)->isEnabled());
+        doc->busy = 0;
+    }
+
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
         startWith({kExample});
         CKovraDoc* doc = onlyDocument();
