@@ -144,7 +144,6 @@ bool ColumnFormula::apply() {
         return false;
     }
 
-    m_doc.SaveUndo();
     const bool good = formula.size() == 1 ? fillFromOneCharacter(formula[0], from, to)
                                           : evaluateRows(formula, from, to);
     if (good) {
@@ -281,7 +280,6 @@ bool ColumnSeries::ok() {
         return true;
     }
     const int count = toEnabled && t->count >= n ? n : t->count;
-    m_doc.SaveUndo();
     double value = from;
     for (int i = 0; i < count; ++i) {
         if (i > 0) value = value * multiplier + increment;

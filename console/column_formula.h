@@ -9,6 +9,9 @@
 // variables at full precision and the calculator's own variables are given
 // back afterwards, also at full precision.
 //
+// The caller takes the document's undo snapshot before the dialog opens, so
+// that Undo takes back everything the dialog did.
+//
 // Input errors are shown in message boxes (error icon) through the thread's
 // output log's services; evaluation errors are logged with Output ("Cannot
 // evaluate expression: " and the interpreter's message).

@@ -56,7 +56,6 @@ TEST_F(Sheet, FormulaFillsTheRowsFromTheOtherColumns) {
     EXPECT_EQ(column(1), (std::vector<double>{2, 4, 6, 8, 10}));
     EXPECT_EQ(doc.data()->data[1].masks[2], 0);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_TRUE(doc.IsUndoAvailable());
     // The formula stays with the column; a second Apply without a change
     // does nothing more.
     ColumnFormula again(doc, 1, interpreter);

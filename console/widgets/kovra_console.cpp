@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "console/line_interpreter.h"
+#include "console/widgets/insert_menus.h"
 
 namespace {
 
@@ -30,28 +31,6 @@ const FileDialogRequest consoleFileRequest(FileDialogRequest::Kind kind) {
     r.defaultExtension = QStringLiteral("txt");
     return r;
 }
-
-// A function name with its parentheses, and where the caret goes in it.
-struct Insertion {
-    const char* menuText;
-    const char* text;
-    int caretBack;  //!< characters between the caret and the end of the text
-};
-
-const Insertion kFunctions[] = {
-    {"&exp", "exp()", 1},   {"&ln", "ln()", 1},     {"&sqrt", "sqrt()", 1},
-    {"&pow", "pow(,)", 2},  {"sin", "sin()", 1},    {"cos", "cos()", 1},
-    {"tan", "tan()", 1},    {"asin", "asin()", 1},  {"acos", "acos()", 1},
-    {"atan", "atan()", 1},  {"&abs", "abs()", 1},   {"&ceil", "ceil()", 1},
-    {"&int", "int()", 1},
-};
-
-const Insertion kConstants[] = {
-    {"PI\t3.14159...", "pi", 0},        {"Electron charge\t_q", "_q", 0},
-    {"Electron mass\t_m", "_m", 0},     {"Boltzmann\t_k", "_k", 0},
-    {"Planck\t_h", "_h", 0},            {"Light Celerity\t_c", "_c", 0},
-    {"Permittivity\t_e", "_e", 0},      {"Avogadro\t_n", "_n", 0},
-};
 
 QFont fontFromSettings(const pl_font& f) {
     QFont font;
@@ -369,14 +348,10 @@ void CKovraConsole::buildMenus() {
     fillInsertMenus(functions, m_menuBar->addMenu(tr("&Constants")));
 
     QMenu* options = m_menuBar->addMenu(tr("&Options"));
-    m_angleGroup = new QActionGroup(this);
-    const char* const units[] = {"&Radian", "&Degree", "&Gradian"};
-    for (int u = 0; u < 3; ++u) {
-        QAction* a = options->addAction(tr(units[u]), this, [this, u] { setAngleUnit(u); });
-        a->setCheckable(true);
-        a->setData(u);
-        m_angleGroup->addAction(a);
-    }
+    static const char* const units[] = {"&Radian", "&Degree", "&Gradian"};
+    FillAngleUnitItems(options, units, m_interpreter.state().angleUnit(),
+                       [this](int u) { setAngleUnit(u); });
+    m_angleItems = options->actions();
     options->addSeparator();
     options->addAction(tr("&Font..."), this, &CKovraConsole::chooseFont);
     options->addAction(tr("Font &Color..."), this, &CKovraConsole::chooseColor);
@@ -394,20 +369,14 @@ void CKovraConsole::buildMenus() {
 }
 
 void CKovraConsole::fillInsertMenus(QMenu* functions, QMenu* constants) {
-    for (const Insertion& f : kFunctions) {
-        const QString text = QString::fromLatin1(f.text);
-        const int back = f.caretBack;
-        functions->addAction(tr(f.menuText), this, [this, text, back] {
-            insertText(text);
-            QTextCursor cursor = m_edit->textCursor();
-            cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, back);
-            m_edit->setTextCursor(cursor);
-        });
-    }
-    for (const Insertion& c : kConstants) {
-        const QString text = QString::fromLatin1(c.text);
-        constants->addAction(tr(c.menuText), this, [this, text] { insertText(text); });
-    }
+    const InsertText insert = [this](const QString& text, int caretBack) {
+        insertText(text);
+        QTextCursor cursor = m_edit->textCursor();
+        cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, caretBack);
+        m_edit->setTextCursor(cursor);
+    };
+    FillFunctionsMenu(functions, insert);
+    FillConstantsMenu(constants, insert);
 }
 
 void CKovraConsole::showContextMenu(const QPoint& at) {
@@ -424,18 +393,15 @@ void CKovraConsole::showContextMenu(const QPoint& at) {
     QMenu* functions = menu.addMenu(tr("F&unctions"));  // before Constants
     fillInsertMenus(functions, menu.addMenu(tr("&Constants")));
     menu.addSeparator();
-    const char* const units[] = {"&Radians", "&Degrees", "&Gradian"};
-    for (int u = 0; u < 3; ++u) {
-        QAction* a = menu.addAction(tr(units[u]), this, [this, u] { setAngleUnit(u); });
-        a->setCheckable(true);
-        a->setChecked(m_interpreter.state().angleUnit() == u);
-    }
+    static const char* const units[] = {"&Radians", "&Degrees", "&Gradian"};
+    FillAngleUnitItems(&menu, units, m_interpreter.state().angleUnit(),
+                       [this](int u) { setAngleUnit(u); });
     menu.exec(m_edit->mapToGlobal(at));
 }
 
 void CKovraConsole::updateAngleChecks() {
     const int unit = m_interpreter.state().angleUnit();
-    for (QAction* a : m_angleGroup->actions()) a->setChecked(a->data().toInt() == unit);
+    for (QAction* a : m_angleItems) a->setChecked(a->data().toInt() == unit);
 }
 
 void CKovraConsole::openFile() {

@@ -25,7 +25,7 @@
 #include "core/services.h"
 #include "libplot/pl_plot.h"
 
-class QActionGroup;
+class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -151,7 +151,7 @@ private:
     ConsoleSession m_session;
     CConsoleEdit* m_edit = nullptr;
     QMenuBar* m_menuBar = nullptr;
-    QActionGroup* m_angleGroup = nullptr;
+    QList<QAction*> m_angleItems;  //!< the Options menu's three angle units
     QPointer<CNumPadDlg> m_keypad;
     QFont m_font;
     QColor m_color;

@@ -5,6 +5,7 @@
 #include "shell/commands.h"
 
 class CMainFrame;
+class LineInterpreter;
 class ShellApplication;
 
 // The data-view refresh flag: 1 while a data view adjusts its rows after a
@@ -12,16 +13,21 @@ class ShellApplication;
 bool DataViewRefreshing();
 void SetDataViewRefreshing(bool refreshing);
 
-// The active datasheet window: Undo and Redo close an open cell editor first.
+// The active datasheet window: Undo and Redo close an open cell editor first;
+// Set Column Values and Create Series fill the selected column of the data
+// sheet (enabled when the selection reaches the column's last point, as a
+// click on its title does).
 class DataViewCommands : public CommandTarget {
 public:
-    explicit DataViewCommands(CMainFrame& frame) : m_frame(frame) {}
+    DataViewCommands(CMainFrame& frame, LineInterpreter& interpreter)
+        : m_frame(frame), m_interpreter(interpreter) {}
     bool handlesCommand(Cmd cmd) const override;
     CommandState commandState(Cmd cmd) override;
     void runCommand(Cmd cmd) override;
 
 private:
     CMainFrame& m_frame;
+    LineInterpreter& m_interpreter;
 };
 
 // The active graph window: automatic scaling, zooming out, exporting the

@@ -163,7 +163,7 @@ CMainFrame::CMainFrame(ShellApplication& app)
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::subWindowActivated);
 
     m_frameTarget = std::make_unique<FrameTarget>(*this);
-    m_dataViewTarget = std::make_unique<DataViewCommands>(*this);
+    m_dataViewTarget = std::make_unique<DataViewCommands>(*this, m_app.interpreter());
     m_graphViewTarget = std::make_unique<GraphViewCommands>(*this);
 
     createActions();

@@ -1,6 +1,9 @@
 // The console window driven by keys and menus, headless.
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,7 +13,10 @@
 #include <memory>
 
 #include "console/line_interpreter.h"
+#include "console/widgets/column_dialogs.h"
 #include "console/widgets/kovra_console.h"
+#include "core/document_host.h"
+#include "core/kovra_doc.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 
@@ -196,6 +202,56 @@ private slots:
         w.console->chooseColor();
         QVERIFY((w.font.color == pl_rgb{200, 0, 10}));
         QCOMPARE(w.console->textColor(), QColor(200, 0, 10));
+    }
+
+    // Set Column Values: Apply follows the edits, the menus insert at the
+    // caret, OK fills the column.
+    void formulaDialogAppliesAndInserts() {
+        Window w;
+        BasicDocumentHost host;
+        CKovraDoc doc(host);
+        QVERIFY(doc.OnNewDocument());
+        QVERIFY(ColumnFormula::canOpen(doc, 1));
+        const int last = doc.GetColumnLength(0, 0) - 1;
+        ColumnFormula logic(doc, 1, w.interpreter);
+        CFormulaDlg dialog(logic, w.interpreter, nullptr);
+        dialog.show();
+        QTest::keyClicks(dialog.formulaBox(), QStringLiteral("a+"));
+        QVERIFY(dialog.applyButton()->isEnabled());
+        QMenuBar* bar = dialog.findChild<QMenuBar*>();
+        for (QAction* m : bar->actions())
+            if (m->text() == QStringLiteral("F&unctions"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("&sqrt")) a->trigger();
+        QTest::keyClicks(dialog.formulaBox(), QStringLiteral("9"));
+        QCOMPARE(dialog.formulaBox()->text(), QStringLiteral("a+sqrt(9)"));
+        dialog.apply();
+        QVERIFY(!dialog.applyButton()->isEnabled());
+        QCOMPARE(doc.GetValue(0, 1, last), doc.GetValue(0, 0, last) + 3);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void seriesDialogWantsNumbers() {
+        Window w;
+        BasicDocumentHost host;
+        CKovraDoc doc(host);
+        QVERIFY(doc.OnNewDocument());
+        ColumnSeries logic(doc, 0);
+        CSeriesDlg dialog(logic, nullptr);
+        QVERIFY(!dialog.toBox()->isEnabled());
+        dialog.toCheck()->setChecked(true);
+        QVERIFY(dialog.toBox()->isEnabled());
+        dialog.incrementBox()->setText(QStringLiteral("abc"));
+        dialog.show();
+        dialog.accept();
+        QVERIFY(dialog.isVisible());  // stays open
+        QCOMPARE(w.ui.messageBoxes.back().text, QStringLiteral("Please enter a number."));
+        dialog.incrementBox()->setText(QStringLiteral("0.5"));
+        dialog.toBox()->setText(QStringLiteral("0.4"));
+        dialog.accept();
+        QCOMPARE(w.ui.messageBoxes.back().text, QStringLiteral("Invalid Increment value."));
+        QCOMPARE(logic.increment, 0.5);
     }
 
     void escapeClosesTheWindow() {

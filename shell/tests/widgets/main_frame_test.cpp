@@ -27,6 +27,7 @@
 
 #include "core/kovra_doc.h"
 #include "core/output.h"
+#include "console/widgets/column_dialogs.h"
 #include "console/widgets/kovra_console.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/widgets/fitting_dialogs.h"
@@ -807,6 +808,45 @@ private slots:
         frame()->updateCommands();
         QVERIFY(!frame()->action(Cmd::ExportGraph)->isEnabled());
         doc->busy = 0;
+    }
+
+    // A whole column selected in the datasheet: Set Column Values and Create
+    // Series fill it; Undo takes the dialog's work back.
+    void datasheetColumnFromFormulaAndSeries() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        CDatasheet* sheet = datasheet(doc);
+        sheet->clearSelection();
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::SetColumnValues)->isEnabled());
+        sheet->selectColumn(1);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::SetColumnValues)->isEnabled());
+        QVERIFY(frame()->action(Cmd::CreateSeries)->isEnabled());
+
+        const double v3 = doc->GetValue(0, 0, 3);
+        onNextDialog<CFormulaDlg>([](CFormulaDlg* d) {
+            d->formulaBox()->setText(QStringLiteral("a*2"));
+            emit d->formulaBox()->textEdited(QStringLiteral("a*2"));
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::SetColumnValues));
+        QCOMPARE(doc->GetValue(0, 1, 3), 2 * v3);
+        QVERIFY(doc->IsModified());
+        QVERIFY(doc->IsUndoAvailable());
+
+        sheet->selectColumn(0);
+        onNextDialog<CSeriesDlg>([](CSeriesDlg* d) {
+            d->fromBox()->setText(QStringLiteral("-0.2"));
+            d->incrementBox()->setText(QStringLiteral("0.05"));
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::CreateSeries));
+        QCOMPARE(doc->GetValue(0, 0, 0), -0.2);
+        QVERIFY(std::abs(doc->GetValue(0, 0, 2) - (-0.1)) < 1e-12);
+        QVERIFY(frame()->runCommand(Cmd::EditUndo));
+        QCOMPARE(doc->GetValue(0, 0, 3), v3);
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
