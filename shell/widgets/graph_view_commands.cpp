@@ -1,0 +1,68 @@
+#include "shell/widgets/graph_view_commands.h"
+
+#include "core/kovra_doc.h"
+#include "graph/widgets/graph_print.h"
+#include "graph/widgets/kovra_view_plot.h"
+#include "platform/widgets/shared_printer.h"
+#include "shell/widgets/document_frames.h"
+#include "shell/widgets/main_frame.h"
+
+namespace {
+
+CKovraViewPlot* activeGraphView(CMainFrame& frame) {
+    CChildFrame* f = frame.activeFrame();
+    return f ? qobject_cast<CKovraViewPlot*>(f->widget()) : nullptr;
+}
+
+}  // namespace
+
+bool GraphViewCommands::handlesCommand(Cmd cmd) const {
+    switch (cmd) {
+        case Cmd::AutoScale:
+        case Cmd::ZoomOut:
+        case Cmd::ExportGraph:
+        case Cmd::Print:
+        case Cmd::PrintPreview:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CommandState GraphViewCommands::commandState(Cmd cmd) {
+    CKovraViewPlot* view = activeGraphView(m_frame);
+    CKovraDoc* doc = view ? view->document() : nullptr;
+    if (doc == nullptr || doc->busy) return {};
+    switch (cmd) {
+        case Cmd::AutoScale:
+        case Cmd::ZoomOut:
+            return {view->hasCurves(), false};
+        default:
+            return {true, false};
+    }
+}
+
+void GraphViewCommands::runCommand(Cmd cmd) {
+    CKovraViewPlot* view = activeGraphView(m_frame);
+    if (view == nullptr) return;
+    switch (cmd) {
+        case Cmd::AutoScale:
+            view->requestAutoScale();
+            break;
+        case Cmd::ZoomOut:
+            view->zoomOut();
+            break;
+        case Cmd::ExportGraph:
+            view->OnExportGraph();
+            break;
+        case Cmd::Print:
+            PrintGraph(*view, SharedPrinter(), &m_frame);
+            break;
+        case Cmd::PrintPreview:
+            PrintPreviewGraph(*view, SharedPrinter(), &m_frame);
+            break;
+        default:
+            break;
+    }
+}
+

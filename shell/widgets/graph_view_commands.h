@@ -1,0 +1,20 @@
+#pragma once
+// The commands of the active graph window.
+
+#include "shell/commands.h"
+
+class CMainFrame;
+
+// The active graph window: automatic scaling, zooming out, exporting the
+// graph as a bitmap, printing it and its print preview (on the program's
+// printer).
+class GraphViewCommands : public CommandTarget {
+public:
+    explicit GraphViewCommands(CMainFrame& frame) : m_frame(frame) {}
+    bool handlesCommand(Cmd cmd) const override;
+    CommandState commandState(Cmd cmd) override;
+    void runCommand(Cmd cmd) override;
+
+private:
+    CMainFrame& m_frame;
+};
