@@ -189,6 +189,41 @@ bool DatasheetModel::setData(const QModelIndex& index, const QVariant& value, in
     return ok && commitValue(index.row(), index.column(), number);
 }
 
+bool DatasheetModel::setCellText(int row, int column, const QString& text) {
+    if (!isCellWritable(row, column)) return false;
+    if (text == cellText(row, column)) return false;
+    return storeCellText(row, column, text);
+}
+
+// The document changes first; the cached row count tells the views the old
+// count until the exact rows are announced. A document that changed by
+// anything else than the one row is taken over as a whole.
+bool DatasheetModel::insertPointAfter(int row) {
+    if (m_doc == nullptr || m_columns < 1 || row < 0 || row >= m_rows) return false;
+    const bool done = m_doc->InsertRow(m_table, row) >= 0;
+    if (done && documentRows() == m_rows + 1) {
+        beginInsertRows(QModelIndex(), row + 1, row + 1);
+        m_rows += 1;
+        endInsertRows();
+    } else {
+        refresh();
+    }
+    return done;
+}
+
+bool DatasheetModel::removePoint(int row) {
+    if (m_doc == nullptr || m_columns < 1 || row < 0 || row >= m_rows) return false;
+    const bool done = m_doc->DeleteRow(m_table, row) >= 0;
+    if (done && documentRows() == m_rows - 1) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows -= 1;
+        endRemoveRows();
+    } else {
+        refresh();
+    }
+    return done;
+}
+
 void DatasheetModel::refresh() {
     const int rows = documentRows();
     const int columns = documentColumns();

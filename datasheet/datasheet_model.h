@@ -90,6 +90,21 @@ public:
     // holds the value afterwards.
     bool commitValue(int row, int column, double value);
 
+    // The guarded store of clearing, cutting and pasting: only into a writable
+    // point, and only when the text differs from what the cell shows; then
+    // storeCellText. True when a value was stored. No undo snapshot, no
+    // modified mark (the command that calls it takes care of both).
+    bool setCellText(int row, int column, const QString& text);
+
+    // Row operations on every column of the set, each reported to the views
+    // as the exact rows inserted or removed. No undo snapshot, no modified
+    // mark (see datasheet/sheet_commands.h).
+    // Inserts an empty point (value 0, mask byte 255) after `row`; false when
+    // the document refuses.
+    bool insertPointAfter(int row);
+    // Removes point `row`; false when the document refuses.
+    bool removePoint(int row);
+
     // Brings the model in step with the document (its view update).
     void refresh();
 

@@ -1,21 +1,57 @@
 #include "datasheet/widgets/datasheet.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "core/kovra_doc.h"
+
 namespace {
 
-// Draws masked points in red and edits a cell's text in a line editor that
-// starts with what the cell shows.
+bool isNavigationKey(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left ||
+           key == Qt::Key_Right || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
+// The in-place editor: a line editor over the cell, right-aligned, that
+// widens itself to its text (plus two spaces) as far as the sheet reaches.
+// `arrowsEndEditing` is set when typing began the entry: the arrows and
+// Page Up/Down then end it.
+class CInEdit : public QLineEdit {
+public:
+    explicit CInEdit(QWidget* parent) : QLineEdit(parent) {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setFrame(false);
+        setMaxLength(255);
+        setObjectName(QStringLiteral("cellEditor"));
+        connect(this, &QLineEdit::textChanged, this, [this] { widenToText(); });
+    }
+
+    bool arrowsEndEditing = false;
+
+private:
+    void widenToText() {
+        const int needed = fontMetrics().horizontalAdvance(text() + QStringLiteral("  ")) + 4;
+        if (needed <= width() || parentWidget() == nullptr) return;
+        const int room = std::max(parentWidget()->width() - x(), width());
+        resize(std::min(needed, room), height());
+    }
+};
+
+// Draws masked points in red and edits a cell in a CInEdit that starts with
+// what the cell shows. The editor's navigation keys end the entry and move on
+// (see CDatasheet::continueAfterEdit).
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(CDatasheet* sheet) : QStyledItemDelegate(sheet), m_sheet(sheet) {}
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -27,10 +63,12 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
-        auto* editor = new QLineEdit(parent);
-        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        editor->setFrame(false);
-        editor->setMaxLength(255);
+        auto* editor = new CInEdit(parent);
+        CDatasheet* sheet = m_sheet;
+        // Every change of the entry tells the document that its data moves.
+        connect(editor, &QLineEdit::textEdited, editor, [sheet] {
+            if (sheet->document() != nullptr) sheet->document()->dataChanged = 1;
+        });
         return editor;
     }
 
@@ -49,6 +87,31 @@ public:
             model->setData(index, line->text(), Qt::EditRole);
         }
     }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = dynamic_cast<CInEdit*>(object);
+        if (editor != nullptr && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int k = key->key();
+            const bool ctrl = key->modifiers() & Qt::ControlModifier;
+            const bool tab = (k == Qt::Key_Tab || k == Qt::Key_Backtab) && !ctrl;
+            const bool nav = isNavigationKey(k);
+            if (tab || (nav && (editor->arrowsEndEditing || ctrl))) {
+                const Qt::KeyboardModifiers modifiers = key->modifiers();
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_sheet->continueAfterEdit(k, modifiers);
+                return true;
+            }
+            // After F2 or a click the vertical keys leave the caret alone.
+            if (nav && k != Qt::Key_Left && k != Qt::Key_Right) return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    CDatasheet* m_sheet;
 };
 
 }  // namespace
@@ -78,11 +141,45 @@ CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     setGridStyle(Qt::SolidLine);
+
+    // Right clicks on the titles and point numbers ask for their menus.
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header](const QPoint& pos) { headerMenu(header->orientation(), pos); });
+    }
+    // Runs after the view's own column selection of a drag across titles.
+    connect(horizontalHeader(), &QHeaderView::sectionEntered, this, &CDatasheet::columnEntered);
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        if (column < 0 || column >= m_model->columnCount()) return;
+        endCellEdit();
+        selectColumn(column);
+        emit columnPropertiesRequested(column);
+    });
     applyDefaultSizes();
 }
 
 void CDatasheet::setEvaluator(DatasheetModel::Evaluator evaluator) {
     m_model->setEvaluator(std::move(evaluator));
+}
+
+void CDatasheet::setClipboard(ClipboardGetter getter, ClipboardSetter setter) {
+    m_getClipboard = std::move(getter);
+    m_setClipboard = std::move(setter);
+}
+
+QString CDatasheet::clipboardText() const {
+    if (m_getClipboard) return m_getClipboard();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+void CDatasheet::setClipboardText(const QString& text) {
+    if (m_setClipboard) {
+        m_setClipboard(text);
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
 void CDatasheet::applyDefaultSizes() {
@@ -119,9 +216,186 @@ void CDatasheet::documentUpdated() {
     viewport()->update();
 }
 
+// ---------------------------------------------------------------------------
+// selection
+
+CellRect CDatasheet::selectionBounds() const {
+    CellRect bounds;
+    if (selectionModel() == nullptr) return bounds;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!range.isValid()) continue;
+        if (!bounds.isValid()) {
+            bounds = {range.top(), range.left(), range.bottom(), range.right()};
+            continue;
+        }
+        bounds.top = std::min(bounds.top, range.top());
+        bounds.left = std::min(bounds.left, range.left());
+        bounds.bottom = std::max(bounds.bottom, range.bottom());
+        bounds.right = std::max(bounds.right, range.right());
+    }
+    return bounds;
+}
+
+bool CDatasheet::isCellSelected(int row, int column) const {
+    const QModelIndex index = m_model->index(row, column);
+    return index.isValid() && selectionModel() && selectionModel()->isSelected(index);
+}
+
+CellPredicate CDatasheet::selectedCells() const {
+    return [this](int row, int column) { return isCellSelected(row, column); };
+}
+
+void CDatasheet::selectRange(const CellRect& range) {
+    if (selectionModel() == nullptr) return;
+    const int top = std::max(range.top, 0);
+    const int left = std::max(range.left, 0);
+    const int bottom = std::min(range.bottom, m_model->rowCount() - 1);
+    const int right = std::min(range.right, m_model->columnCount() - 1);
+    if (top > bottom || left > right) {
+        clearSelection();
+        return;
+    }
+    selectionModel()->select(
+        QItemSelection(m_model->index(top, left), m_model->index(bottom, right)),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+void CDatasheet::setFocusCell(int row, int column) {
+    const QModelIndex index = m_model->index(row, column);
+    if (index.isValid() && selectionModel())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+bool CDatasheet::isColumnFullySelected(int column) const {
+    return IsColumnFullySelected(*m_model, column, selectedCells());
+}
+
+int CDatasheet::selectedWholeColumn() const {
+    return ColumnRuleColumn(*m_model, selectionBounds());
+}
+
+void CDatasheet::columnEntered(int column) {
+    // A long sheet: a drag across titles selects only the column under the mouse.
+    if (m_model->rowCount() <= kManyRows || column < 0 || column >= m_model->columnCount()) return;
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    selectRange({0, column, m_model->rowCount() - 1, column});
+}
+
+// ---------------------------------------------------------------------------
+// commands
+
+bool CDatasheet::commandEnabled(SheetCommand command) const {
+    const bool clipboard = command == SheetCommand::Paste && !clipboardText().isEmpty();
+    return SheetCommandEnabled(command, *m_model, selectionBounds(), clipboard);
+}
+
+bool CDatasheet::copySelection() {
+    const CellRect bounds = selectionBounds();
+    if (!bounds.isValid()) return false;
+    setClipboardText(BuildClipboardText(
+        bounds, selectedCells(), [this](int r, int c) { return m_model->cellText(r, c); },
+        [this](int r) { return isRowHidden(r) || rowHeight(r) == 0; },
+        [this](int c) { return isColumnHidden(c) || columnWidth(c) == 0; }));
+    return true;
+}
+
+bool CDatasheet::cutSelection() {
+    if (!isEditable()) return false;
+    endCellEdit();
+    if (!copySelection()) return false;
+    clearSelectedCells();
+    return true;
+}
+
+bool CDatasheet::pasteSelection() {
+    endCellEdit();
+    const CellRect bounds = selectionBounds();
+    if (bounds.isValid()) return pasteAt(bounds.top, bounds.left, true);
+    const QModelIndex focus = currentIndex();
+    if (focus.isValid()) return pasteAt(focus.row(), focus.column(), true);
+    const QModelIndex topLeft = indexAt(QPoint(0, 0));
+    return topLeft.isValid() && pasteAt(topLeft.row(), topLeft.column(), true);
+}
+
+bool CDatasheet::pasteAt(int row, int column, bool select) {
+    CellRect written;
+    if (!PasteText(*m_model, row, column, clipboardText(), &written)) return false;
+    if (select)
+        selectRange(written);
+    else
+        clearSelection();
+    viewport()->update();
+    return true;
+}
+
+bool CDatasheet::clearSelectedCells() {
+    return ClearCells(*m_model, selectionBounds(), selectedCells());
+}
+
+bool CDatasheet::insertRow() {
+    endCellEdit();
+    const CellRect bounds = selectionBounds();
+    return bounds.isValid() && InsertRowAfter(*m_model, bounds.top);
+}
+
+bool CDatasheet::deleteRows() {
+    endCellEdit();
+    const CellRect bounds = selectionBounds();
+    return bounds.isValid() && DeleteRows(*m_model, bounds.top, bounds.bottom);
+}
+
+int CDatasheet::appendRows(double count) {
+    endCellEdit();
+    return AppendRows(*m_model, count);
+}
+
+bool CDatasheet::applyMask(MaskCommand command) {
+    endCellEdit();
+    return ApplyMaskCommand(*m_model, command, selectionBounds(), selectedCells());
+}
+
+bool CDatasheet::sortColumn(bool ascending) {
+    endCellEdit();
+    const CellRect bounds = selectionBounds();
+    if (!bounds.isValid()) return false;
+    const QModelIndex focus = currentIndex();
+    const int key = focus.isValid() ? focus.column() : bounds.left;
+    return SortByColumn(*m_model, key, ascending, bounds, selectedCells());
+}
+
+void CDatasheet::fitAllColumns() {
+    resizeColumnsToContents();
+    viewport()->update();
+}
+
+SheetPlace CDatasheet::placeAt(const QPoint& point) const {
+    const QHeaderView* columns = horizontalHeader();
+    const QHeaderView* rows = verticalHeader();
+    if (columns->isVisible() && columns->geometry().contains(point))
+        return columns->logicalIndexAt(columns->mapFrom(this, point)) >= 0
+                   ? SheetPlace::ColumnHeader
+                   : SheetPlace::Outside;
+    if (rows->isVisible() && rows->geometry().contains(point))
+        return rows->logicalIndexAt(rows->mapFrom(this, point)) >= 0 ? SheetPlace::RowHeader
+                                                                     : SheetPlace::Outside;
+    if (viewport()->geometry().contains(point))
+        return indexAt(viewport()->mapFrom(this, point)).isValid() ? SheetPlace::Cell
+                                                                   : SheetPlace::Outside;
+    return SheetPlace::Outside;
+}
+
+// ---------------------------------------------------------------------------
+// editing
+
+QLineEdit* CDatasheet::cellEditor() const {
+    if (state() != QAbstractItemView::EditingState) return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(indexWidget(currentIndex()))) return line;
+    return findChild<QLineEdit*>(QStringLiteral("cellEditor"));
+}
+
 void CDatasheet::endCellEdit() {
     if (state() == QAbstractItemView::EditingState) {
-        QWidget* editor = indexWidget(currentIndex());
+        QWidget* editor = cellEditor();
         if (editor == nullptr) editor = QApplication::focusWidget();
         if (editor != nullptr && isAncestorOf(editor)) {
             commitData(editor);
@@ -130,23 +404,250 @@ void CDatasheet::endCellEdit() {
     }
 }
 
+bool CDatasheet::beginCellEdit(int row, int column, int startKey) {
+    const QModelIndex index = m_model->index(row, column);
+    if (!index.isValid() || !m_model->isCellWritable(row, column)) return false;
+    if (state() == QAbstractItemView::EditingState) endCellEdit();
+    if (selectionModel() && currentIndex() != index)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    m_pendingStartKey = startKey;
+    return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
 bool CDatasheet::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (!QTableView::edit(index, trigger, event)) return false;
-    // A typed character replaces the whole text (the view selects it); F2,
-    // Enter and a double click put the caret at the end instead.
-    if (trigger != QAbstractItemView::AnyKeyPressed) {
-        if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index))) line->end(false);
+    if (state() == QAbstractItemView::EditingState) return QTableView::edit(index, trigger, event);
+    int startKey = m_pendingStartKey;
+    m_pendingStartKey = 0;
+    if (startKey == 0) {
+        startKey = kStartKeyDefault;
+        if (trigger == QAbstractItemView::AnyKeyPressed && event != nullptr &&
+            event->type() == QEvent::KeyPress)
+            startKey = static_cast<QKeyEvent*>(event)->key();
     }
+    if (!QTableView::edit(index, trigger, event)) return false;
+    auto* line = dynamic_cast<CInEdit*>(indexWidget(index));
+    if (line == nullptr) return true;
+    line->arrowsEndEditing = startKey != kStartKeyDefault;
+    if (startKey == kStartKeyDefault || startKey == Qt::Key_Return || startKey == Qt::Key_Enter) {
+        line->end(false);
+    } else if (startKey == Qt::Key_Backspace) {
+        line->end(false);
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &backspace);
+    }
+    // Any other key: the whole text is selected (and a typed character,
+    // forwarded by the view, has replaced it).
     return true;
 }
 
+void CDatasheet::continueAfterEdit(int key, Qt::KeyboardModifiers modifiers) {
+    CursorAction action = MoveNext;
+    switch (key) {
+        case Qt::Key_Tab:
+            action = (modifiers & Qt::ShiftModifier) ? MovePrevious : MoveNext;
+            break;
+        case Qt::Key_Backtab:
+            action = MovePrevious;
+            break;
+        case Qt::Key_Up:
+            action = MoveUp;
+            break;
+        case Qt::Key_Down:
+            action = MoveDown;
+            break;
+        case Qt::Key_Left:
+            action = MoveLeft;
+            break;
+        case Qt::Key_Right:
+            action = MoveRight;
+            break;
+        case Qt::Key_PageUp:
+            action = MovePageUp;
+            break;
+        case Qt::Key_PageDown:
+            action = MovePageDown;
+            break;
+        default:
+            return;
+    }
+    QModelIndex next = moveCursor(action, Qt::NoModifier);
+    if (!next.isValid()) next = currentIndex();
+    if (!next.isValid()) return;
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    scrollTo(next);
+    beginCellEdit(next.row(), next.column(), key);
+}
+
+QModelIndex CDatasheet::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (cursorAction == MoveNext || cursorAction == MovePrevious)) {
+        int firstRow = 0;
+        int lastRow = m_model->rowCount() - 1;
+        int firstColumn = 0;
+        int lastColumn = m_model->columnCount() - 1;
+        while (firstRow < lastRow && isRowHidden(firstRow)) ++firstRow;
+        while (lastRow > firstRow && isRowHidden(lastRow)) --lastRow;
+        while (firstColumn < lastColumn && isColumnHidden(firstColumn)) ++firstColumn;
+        while (lastColumn > firstColumn && isColumnHidden(lastColumn)) --lastColumn;
+        // Tab stops at the last cell, Shift+Tab at the first.
+        if (cursorAction == MoveNext && current.row() == lastRow && current.column() == lastColumn)
+            return current;
+        if (cursorAction == MovePrevious && current.row() == firstRow &&
+            current.column() == firstColumn)
+            return current;
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+// ---------------------------------------------------------------------------
+// keys and mouse
+
 void CDatasheet::keyPressEvent(QKeyEvent* event) {
-    // F2 and Enter open the editor with the caret at the end of the text.
-    if (isEditable() && state() != QAbstractItemView::EditingState &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        currentIndex().isValid()) {
-        edit(currentIndex(), QAbstractItemView::EditKeyPressed, event);
+    if (state() == QAbstractItemView::EditingState) {
+        QTableView::keyPressEvent(event);
         return;
     }
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
+    const QModelIndex focus = currentIndex();
+    auto done = [event] { event->accept(); };
+
+    if (!alt) {
+        if (ctrl && !shift && (key == Qt::Key_C || key == Qt::Key_Insert)) {
+            copySelection();
+            return done();
+        }
+        if ((ctrl && !shift && key == Qt::Key_X) || (shift && !ctrl && key == Qt::Key_Delete)) {
+            cutSelection();
+            return done();
+        }
+        if ((ctrl && !shift && key == Qt::Key_V) || (shift && !ctrl && key == Qt::Key_Insert)) {
+            pasteSelection();
+            return done();
+        }
+        if (ctrl && key == Qt::Key_Plus && (modifiers & Qt::KeypadModifier)) {
+            fitAllColumns();
+            return done();
+        }
+        if (!ctrl && !shift && key == Qt::Key_Delete) {
+            clearSelectedCells();
+            return done();
+        }
+        if (!ctrl && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+            // Tab moves the anchor with the focus: the block never grows.
+            const bool back = key == Qt::Key_Backtab || shift;
+            const QModelIndex next = moveCursor(back ? MovePrevious : MoveNext, Qt::NoModifier);
+            if (next.isValid()) {
+                selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+                scrollTo(next);
+            }
+            return done();
+        }
+        if (key == Qt::Key_Escape) return done();
+        if (focus.isValid() && !ctrl && isEditable()) {
+            switch (key) {
+                case Qt::Key_F2:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    beginCellEdit(focus.row(), focus.column(), kStartKeyDefault);
+                    return done();
+                case Qt::Key_Backspace:
+                    beginCellEdit(focus.row(), focus.column(), Qt::Key_Backspace);
+                    return done();
+                case Qt::Key_Space:
+                    beginCellEdit(focus.row(), focus.column(), Qt::Key_Space);
+                    return done();
+                default:
+                    break;
+            }
+        }
+    }
     QTableView::keyPressEvent(event);
+}
+
+void CDatasheet::mousePressEvent(QMouseEvent* event) {
+    m_prepareEdit = QPersistentModelIndex();
+    if (event->button() == Qt::LeftButton && state() != QAbstractItemView::EditingState) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        // A press on the focus cell opens its editor when the button comes up.
+        if (index.isValid() && index == currentIndex() &&
+            !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+            m_model->isCellWritable(index.row(), index.column())) {
+            setFocus(Qt::MouseFocusReason);
+            m_prepareEdit = index;
+            event->accept();
+            return;
+        }
+        // Ctrl on a selected cell only moves the focus there.
+        if (index.isValid() && (modifiers & Qt::ControlModifier) &&
+            isCellSelected(index.row(), index.column())) {
+            setFocus(Qt::MouseFocusReason);
+            setFocusCell(index.row(), index.column());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void CDatasheet::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_prepareEdit.isValid()) {
+        const QModelIndex index = m_prepareEdit;
+        m_prepareEdit = QPersistentModelIndex();
+        if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()) == index)
+            beginCellEdit(index.row(), index.column(), kStartKeyDefault);
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void CDatasheet::contextMenuEvent(QContextMenuEvent* event) {
+    endCellEdit();
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) {
+        clearSelection();
+        emit contextMenuRequested(SheetContextMenuId(SheetPlace::Outside, isEditable()),
+                                  event->globalPos());
+    } else {
+        emit contextMenuRequested(SheetContextMenuId(SheetPlace::Cell, isEditable()),
+                                  event->globalPos());
+    }
+    event->accept();
+}
+
+void CDatasheet::headerMenu(Qt::Orientation orientation, const QPoint& pos) {
+    endCellEdit();
+    const bool columns = orientation == Qt::Horizontal;
+    QHeaderView* header = columns ? horizontalHeader() : verticalHeader();
+    const int section = header->logicalIndexAt(pos);
+    const QPoint global = header->mapToGlobal(pos);
+    if (section < 0) {
+        clearSelection();
+        emit contextMenuRequested(SheetContextMenuId(SheetPlace::Outside, isEditable()), global);
+        return;
+    }
+    if (columns) {
+        // The whole column, unless it is selected already.
+        if (!isColumnFullySelected(section)) selectColumn(section);
+        const QModelIndex focus = currentIndex();
+        setFocusCell(focus.isValid() ? focus.row() : 0, section);
+        emit contextMenuRequested(SheetContextMenuId(SheetPlace::ColumnHeader, isEditable()),
+                                  global);
+    } else {
+        // The whole row, unless the selection spans it already.
+        const CellRect bounds = selectionBounds();
+        const bool spanned = bounds.isValid() && bounds.top <= section &&
+                             bounds.bottom >= section && bounds.left == 0 &&
+                             bounds.right == m_model->columnCount() - 1;
+        if (!spanned) selectRow(section);
+        const QModelIndex focus = currentIndex();
+        setFocusCell(section, focus.isValid() ? focus.column() : 0);
+        emit contextMenuRequested(SheetContextMenuId(SheetPlace::RowHeader, isEditable()), global);
+    }
 }

@@ -2,16 +2,45 @@
 // CDatasheet: the grid window that shows one column set of a document, a
 // QTableView over a DatasheetModel. The horizontal header shows the column
 // titles, the vertical header the point numbers; values are right-aligned in
-// their column formats, empty points blank, masked points in red. The data
-// sheet edits a value in place: the editor starts with the cell's text, and
-// the entered text is committed through the model (evaluated by the line
-// interpreter, with an undo snapshot). The fit sheet is read-only.
+// their column formats, empty points blank, masked points in red. The fit
+// sheet is read-only.
+//
+// Selection: a click selects a cell, Shift extends the block from the anchor,
+// a drag spans a block; a click on a column title selects the column (a drag
+// across titles the columns between, only the column under the mouse when
+// the sheet has more than 256 rows), on a point number the row, on the corner
+// everything; Ctrl+A selects everything. Ctrl on a selected cell only moves
+// the focus.
+//
+// Keys: the arrows, Page Up/Down, Home/End (with Ctrl also the first/last
+// row) move the focus (Shift extends the block); Tab and Shift+Tab walk the
+// cells row by row and stop at the first and last cell; Ctrl+C and
+// Ctrl+Insert copy, Ctrl+X cuts, Ctrl+V and Shift+Insert paste, Delete clears,
+// Ctrl+numeric-keypad + fits every column to its texts.
+//
+// In-place editing (data sheet, writable points): F2, Enter, a click on the
+// focus cell or a double click open the editor with the caret at the end; a
+// typed character replaces the text (Backspace takes off its last character,
+// a space selects it). Enter stores the entry and keeps the focus; Esc puts
+// the old text back. Tab ends the entry and opens the next cell with its text
+// selected; when typing began the entry, the arrows and Page Up/Down do the
+// same in their direction (after F2 or a click they move the caret; with
+// Ctrl they always end the entry). An entry is evaluated by the line
+// interpreter and stored with an undo snapshot; an empty entry or one the
+// interpreter refuses changes nothing.
+//
+// Commands (see datasheet/sheet_commands.h) act on the selection; the right
+// click asks the window that hosts the sheet for a menu (contextMenuRequested)
+// and a double click on a column title for the column's properties.
 
 #include <QTableView>
+#include <functional>
 
 #include "datasheet/datasheet_model.h"
+#include "datasheet/sheet_commands.h"
 
 class CKovraDoc;
+class QLineEdit;
 
 class CDatasheet : public QTableView {
     Q_OBJECT
@@ -22,6 +51,8 @@ public:
     static constexpr const char* kValueSample = "123456.123456";
     static constexpr int kMinColumnWidth = 20;  //!< pixels
     static constexpr int kMinRowHeight = 20;    //!< pixels
+    static constexpr int kManyRows = 256;       //!< longer sheets select one column per drag
+    static constexpr int kStartKeyDefault = 1;  //!< F2, Enter, click: caret at the end
 
     // `table` 0 = data columns (editable), 1 = fit columns (read-only).
     CDatasheet(CKovraDoc* doc, int table, QWidget* parent = nullptr);
@@ -30,6 +61,14 @@ public:
     CKovraDoc* document() const { return m_model->document(); }
     bool isEditable() const { return m_model->isEditable(); }
     void setEvaluator(DatasheetModel::Evaluator evaluator);
+
+    // The clipboard's plain text. By default the desktop's clipboard; the
+    // shell hands in its platform services.
+    using ClipboardGetter = std::function<QString()>;
+    using ClipboardSetter = std::function<void(const QString&)>;
+    void setClipboard(ClipboardGetter getter, ClipboardSetter setter);
+    QString clipboardText() const;
+    void setClipboardText(const QString& text);
 
     // The sizes of the first show: the header column as wide as "1234", each
     // data column as wide as "123456.123456", each row as tall as that text
@@ -44,13 +83,83 @@ public:
     // height of the first row.
     void documentUpdated();
 
+    // ---- selection (model coordinates) ----
+    // The smallest rectangle holding every selected cell (invalid: none).
+    CellRect selectionBounds() const;
+    bool isCellSelected(int row, int column) const;
+    CellPredicate selectedCells() const;
+    // Replaces the selection by a rectangle (clamped to the sheet).
+    void selectRange(const CellRect& range);
+    // Moves the focus cell without touching the selection.
+    void setFocusCell(int row, int column);
+    bool isColumnFullySelected(int column) const;
+    // The column of the column rule (Set Column Values, Create Series, the
+    // sorts, Statistics, Properties), or -1.
+    int selectedWholeColumn() const;
+
+    // ---- commands ----
+    bool commandEnabled(SheetCommand command) const;
+    // Copy puts the selection's text on the clipboard (false: nothing selected).
+    bool copySelection();
+    // Copy, then clear the selected cells (editable sheet only).
+    bool cutSelection();
+    // Pastes at the selection's top-left cell, else at the focus cell, else
+    // at the top-left visible cell; the pasted block is selected.
+    bool pasteSelection();
+    // Pastes the clipboard at a cell; with `select` the pasted block becomes
+    // the selection, else the selection is cleared.
+    bool pasteAt(int row, int column, bool select);
+    bool clearSelectedCells();
+    bool insertRow();
+    bool deleteRows();
+    int appendRows(double count);
+    bool applyMask(MaskCommand command);
+    // Sorts by the focus cell's column (else the first selected one).
+    bool sortColumn(bool ascending);
+    // Every visible column fitted to its title and values.
+    void fitAllColumns();
+
+    // Where a point of the sheet (its own coordinates) lies, for the menus.
+    SheetPlace placeAt(const QPoint& point) const;
+
     // Closes an open cell editor, committing its text.
     void endCellEdit();
+    // The open in-place editor, or null.
+    QLineEdit* cellEditor() const;
+    // Opens the editor on a cell with a starting key: kStartKeyDefault puts
+    // the caret at the end, Backspace too and takes off the last character,
+    // any other key selects the whole text. False when the cell may not be
+    // edited.
+    bool beginCellEdit(int row, int column, int startKey = kStartKeyDefault);
+
+    // Used by the in-place editor: an entry ended with a navigation key; the
+    // focus moves by that key and the next cell opens with its text selected.
+    void continueAfterEdit(int key, Qt::KeyboardModifiers modifiers);
+
+signals:
+    // A right click asks for one of the sheet's menus (301, 329, 307, 330,
+    // 308, 327, 336; see SheetContextMenu) at a global position.
+    void contextMenuRequested(int menuId, const QPoint& globalPos);
+    // A double click on a column title (the column is selected).
+    void columnPropertiesRequested(int column);
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Typing never searches the sheet (it edits the data sheet).
+    void keyboardSearch(const QString&) override {}
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void headerMenu(Qt::Orientation orientation, const QPoint& pos);
+    void columnEntered(int column);
+
     DatasheetModel* m_model;
+    ClipboardGetter m_getClipboard;
+    ClipboardSetter m_setClipboard;
+    int m_pendingStartKey = 0;
+    QPersistentModelIndex m_prepareEdit;  // a press on the focus cell opens it on release
 };
