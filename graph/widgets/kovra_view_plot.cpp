@@ -1,9 +1,14 @@
 #include "graph/widgets/kovra_view_plot.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cstdlib>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +24,39 @@
 namespace {
 
 constexpr int kReadoutIntervalMs = 50;  // the read-out runs at most this often
+constexpr int kDragThreshold = 3;       // a drag starts once the mouse moved further
+constexpr int kNudgeStep = 1;           // pixels an arrow key moves the selection
+constexpr int kNudgeStepLarge = 10;     // with Shift
+constexpr int kMarkHalf = 4;            // the selection squares are 8 x 8
+
+// The shape a tool mode draws.
+GraphItem modeItem(CKovraViewPlot::ToolMode mode) {
+    switch (mode) {
+        case CKovraViewPlot::ToolMode::AddLine:
+            return GraphItem::Line;
+        case CKovraViewPlot::ToolMode::AddRectangle:
+            return GraphItem::Rectangle;
+        case CKovraViewPlot::ToolMode::AddEllipse:
+            return GraphItem::Ellipse;
+        default:
+            return GraphItem::None;
+    }
+}
+
+QString removeCaption(GraphItem item) {
+    switch (item) {
+        case GraphItem::Text:
+            return QStringLiteral("&Remove text");
+        case GraphItem::Line:
+            return QStringLiteral("&Remove line");
+        case GraphItem::Rectangle:
+            return QStringLiteral("&Remove rectangle");
+        case GraphItem::Ellipse:
+            return QStringLiteral("&Remove ellipse");
+        default:
+            return QStringLiteral("&Remove");
+    }
+}
 
 QColor frameColor(const plot_t& plot) {
     return QColor(plot.frame_color.r, plot.frame_color.g, plot.frame_color.b);
@@ -83,7 +121,7 @@ void CKovraViewPlot::requestAutoScale() {
 }
 
 void CKovraViewPlot::zoomOut() {
-    if (m_doc == nullptr) return;
+    if (m_doc == nullptr || m_band) return;
     ZoomOutPlot(m_doc->graph(), m_state);
     update();
 }
@@ -108,17 +146,35 @@ void CKovraViewPlot::paintEvent(QPaintEvent*) {
     const int w = std::max(width(), 1);
     const int h = std::max(height(), 1);
     const qreal ratio = devicePixelRatioF();
-    QImage image(QSize(qRound(w * ratio), qRound(h * ratio)), QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(m_doc ? frameColor(m_doc->graph().image) : palette().color(QPalette::Window));
-    if (m_doc != nullptr) {
-        QPainter painter(&image);
-        m_lastPaint = drawGraph(painter, w, h);
-        ++m_paints;
+    const QSize size(qRound(w * ratio), qRound(h * ratio));
+    // While a drag or a rectangle follows the mouse the graph does not
+    // change: only the feedback is drawn again over the last image.
+    const bool reuse = m_overlayOnly && m_image.size() == size && m_doc != nullptr;
+    m_overlayOnly = false;
+    if (!reuse) {
+        m_image = QImage(size, QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(m_doc ? frameColor(m_doc->graph().image) : palette().color(QPalette::Window));
+        if (m_doc != nullptr) {
+            QPainter painter(&m_image);
+            m_lastPaint = drawGraph(painter, w, h);
+            ++m_paints;
+            if (m_lastPaint.valid) {
+                m_boxes = GraphHitBoxes::fromPlot(m_doc->graph().image);
+                m_haveBoxes = true;
+            }
+        }
     }
     {
         QPainter window(this);
-        window.drawImage(QPoint(0, 0), image);
+        window.drawImage(QPoint(0, 0), m_image);
+        if (m_doc != nullptr && m_lastPaint.valid && !m_exporting) {
+            if (m_dragStarted || m_band) {
+                drawDragFeedback(window);
+            } else {
+                drawSelectionMarks(window);
+            }
+        }
     }
     // The export grabs the window, which paints it again: it runs once this
     // paint is over (at once when the export's own repaint is what painted).
@@ -222,13 +278,560 @@ std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {
 
 void CKovraViewPlot::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
+    const QPoint position = event->position().toPoint();
+    if (m_band || m_dragging) {
+        m_last = position;
+        const QPoint moved = m_last - m_press;
+        if (m_dragging && !m_dragStarted &&
+            (std::abs(moved.x()) > kDragThreshold || std::abs(moved.y()) > kDragThreshold)) {
+            m_dragStarted = true;
+            setCursor(Qt::SizeAllCursor);
+        }
+        if (m_band || m_dragStarted) {
+            m_overlayOnly = true;
+            update();
+        }
+    } else {
+        updateHoverCursor(position);
+    }
     if (m_lastReadout.isValid() && m_lastReadout.elapsed() < kReadoutIntervalMs) return;
     m_lastReadout.start();
-    const auto [x, y] = readoutAt(event->position().toPoint());
+    const auto [x, y] = readoutAt(position);
     emit readoutChanged(x, y);
 }
 
 void CKovraViewPlot::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     emit readoutChanged(QString(), QString());
+}
+
+// ---------------------------------------------------------------------------
+// Tool modes, selection and commands
+
+void CKovraViewPlot::toggleMode(ToolMode mode) {
+    if (m_band) return;
+    m_mode = (m_mode == mode) ? ToolMode::None : mode;
+    m_selection = {};
+    unsetCursor();
+    update();
+    emit interactionChanged();
+}
+
+void CKovraViewPlot::setSelection(const GraphSelection& selection) {
+    m_selection = selection;
+    update();
+    emit interactionChanged();
+}
+
+bool CKovraViewPlot::canRemoveSelection() const {
+    return m_doc != nullptr && m_selection.isAnnotation() &&
+           SelectionValid(m_doc->graph().image, m_selection);
+}
+
+bool CKovraViewPlot::removeSelection() {
+    if (!canRemoveSelection()) return false;
+    const bool removed =
+        RemoveAnnotation(m_doc->graph(), m_doc->host().defaultGraph(), m_selection);
+    m_selection = {};
+    if (removed) graphChanged();
+    emit interactionChanged();
+    return removed;
+}
+
+void CKovraViewPlot::setActiveCurve(int curve) {
+    if (m_doc == nullptr) return;
+    plot_t& plot = m_doc->graph().image;
+    if (curve < 0 || curve >= std::min<int32_t>(plot.curve_count, PL_MAX_CURVES)) return;
+    if (plot.active_curve == curve) return;
+    plot.active_curve = curve;
+    graphChanged();
+}
+
+void CKovraViewPlot::graphChanged() {
+    if (m_doc == nullptr) return;
+    m_doc->SetModifiedFlag(true);
+    update();
+}
+
+AnnotationDialogContext CKovraViewPlot::dialogContext(QPoint at) {
+    AnnotationDialogContext c;
+    c.graph = &m_doc->graph();
+    c.doc = m_doc;
+    c.viewRect = QRect(mapToGlobal(QPoint(0, 0)), size());
+    c.click = at;
+    c.pixelsPerInch = screenPixelsPerInchY();
+    c.repaint = [this] { update(); };
+    c.chooseFont = m_chooseFont;
+    c.chooseColor = m_chooseColor;
+    return c;
+}
+
+int CKovraViewPlot::runDialog(QDialog& dialog) {
+    return m_runDialog ? m_runDialog(dialog) : dialog.exec();
+}
+
+QAction* CKovraViewPlot::runMenu(QMenu& menu, const QPoint& globalPosition) {
+    return m_runMenu ? m_runMenu(menu, globalPosition) : menu.exec(globalPosition);
+}
+
+int CKovraViewPlot::openAnnotationDialog(const GraphSelection& selection, QPoint at) {
+    if (m_doc == nullptr) return -1;
+    const AnnotationDialogContext context = dialogContext(at);
+    int result = -1;
+    switch (selection.item) {
+        case GraphItem::Text: {
+            CTextDlg dialog(context, selection.index, this);
+            if (dialog.usable()) result = runDialog(dialog);
+            break;
+        }
+        case GraphItem::Line: {
+            CGeometricLineDlg dialog(context, selection.index, this);
+            if (dialog.usable()) result = runDialog(dialog);
+            break;
+        }
+        case GraphItem::Rectangle:
+        case GraphItem::Ellipse: {
+            CGeometricRectDlg dialog(context, selection.index, selection.item == GraphItem::Ellipse,
+                                     this);
+            if (dialog.usable()) result = runDialog(dialog);
+            break;
+        }
+        default:
+            break;
+    }
+    update();
+    emit interactionChanged();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Painting the selection and the drag
+
+void CKovraViewPlot::drawSelectionMarks(QPainter& painter) const {
+    if (m_doc == nullptr || !m_haveBoxes || m_selection.isNone()) return;
+    if (!SelectionValid(m_doc->graph().image, m_selection)) return;
+    auto square = [&painter](QPoint c) {
+        painter.fillRect(QRect(c.x() - kMarkHalf, c.y() - kMarkHalf, 2 * kMarkHalf, 2 * kMarkHalf),
+                         QColor(0, 0, 0));
+    };
+    auto focusRect = [&painter](const QRect& r) {
+        painter.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(-1, -1, 0, 0));
+    };
+    const int i = std::clamp(m_selection.index, 0, PL_MAX_ITEMS - 1);
+    switch (m_selection.item) {
+        case GraphItem::Line:
+            square(m_boxes.lineStart[i]);
+            square(m_boxes.lineEnd[i]);
+            break;
+        case GraphItem::Rectangle:
+        case GraphItem::Ellipse: {
+            const pl_rect& r =
+                m_selection.item == GraphItem::Ellipse ? m_boxes.ellipses[i] : m_boxes.rects[i];
+            square(QPoint(r.left, r.top));
+            square(QPoint(r.right, r.bottom));
+            break;
+        }
+        case GraphItem::PlotArea:
+        case GraphItem::AreaHandle:
+            painter.setPen(QPen(QColor(0, 128, 128), 1));
+            painter.setBrush(Qt::NoBrush);
+            for (int h = 0; h < kAreaHandleCount; ++h) {
+                painter.drawRect(AreaHandleBox(m_boxes.area, h).adjusted(0, 0, -1, -1));
+            }
+            break;
+        default:
+            focusRect(SelectionOutline(m_boxes, m_selection));
+            break;
+    }
+}
+
+void CKovraViewPlot::drawDragFeedback(QPainter& painter) const {
+    painter.setPen(QPen(QColor(0, 0, 0), 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(QColor(255, 255, 255), 1, Qt::DashLine));
+    if (m_band) {
+        const QRect band = QRect(m_press, m_last).normalized();
+        switch (modeItem(m_mode)) {
+            case GraphItem::Line:
+                painter.drawLine(m_press, m_last);
+                break;
+            case GraphItem::Ellipse:
+                painter.drawEllipse(band);
+                break;
+            default:
+                painter.drawRect(band);
+                break;
+        }
+        return;
+    }
+    const QPoint d = m_last - m_press;
+    const int i = std::clamp(m_selection.index, 0, PL_MAX_ITEMS - 1);
+    auto moved = [&](QPoint first, QPoint second) {
+        if (m_selection.grab != GraphGrab::Second) first += d;
+        if (m_selection.grab != GraphGrab::First) second += d;
+        return std::pair{first, second};
+    };
+    switch (m_selection.item) {
+        case GraphItem::Line: {
+            const auto [a, b] = moved(m_boxes.lineStart[i], m_boxes.lineEnd[i]);
+            painter.drawLine(a, b);
+            break;
+        }
+        case GraphItem::Rectangle:
+        case GraphItem::Ellipse: {
+            const pl_rect& r =
+                m_selection.item == GraphItem::Ellipse ? m_boxes.ellipses[i] : m_boxes.rects[i];
+            const auto [a, b] = moved(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+            if (m_selection.item == GraphItem::Ellipse) {
+                painter.drawEllipse(QRect(a, b).normalized());
+            } else {
+                painter.drawRect(QRect(a, b).normalized());
+            }
+            break;
+        }
+        case GraphItem::AreaHandle:
+            painter.drawRect(
+                ToQRect(PlotAreaDragged(m_boxes.area, m_boxes.frame, m_selection.index, d)));
+            break;
+        default:
+            painter.drawRect(SelectionOutline(m_boxes, m_selection).translated(d));
+            break;
+    }
+}
+
+void CKovraViewPlot::updateHoverCursor(QPoint position) {
+    if (!m_haveBoxes || m_doc == nullptr || !hasCurves()) {
+        unsetCursor();
+        return;
+    }
+    for (int h = 0; h < kAreaHandleCount; ++h) {
+        if (!AreaHandleBox(m_boxes.area, h).contains(position)) continue;
+        switch (h) {
+            case kHandleBottom:
+            case kHandleTop:
+                setCursor(Qt::SizeVerCursor);
+                return;
+            case kHandleLeft:
+            case kHandleRight:
+                setCursor(Qt::SizeHorCursor);
+                return;
+            default:
+                setCursor(Qt::SizeAllCursor);
+                return;
+        }
+    }
+    unsetCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (m_doc == nullptr || !hasCurves()) return;
+    const QPoint position = event->position().toPoint();
+    m_press = position;
+    m_last = position;
+    m_selection = {};
+    m_dragging = false;
+    m_dragStarted = false;
+    switch (m_mode) {
+        case ToolMode::ZoomIn:
+            if (recordValid() && m_haveBoxes && RectContains(m_boxes.area, position)) {
+                m_band = true;
+                setCursor(Qt::CrossCursor);
+            }
+            break;
+        case ToolMode::AddLine:
+        case ToolMode::AddRectangle:
+        case ToolMode::AddEllipse:
+            if (recordValid() && m_haveBoxes) {
+                m_band = true;
+                setCursor(Qt::CrossCursor);
+            }
+            break;
+        case ToolMode::AddText:
+            break;  // the release opens the Text dialog
+        case ToolMode::None:
+            if (m_haveBoxes) {
+                m_selection = HitTestGraph(m_doc->graph().image, m_boxes, position);
+                m_dragging = m_selection.isMovable();
+            }
+            break;
+    }
+    update();
+    emit interactionChanged();
+}
+
+void CKovraViewPlot::finishBand(QPoint release) {
+    m_band = false;
+    unsetCursor();
+    plot_t& plot = m_doc->graph().image;
+    if (m_mode == ToolMode::ZoomIn) {
+        if (ZoomToBand(plot, m_boxes.area, QRect(m_press, release))) graphChanged();
+        update();
+        return;
+    }
+    const GraphItem kind = modeItem(m_mode);
+    const int added = AddAnnotation(plot, m_boxes.frame, kind, m_press, release);
+    if (added >= 0) {
+        m_mode = ToolMode::None;
+        m_selection = {kind, added};
+        graphChanged();
+    }
+    update();
+}
+
+void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (m_doc == nullptr) return;
+    const QPoint position = event->position().toPoint();
+    if (m_band) {
+        finishBand(position);
+    } else if (m_mode == ToolMode::AddText && hasCurves()) {
+        m_mode = ToolMode::None;
+        if (m_doc->graph().image.text_count < PL_MAX_ITEMS) {
+            openAnnotationDialog({GraphItem::Text, -1}, m_press);
+        }
+    } else if (m_dragging) {
+        const bool started = m_dragStarted;
+        m_dragging = false;
+        m_dragStarted = false;
+        unsetCursor();
+        if (started && CommitDrag(m_doc->graph().image, m_boxes, m_selection, m_press, position)) {
+            graphChanged();
+        }
+        update();
+    }
+    emit interactionChanged();
+}
+
+void CKovraViewPlot::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_doc == nullptr || !hasCurves() || !m_haveBoxes ||
+        m_mode != ToolMode::None) {
+        return;
+    }
+    const QPoint position = event->position().toPoint();
+    m_dragging = false;
+    m_dragStarted = false;
+    const plot_t& plot = m_doc->graph().image;
+    const GraphSelection annotation = HitTestAnnotation(plot, m_boxes, position);
+    if (annotation.isAnnotation()) {
+        m_selection = annotation;
+        openAnnotationDialog(annotation, position);
+        return;
+    }
+    const int entry = LegendEntryAt(plot, m_boxes, position);
+    if (entry >= 0) {
+        setActiveCurve(entry);
+        return;
+    }
+    if (plot.axes[PL_AXIS_BOTTOM].show_title && RectContains(m_boxes.axisTitles[0], position)) {
+        emit graphOptionsRequested(1, std::max(plot.active_curve, 0), PL_AXIS_BOTTOM);
+        return;
+    }
+    if ((plot.axes[PL_AXIS_LEFT].show_title && RectContains(m_boxes.axisTitles[1], position)) ||
+        RectContains(m_boxes.tickLabels[1], position)) {
+        emit graphOptionsRequested(1, std::max(plot.active_curve, 0), PL_AXIS_LEFT);
+    }
+}
+
+void CKovraViewPlot::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_doc == nullptr) return;
+    cancelDrag();
+    QPoint position = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QRect outline = SelectionOutline(m_boxes, m_selection);
+        position = outline.isEmpty() ? rect().center() : outline.center();
+    }
+    const QPoint global = mapToGlobal(position);
+    const plot_t& plot = m_doc->graph().image;
+    GraphSelection annotation;
+    if (m_haveBoxes) {
+        annotation = event->reason() == QContextMenuEvent::Keyboard && m_selection.isAnnotation()
+                         ? m_selection
+                         : HitTestAnnotation(plot, m_boxes, position);
+    }
+    if (annotation.isAnnotation()) {
+        setSelection(annotation);
+        QMenu menu(this);
+        menu.setTitle(QStringLiteral("Item"));
+        QAction* remove = menu.addAction(removeCaption(annotation.item));
+        if (runMenu(menu, global) == remove) removeSelection();
+        return;
+    }
+    if (m_haveBoxes && RectContains(m_boxes.legend, position)) {
+        const int entry = LegendEntryAt(plot, m_boxes, position);
+        if (entry < 0) return;
+        QMenu menu(this);
+        menu.setTitle(QStringLiteral("Curve"));
+        QAction* active = menu.addAction(QStringLiteral("&Set Active"));
+        QAction* properties = menu.addAction(QStringLiteral("&Properties"));
+        QAction* chosen = runMenu(menu, global);
+        if (chosen == active) setActiveCurve(entry);
+        if (chosen == properties) emit graphOptionsRequested(0, entry, PL_AXIS_LEFT);
+        return;
+    }
+    showGraphMenu(global);
+}
+
+void CKovraViewPlot::showGraphMenu(const QPoint& globalPosition) {
+    QMenu menu(this);
+    menu.setTitle(QStringLiteral("Graph"));
+    const bool curves = hasCurves();
+    auto modeAction = [&](const QString& text, ToolMode mode) {
+        QAction* a = menu.addAction(text, this, [this, mode] { toggleMode(mode); });
+        a->setCheckable(true);
+        a->setChecked(m_mode == mode);
+        a->setEnabled(curves);
+        return a;
+    };
+    modeAction(QStringLiteral("&Zoom In"), ToolMode::ZoomIn);
+    menu.addAction(QStringLiteral("Zoom Out"), this, [this] { zoomOut(); })->setEnabled(curves);
+    menu.addSeparator();
+    modeAction(QStringLiteral("Add &Text"), ToolMode::AddText);
+    modeAction(QStringLiteral("Add &Line"), ToolMode::AddLine);
+    modeAction(QStringLiteral("Add &Rectangle"), ToolMode::AddRectangle);
+    modeAction(QStringLiteral("Add &Ellipse"), ToolMode::AddEllipse);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("A&uto Scale"), this, [this] { requestAutoScale(); })
+        ->setEnabled(curves);
+    menu.addAction(QStringLiteral("Graph &Options..."), this, [this] {
+        const int curve = m_doc ? std::max(m_doc->graph().image.active_curve, 0) : 0;
+        emit graphOptionsRequested(0, curve, PL_AXIS_LEFT);
+    });
+    menu.addAction(QStringLiteral("&Export Graph..."), this, [this] { OnExportGraph(); });
+    menu.addSeparator();
+    int columns = 0;
+    const bool haveData =
+        m_doc != nullptr && m_doc->GetColumns(0, &columns) != nullptr && columns > 0;
+    menu.addAction(QStringLiteral("View &Data"), this, [this] { emit viewDataRequested(); })
+        ->setEnabled(haveData);
+    if (QAction* chosen = runMenu(menu, globalPosition)) {
+        // A runner that only picks an entry leaves the triggering to us.
+        if (!m_runMenu) return;
+        chosen->trigger();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+void CKovraViewPlot::cancelDrag() {
+    const bool active = m_band || m_dragging;
+    m_band = false;
+    m_dragging = false;
+    m_dragStarted = false;
+    if (active) {
+        unsetCursor();
+        update();
+    }
+}
+
+void CKovraViewPlot::addInTheMiddle() {
+    if (m_doc == nullptr || !m_haveBoxes || !hasCurves() || !recordValid()) return;
+    const QRect area = ToQRect(m_boxes.area);
+    const QPoint c = area.center();
+    const QPoint quarter(area.width() / 4, area.height() / 4);
+    switch (m_mode) {
+        case ToolMode::ZoomIn:
+            m_press = c - quarter;
+            finishBand(c + quarter);
+            break;
+        case ToolMode::AddLine:
+        case ToolMode::AddRectangle:
+        case ToolMode::AddEllipse: {
+            const QPoint eighth(area.width() / 8, area.height() / 8);
+            m_press = QPoint(c.x() - eighth.x(),
+                             c.y() + eighth.y() * (m_mode == ToolMode::AddLine ? 1 : -1));
+            finishBand(QPoint(c.x() + eighth.x(),
+                              c.y() - eighth.y() * (m_mode == ToolMode::AddLine ? 1 : -1)));
+            break;
+        }
+        case ToolMode::AddText:
+            m_mode = ToolMode::None;
+            if (m_doc->graph().image.text_count < PL_MAX_ITEMS) {
+                openAnnotationDialog({GraphItem::Text, -1}, c);
+            }
+            break;
+        case ToolMode::None:
+            break;
+    }
+    emit interactionChanged();
+}
+
+void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
+    if (m_doc == nullptr) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            if (m_band || m_dragging) {
+                cancelDrag();
+            } else if (m_mode != ToolMode::None) {
+                toggleMode(m_mode);
+            } else if (!m_selection.isNone()) {
+                setSelection({});
+            } else {
+                event->ignore();
+            }
+            return;
+        case Qt::Key_Delete:
+            if (!removeSelection()) event->ignore();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_mode != ToolMode::None) {
+                addInTheMiddle();
+            } else if (m_selection.isAnnotation() && m_haveBoxes) {
+                const QRect outline = SelectionOutline(m_boxes, m_selection);
+                openAnnotationDialog(m_selection, outline.topLeft());
+            } else {
+                event->ignore();
+            }
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (m_band || m_dragging || m_selection.isNone() || !m_haveBoxes) {
+                event->ignore();
+                return;
+            }
+            const int step = shift ? kNudgeStepLarge : kNudgeStep;
+            const int dx = event->key() == Qt::Key_Left    ? -step
+                           : event->key() == Qt::Key_Right ? step
+                                                           : 0;
+            const int dy = event->key() == Qt::Key_Up     ? -step
+                           : event->key() == Qt::Key_Down ? step
+                                                          : 0;
+            if (NudgeSelection(m_doc->graph().image, m_boxes, m_selection, dx, dy)) {
+                graphChanged();
+            }
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+}
+
+bool CKovraViewPlot::focusNextPrevChild(bool next) {
+    if (m_doc == nullptr || m_band || m_dragging) return QWidget::focusNextPrevChild(next);
+    const GraphSelection s = NextAnnotation(m_doc->graph().image, m_selection, next);
+    if (s.isNone()) return QWidget::focusNextPrevChild(next);
+    setSelection(s);
+    return true;
 }

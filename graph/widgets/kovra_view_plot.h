@@ -14,16 +14,35 @@
 // the next paint, once the window is painted, writes the window's client area
 // to that file (fl_export_bitmap) and logs the outcome. Printing draws the
 // graph with the same routine on a printer page (graph/widgets/graph_print.h).
+//
+// Interaction (graph/graph_interaction.h holds the rules): a press selects the
+// first item under the mouse and a drag moves or resizes it (annotations, the
+// legend, the axis titles, the plot area's edges and the whole area); the
+// tool modes draw a zoom rectangle or a new line, rectangle or ellipse, or
+// place a new text; a double click opens an annotation's dialog, makes a
+// legend entry's curve active, or asks for the graph options of an axis; the
+// right button opens the item, curve or graph menu. From the keyboard: Delete
+// removes the selected annotation, the arrow keys move the selection (Shift:
+// 10 pixels), Tab and Shift+Tab cycle through the annotations, Enter opens
+// the selected annotation's dialog or, in a tool mode, adds in the middle of
+// the plot area (or zooms into its middle half), Escape cancels a drag, then
+// the mode, then the selection. Every change marks the document modified and
+// repaints.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <functional>
 
 #include "graph/coordinate_readout.h"
+#include "graph/graph_interaction.h"
 #include "graph/plot_painting.h"
+#include "graph/widgets/annotation_dialogs.h"
 
 class CKovraDoc;
+class QAction;
+class QMenu;
 
 class CKovraViewPlot : public QWidget {
     Q_OBJECT
@@ -52,6 +71,40 @@ public:
     // "Zoom Out": widens the ranges around the reference ranges and repaints.
     void zoomOut();
     const PlotViewState& viewState() const { return m_state; }
+
+    // ---- tool modes and selection ----
+    enum class ToolMode { None, ZoomIn, AddText, AddLine, AddRectangle, AddEllipse };
+    // Switches a mode on, or off when it is on; the selection is cleared.
+    // Ignored while a rectangle is being drawn.
+    void toggleMode(ToolMode mode);
+    ToolMode mode() const { return m_mode; }
+    // A zoom or add rectangle is being drawn.
+    bool rubberBandActive() const { return m_band; }
+    const GraphSelection& selection() const { return m_selection; }
+    void setSelection(const GraphSelection& selection);
+    // "&Remove": removes the selected annotation (false when none is selected).
+    bool canRemoveSelection() const;
+    bool removeSelection();
+    // "&Set Active": the curve becomes the active curve (marked in the legend).
+    void setActiveCurve(int curve);
+    // Opens the dialog of an annotation (text, line, rectangle, ellipse) with
+    // its corner at `at` (view coordinates); a new text when `selection` is a
+    // text with index -1. Returns the dialog's result (QDialog::Accepted),
+    // or -1 when no dialog opened.
+    int openAnnotationDialog(const GraphSelection& selection, QPoint at);
+
+    // The pixel boxes of the last paint, for hit-testing.
+    const GraphHitBoxes& hitBoxes() const { return m_boxes; }
+
+    // Seams: how a modal dialog and a context menu run (tests answer them
+    // without an event loop), and the font and colour choosers the
+    // annotation dialogs use (the system dialogs when empty).
+    void setDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
+    void setMenuRunner(std::function<QAction*(QMenu&, const QPoint&)> runner) {
+        m_runMenu = std::move(runner);
+    }
+    void setFontChooser(ChooseFontFunction chooser) { m_chooseFont = std::move(chooser); }
+    void setColorChooser(ChooseColorFunction chooser) { m_chooseColor = std::move(chooser); }
 
     // The evaluation of the axis link formulas (the line interpreter in its
     // calculations-only mode) and the check that it may run now (no
@@ -92,13 +145,43 @@ signals:
     // The coordinate read-out: texts for the first and second status-bar
     // panes (both empty outside the plot area).
     void readoutChanged(const QString& x, const QString& y);
+    // The graph options are wanted on `page` (0 Curve, 1 Axes, 2 Line, 3
+    // Scale, 4 General) with `curve` and `axis` selected: a double click on an
+    // axis title or the left tick labels, "&Properties" and "Graph
+    // &Options..." of the context menus.
+    void graphOptionsRequested(int page, int curve, int axis);
+    // "View &Data" of the graph menu: the document's data window.
+    void viewDataRequested();
+    // The tool mode or the selection changed (for the command states).
+    void interactionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The record after a change: the document is marked modified and the
+    // view repainted.
+    void graphChanged();
+    bool recordValid() const { return m_lastPaint.valid; }
+    void drawSelectionMarks(QPainter& painter) const;
+    void drawDragFeedback(QPainter& painter) const;
+    void updateHoverCursor(QPoint position);
+    void cancelDrag();
+    void addInTheMiddle();
+    void finishBand(QPoint release);
+    int runDialog(QDialog& dialog);
+    QAction* runMenu(QMenu& menu, const QPoint& globalPosition);
+    void showGraphMenu(const QPoint& globalPosition);
+    AnnotationDialogContext dialogContext(QPoint at);
+
     // Writes the pending export (after a paint) and logs the outcome.
     void writePendingExport();
     void bringWindowToFront();
@@ -114,6 +197,22 @@ private:
     bool m_exporting = false;        // the export's own grab paints the window again
     bool m_exportScheduled = false;  // a paint has asked for the pending export
     QString m_exportPath;
+
+    ToolMode m_mode = ToolMode::None;
+    GraphSelection m_selection;
+    GraphHitBoxes m_boxes;
+    bool m_haveBoxes = false;
+    QPoint m_press;
+    QPoint m_last;
+    bool m_band = false;         // a zoom or add rectangle follows the mouse
+    bool m_dragging = false;     // the button is down on a movable selection
+    bool m_dragStarted = false;  // the drag has moved more than 3 pixels
+    bool m_overlayOnly = false;  // the next paint only redraws the drag feedback
+    QImage m_image;              // the last painted graph
+    std::function<int(QDialog&)> m_runDialog;
+    std::function<QAction*(QMenu&, const QPoint&)> m_runMenu;
+    ChooseFontFunction m_chooseFont;
+    ChooseColorFunction m_chooseColor;
 };
 
 class CKovraViewPlotA : public CKovraViewPlot {

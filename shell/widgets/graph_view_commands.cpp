@@ -14,12 +14,36 @@ CKovraViewPlot* activeGraphView(CMainFrame& frame) {
     return f ? qobject_cast<CKovraViewPlot*>(f->widget()) : nullptr;
 }
 
+// The tool mode a command toggles.
+CKovraViewPlot::ToolMode modeOf(Cmd cmd) {
+    switch (cmd) {
+        case Cmd::ZoomIn:
+            return CKovraViewPlot::ToolMode::ZoomIn;
+        case Cmd::AddText:
+            return CKovraViewPlot::ToolMode::AddText;
+        case Cmd::AddLine:
+            return CKovraViewPlot::ToolMode::AddLine;
+        case Cmd::AddRectangle:
+            return CKovraViewPlot::ToolMode::AddRectangle;
+        case Cmd::AddEllipse:
+            return CKovraViewPlot::ToolMode::AddEllipse;
+        default:
+            return CKovraViewPlot::ToolMode::None;
+    }
+}
+
 }  // namespace
 
 bool GraphViewCommands::handlesCommand(Cmd cmd) const {
     switch (cmd) {
         case Cmd::AutoScale:
+        case Cmd::ZoomIn:
         case Cmd::ZoomOut:
+        case Cmd::AddText:
+        case Cmd::AddLine:
+        case Cmd::AddRectangle:
+        case Cmd::AddEllipse:
+        case Cmd::RemoveItem:
         case Cmd::ExportGraph:
         case Cmd::Print:
         case Cmd::PrintPreview:
@@ -37,6 +61,14 @@ CommandState GraphViewCommands::commandState(Cmd cmd) {
         case Cmd::AutoScale:
         case Cmd::ZoomOut:
             return {view->hasCurves(), false};
+        case Cmd::ZoomIn:
+        case Cmd::AddText:
+        case Cmd::AddLine:
+        case Cmd::AddRectangle:
+        case Cmd::AddEllipse:
+            return {view->hasCurves(), view->mode() == modeOf(cmd)};
+        case Cmd::RemoveItem:
+            return {view->canRemoveSelection(), false};
         default:
             return {true, false};
     }
@@ -52,6 +84,16 @@ void GraphViewCommands::runCommand(Cmd cmd) {
         case Cmd::ZoomOut:
             view->zoomOut();
             break;
+        case Cmd::ZoomIn:
+        case Cmd::AddText:
+        case Cmd::AddLine:
+        case Cmd::AddRectangle:
+        case Cmd::AddEllipse:
+            view->toggleMode(modeOf(cmd));
+            break;
+        case Cmd::RemoveItem:
+            view->removeSelection();
+            break;
         case Cmd::ExportGraph:
             view->OnExportGraph();
             break;
@@ -65,4 +107,3 @@ void GraphViewCommands::runCommand(Cmd cmd) {
             break;
     }
 }
-

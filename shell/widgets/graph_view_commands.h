@@ -5,8 +5,9 @@
 
 class CMainFrame;
 
-// The active graph window: automatic scaling, zooming out, exporting the
-// graph as a bitmap, printing it and its print preview (on the program's
+// The active graph window: automatic scaling, the zoom-in and add tool modes
+// (checked while on), zooming out, removing the selected annotation, exporting
+// the graph as a bitmap, printing it and its print preview (on the program's
 // printer).
 class GraphViewCommands : public CommandTarget {
 public:

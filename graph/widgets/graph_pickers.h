@@ -1,0 +1,90 @@
+#pragma once
+// The picker lists of the graph's dialogs: colours (CComboBoxColor) and line
+// styles (CComboBoxLine), plus the width list "1".."7". Each picker remembers
+// whether the user changed it, so that a dialog writes back only what was
+// changed.
+
+#include <QColor>
+#include <QComboBox>
+#include <functional>
+#include <optional>
+
+#include "libplot/pl_plot.h"
+
+// Asks the user for a colour (the system colour dialog by default); nullopt
+// on Cancel. A seam, so that tests need no modal dialog.
+using ChooseColorFunction = std::function<std::optional<QColor>(const QColor&, QWidget*)>;
+
+// The colour picker: 16 named colours, "Custom" (initially 64,64,64) and
+// "...", which opens the colour dialog on the custom colour; its choice
+// becomes the custom colour and is selected. Entries are swatches; their
+// names are their tool tips and accessible texts.
+class CComboBoxColor : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CComboBoxColor(QWidget* parent = nullptr);
+
+    // Selects the entry of that colour, or makes it the custom colour.
+    void setColor(pl_rgb color);
+    pl_rgb color() const;
+    QColor customColor() const { return m_custom; }
+    bool changed() const { return m_changed; }
+    void setChanged(bool changed) { m_changed = changed; }
+    void setChooser(ChooseColorFunction chooser) { m_chooser = std::move(chooser); }
+
+    static constexpr int kCustomIndex = 16;
+    static constexpr int kMoreIndex = 17;
+    // The name of a colour entry ("Black" ... "Aqua", "Custom").
+    static QString colorName(int index);
+
+signals:
+    // The user chose a colour (also through "...").
+    void colorChosen(pl_rgb color);
+
+private:
+    void entryActivated(int index);
+    void setCustom(const QColor& color);
+
+    QColor m_custom{64, 64, 64};
+    int m_previous = 0;
+    bool m_changed = false;
+    ChooseColorFunction m_chooser;
+};
+
+// The line-style picker: "Solid" 0x10, "Dash" 0x20, "Dot" 0x30, "Dash Dot"
+// 0x40, "Dash Dot Dot" 0x50 and an empty entry 0; each entry shows a sample
+// line in the item's colour.
+class CComboBoxLine : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CComboBoxLine(QWidget* parent = nullptr);
+
+    // Selects the entry of a style byte's upper four bits (other values:
+    // none selected).
+    void setStyle(uint8_t style);
+    // The chosen style (upper four bits), solid when no entry is chosen.
+    uint8_t style() const;
+    void setSampleColor(pl_rgb color);
+    bool changed() const { return m_changed; }
+    void setChanged(bool changed) { m_changed = changed; }
+
+private:
+    void rebuildIcons();
+
+    QColor m_color{Qt::black};
+    bool m_changed = false;
+};
+
+// The width list "1" to "7" (the width is the position + 1).
+class CComboBoxWidth : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CComboBoxWidth(QWidget* parent = nullptr);
+    // Selects the width (1..7; others select nothing).
+    void setWidth(int width);
+    // The chosen width: position + 1 (1 when nothing is chosen).
+    int width() const { return std::max(currentIndex(), 0) + 1; }
+};
