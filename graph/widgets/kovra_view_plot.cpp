@@ -149,7 +149,8 @@ void CKovraViewPlot::paintEvent(QPaintEvent*) {
     const QSize size(qRound(w * ratio), qRound(h * ratio));
     // While a drag or a rectangle follows the mouse the graph does not
     // change: only the feedback is drawn again over the last image.
-    const bool reuse = m_overlayOnly && m_image.size() == size && m_doc != nullptr;
+    const bool reuse =
+        m_overlayOnly && (m_band || m_dragStarted) && m_image.size() == size && m_doc != nullptr;
     m_overlayOnly = false;
     if (!reuse) {
         m_image = QImage(size, QImage::Format_RGB32);
