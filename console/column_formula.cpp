@@ -19,7 +19,7 @@ void errorBox(const QString& text) {
 }
 
 void logError(const QString& text) {
-    Output(text, 1, 1, static_cast<int>(MessageIcon::Error), 0);
+    Output(text, 1, 1, static_cast<int>(MessageIcon::Error), -1);
 }
 
 QString digitsOnly(const QString& typed) {

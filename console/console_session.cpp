@@ -36,11 +36,11 @@ QStringList splitLines(const QByteArray& bytes, std::vector<bool>* ended = nullp
     return lines;
 }
 
-void logOnly(const QString& text) { Output(text, 1, 0, 0, 0); }
+void logOnly(const QString& text) { Output(text, 1, 0, 0, -1); }
 void logWarning(const QString& text) {
-    Output(text, 1, 1, static_cast<int>(MessageIcon::Warning), 0);
+    Output(text, 1, 1, static_cast<int>(MessageIcon::Warning), -1);
 }
-void logError(const QString& text) { Output(text, 1, 1, static_cast<int>(MessageIcon::Error), 0); }
+void logError(const QString& text) { Output(text, 1, 1, static_cast<int>(MessageIcon::Error), -1); }
 
 }  // namespace
 

@@ -63,6 +63,7 @@ bool DocumentCommands::handlesCommand(Cmd cmd) const {
         case Cmd::ViewGraph:
         case Cmd::ViewNote:
         case Cmd::ImportAscii:
+        case Cmd::ImportAsciiDialog:
         case Cmd::CalculateIV:
         case Cmd::FitCurve:
         case Cmd::ViewPvPerformances:
@@ -136,6 +137,9 @@ void DocumentCommands::runCommand(Cmd cmd) {
             break;
         case Cmd::ImportAscii:
             OnImportAscii(m_app.app(), *doc);
+            break;
+        case Cmd::ImportAsciiDialog:
+            OnImportAsciiDialog(m_app.app(), *doc);
             break;
         case Cmd::CalculateIV: {
             bool showGraph = false;

@@ -33,6 +33,7 @@
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/graph_view_commands.h"
 #include "shell/widgets/icons.h"
+#include "shell/widgets/import_ascii_dialogs.h"
 #include "shell/widgets/shell_application.h"
 #include "shell/widgets/tool_windows.h"
 
@@ -793,6 +794,23 @@ void CMainFrame::showNote(CKovraDoc* doc) {
 CKovraNote* CMainFrame::noteWindow(const CKovraDoc* doc) {
     DocumentWindows* w = windowsOf(doc);
     return w ? w->note.data() : nullptr;
+}
+
+std::optional<bool> CMainFrame::runImportDialog(CKovraDoc& doc) {
+    if (!ImportAsciiDialog::canOpen(doc)) return false;
+    ImportAsciiDialog logic(m_app.app(), doc);
+    CImportDlg dialog(logic, [this](const FileDialogRequest& r) { return chooseFile(r); },
+                      dialogOwner());
+    dialog.exec();
+    return dialog.imported();
+}
+
+std::optional<bool> CMainFrame::runImportDropDialog(CKovraDoc& doc, const QString& path) {
+    ImportDropDialog logic(m_app.app(), doc);
+    if (!logic.open(path)) return false;
+    CImportDropDlg dialog(logic, dialogOwner());
+    dialog.exec();
+    return dialog.imported();
 }
 
 CKovraConsole* CMainFrame::consoleWindow() const {

@@ -131,6 +131,8 @@ public:
     void announce(const QString& text) override;
     void reloadNoteWindow(CKovraDoc& doc) override;
     void markPerformances(CKovraDoc& doc) override;
+    std::optional<bool> runImportDialog(CKovraDoc& doc) override;
+    std::optional<bool> runImportDropDialog(CKovraDoc& doc, const QString& path) override;
 
     // ---- UiServices ----
     bool mainWindowExists() const override { return true; }

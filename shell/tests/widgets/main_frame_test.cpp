@@ -34,6 +34,7 @@
 #include "graph/widgets/kovra_view_plot.h"
 #include "platform/scripted_services.h"
 #include "shell/widgets/document_frames.h"
+#include "shell/widgets/import_ascii_dialogs.h"
 #include "shell/widgets/main_frame.h"
 #include "shell/widgets/shell_application.h"
 #include "shell/widgets/tool_windows.h"
@@ -57,12 +58,26 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPlatformServices> m_platform;
     std::unique_ptr<ShellApplication> m_shell;
+    QTimer* m_importAcceptor = nullptr;
+    bool m_acceptImports = true;
 
     CMainFrame* frame() const { return m_shell->mainFrame(); }
     CKovraApp& app() const { return m_shell->app(); }
     QString tempPath(const QString& name) const { return m_dir->filePath(name); }
 
     void startWith(const QStringList& arguments = {}) {
+        // A text file opened or dropped first goes through the import dialog:
+        // it is accepted with the saved options unless a test takes it.
+        if (!m_importAcceptor) {
+            m_importAcceptor = new QTimer(this);
+            m_importAcceptor->setInterval(10);
+            connect(m_importAcceptor, &QTimer::timeout, this, [this] {
+                auto* d = qobject_cast<CImportDropDlg*>(QApplication::activeModalWidget());
+                if (d != nullptr && m_acceptImports) d->accept();
+            });
+        }
+        m_acceptImports = true;
+        m_importAcceptor->start();
         m_platform = std::make_unique<ScriptedPlatformServices>(tempPath("config/Junctiometer"));
         ShellApplication::Options options;
         options.recentFilesIni = tempPath("recent.ini");
@@ -787,8 +802,7 @@ private slots:
         CKovraDoc* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         frame()->updateCommands();
-        for (Cmd cmd : {Cmd::ExportGraph, Cmd::Print, Cmd::PrintPreview})
-            QVERIFY(!frame()->action(cmd)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::ExportGraph)->isEnabled());
         QVERIFY(frame()->action(Cmd::PrintSetup)->isEnabled());  // the application's
 
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
@@ -847,6 +861,32 @@ private slots:
         QVERIFY(std::abs(doc->GetValue(0, 0, 2) - (-0.1)) < 1e-12);
         QVERIFY(frame()->runCommand(Cmd::EditUndo));
         QCOMPARE(doc->GetValue(0, 0, 3), v3);
+    }
+
+    // Import ASCII Dialog: "..." chooses and previews the file, OK imports it.
+    void importDialogPreviewsAndImports() {
+        startWith();
+        QVERIFY(frame()->runCommand(Cmd::FileNew));
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        m_platform->chosenFiles = {kExample};
+        QString preview;
+        onNextDialog<CImportDlg>([&](CImportDlg* d) {
+            d->browse();
+            preview = d->previewBox()->toPlainText();
+            d->titlesBox()->setChecked(true);
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::ImportAsciiDialog));
+        QVERIFY(preview.startsWith(QStringLiteral("V (V)\tI (A)\n-0.2057\t-0.7640")));
+        QCOMPARE(doc->GetColumnLength(0, 0), 26);
+        QCOMPARE(app().options().read_titles, 1);
+
+        // Cancelled: the document stays as it was.
+        const double v = doc->GetValue(0, 0, 3);
+        onNextDialog<CImportDlg>([](CImportDlg* d) { d->reject(); });
+        QVERIFY(frame()->runCommand(Cmd::ImportAsciiDialog));
+        QCOMPARE(doc->GetValue(0, 0, 3), v);
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {

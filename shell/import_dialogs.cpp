@@ -1,0 +1,148 @@
+#include "shell/import_dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/kovra_app.h"
+#include "core/kovra_doc.h"
+#include "core/output.h"
+#include "core/services.h"
+
+namespace {
+
+int readDigits(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v >= 0 ? v : 0;
+}
+
+int dataColumns(CKovraDoc& doc) {
+    const doc_data_t* d = doc.data();
+    return d ? std::clamp(d->data_count, 0, DOC_MAX_COLUMNS) : 0;
+}
+
+bool importInto(CKovraApp& app, CKovraDoc& doc, const QString& path) {
+    doc_data_t* d = doc.data();
+    if (d == nullptr || path.isEmpty()) return false;
+    int rows = 0;
+    doc.busy = 1;
+    const bool ok = app.ImportIvFile(path, d->data, dataColumns(doc), &rows, d->note);
+    doc.busy = 0;
+    return ok;
+}
+
+}  // namespace
+
+QStringList ImportDelimiterCaptions() {
+    return {QStringLiteral("TAB"), QStringLiteral(";"), QStringLiteral("SPACE")};
+}
+
+int ImportDelimiterIndex(char16_t delimiter) {
+    switch (delimiter) {
+        case u';':
+            return 1;
+        case u' ':
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+char16_t ImportDelimiterOf(int index) {
+    switch (index) {
+        case 1:
+            return u';';
+        case 2:
+            return u' ';
+        default:
+            return u'\t';
+    }
+}
+
+QString ImportFileInfoText(qint64 size, const QDateTime& created, const QDateTime& modified) {
+    const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    const QDateTime born = created.isValid() ? created : modified;
+    const QString head = size <= 1024 ? QStringLiteral("Size: %1 B, Created: ").arg(size)
+                                      : QStringLiteral("Size: %1 KB, Created: ").arg(size / 1024);
+    return head + born.toLocalTime().toString(format) + QStringLiteral(", Modified: ") +
+           modified.toLocalTime().toString(format);
+}
+
+QString ImportFileInfoText(const QFileInfo& file) {
+    return ImportFileInfoText(file.size(), file.birthTime(), file.lastModified());
+}
+
+ImportOptions ImportOptions::of(const app_options_t& options) {
+    ImportOptions o;
+    o.delimiter = ImportDelimiterIndex(options.delimiter);
+    o.rowsToSkip = QString::number(options.rows_to_skip);
+    o.rows = QString::number(options.import_rows);
+    o.readTitles = options.read_titles != 0;
+    return o;
+}
+
+void ImportOptions::store(app_options_t& options) const {
+    options.delimiter = ImportDelimiterOf(delimiter);
+    options.rows_to_skip = readDigits(rowsToSkip);
+    options.import_rows = readDigits(rows);
+    options.read_titles = readTitles ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+
+bool ImportAsciiDialog::canOpen(CKovraDoc& doc) {
+    if (dataColumns(doc) > 0) return true;
+    Output(QStringLiteral("Cannot show the 'Import ASCII' dialog: invalid columns.\r\n"), 1, 1,
+           static_cast<int>(MessageIcon::Error), -1);
+    return false;
+}
+
+ImportAsciiDialog::ImportAsciiDialog(CKovraApp& app, CKovraDoc& doc)
+    : options(ImportOptions::of(app.options())), m_app(app), m_doc(doc) {}
+
+bool ImportAsciiDialog::choose(const QString& path, TextSink& preview) {
+    if (path.size() < kMinPath || path.size() > kMaxPath) return false;
+    int lines = 0;
+    if (m_app.PreviewTextFile(path, &preview, &lines, false) != 1) return false;
+    options.rows = QString::number(lines);
+    m_fileName = path;
+    m_fileInfo = ImportFileInfoText(QFileInfo(path));
+    return true;
+}
+
+bool ImportAsciiDialog::ok() {
+    options.store(m_app.options());
+    return importInto(m_app, m_doc, m_fileName);
+}
+
+// ---------------------------------------------------------------------------
+
+ImportDropDialog::ImportDropDialog(CKovraApp& app, CKovraDoc& doc)
+    : options(ImportOptions::of(app.options())), m_app(app), m_doc(doc) {}
+
+bool ImportDropDialog::open(const QString& path) {
+    if (path.size() < ImportAsciiDialog::kMinPath || path.size() > ImportAsciiDialog::kMaxPath ||
+        dataColumns(m_doc) == 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Output(QStringLiteral("Couldn't read file: %1\r\n").arg(file.errorString()), 1, 1,
+               static_cast<int>(MessageIcon::Error), -1);
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || !info.lastModified().isValid()) {
+        Output(QStringLiteral("Couldn't read file: access denied.\r\n"), 1, 1,
+               static_cast<int>(MessageIcon::Error), -1);
+        return false;
+    }
+    m_fileName = path;
+    m_fileInfo = ImportFileInfoText(info);
+    return true;
+}
+
+bool ImportDropDialog::ok() {
+    options.store(m_app.options());
+    return importInto(m_app, m_doc, m_fileName);
+}
