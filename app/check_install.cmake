@@ -6,7 +6,8 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed (${rc})")
 endif()
 
-foreach(f bin/junctiometer share/applications/junctiometer.desktop
+foreach(f bin/junctiometer bin/Help/Junctiometer_Contents.pdf bin/Help/KovraConsole.pdf
+        share/applications/junctiometer.desktop
         share/mime/packages/junctiometer.xml share/icons/hicolor/scalable/apps/junctiometer.svg)
     if(NOT EXISTS "${PREFIX}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
