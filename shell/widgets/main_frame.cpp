@@ -199,8 +199,10 @@ void CMainFrame::createActions() {
         a->setToolTip(text.tooltip);
         a->setIcon(CommandIcon(cmd));
         a->setIconVisibleInMenu(false);
+        // The toolbars' switches and the graph's tool modes show their state.
         if (cmd == Cmd::ToggleStandardBar || cmd == Cmd::ToggleDataBar ||
-            cmd == Cmd::ToggleGraphBar)
+            cmd == Cmd::ToggleGraphBar || cmd == Cmd::ZoomIn || cmd == Cmd::AddText ||
+            cmd == Cmd::AddLine || cmd == Cmd::AddRectangle || cmd == Cmd::AddEllipse)
             a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, cmd] { runCommand(cmd); });
         // The accelerators belong to the main window and serve every window in it.
@@ -560,6 +562,9 @@ CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc) {
                 SetPaneText(kReadoutXPane, x);
                 SetPaneText(kReadoutYPane, y);
             });
+    connect(view, &CKovraViewPlot::interactionChanged, this, [this] { scheduleCommandUpdate(); });
+    connect(view, &CKovraViewPlot::viewDataRequested, this,
+            [this, doc] { showOrCreateView(doc, FrameKind::Data, true); });
     frame->systemMenu()->addSeparator();
     frame->systemMenu()->addAction(action(Cmd::CopyFormat));
     frame->systemMenu()->addAction(action(Cmd::PasteFormat));

@@ -889,6 +889,23 @@ private slots:
         QCOMPARE(doc->GetValue(0, 0, 3), v);
     }
 
+    // The graph's tool modes show as checked commands; Remove needs a selection.
+    void graphToolModesAreCheckedCommands() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::ZoomIn)->isEnabled());
+        QVERIFY(!frame()->action(Cmd::RemoveItem)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::AddLine));
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::AddLine)->isChecked());
+        QVERIFY(!frame()->action(Cmd::ZoomIn)->isChecked());
+        QVERIFY(frame()->runCommand(Cmd::AddLine));  // a second time ends the mode
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::AddLine)->isChecked());
+    }
+
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
         startWith({kExample});
         CKovraDoc* doc = onlyDocument();
