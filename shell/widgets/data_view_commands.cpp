@@ -1,12 +1,18 @@
 #include "shell/widgets/data_view_commands.h"
 
-#include <QItemSelectionModel>
-#include <algorithm>
+#include <QMdiArea>
+#include <QMenu>
+#include <QObject>
 
 #include "console/column_formula.h"
 #include "console/widgets/column_dialogs.h"
 #include "core/kovra_doc.h"
+#include "datasheet/widgets/append_rows_dialog.h"
 #include "datasheet/widgets/datasheet.h"
+#include "datasheet/widgets/datasheet_print.h"
+#include "fitting/column_statistics.h"
+#include "fitting/widgets/statistics_dialog.h"
+#include "platform/widgets/shared_printer.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/main_frame.h"
 
@@ -17,54 +23,104 @@ CKovraViewDataBase* activeDataView(CMainFrame& frame) {
     return f ? qobject_cast<CKovraViewDataBase*>(f->widget()) : nullptr;
 }
 
+const char* const kWiredProperty = "jmSheetWired";
+
 }  // namespace
 
-namespace {
-
-// The column of the column rule: the first selected column, when the
-// selection reaches its last point; else -1.
-int selectedWholeColumn(CDatasheet* sheet) {
-    CKovraDoc* doc = sheet ? sheet->document() : nullptr;
-    if (doc == nullptr || sheet->selectionModel() == nullptr) return -1;
-    const QModelIndexList selected = sheet->selectionModel()->selectedIndexes();
-    if (selected.isEmpty()) return -1;
-    int column = selected.front().column();
-    int lastRow = selected.front().row();
-    for (const QModelIndex& i : selected) {
-        column = std::min(column, i.column());
-        lastRow = std::max(lastRow, i.row());
+DataViewCommands::DataViewCommands(CMainFrame& frame, LineInterpreter& interpreter)
+    : m_frame(frame), m_interpreter(interpreter), m_context(std::make_unique<QObject>()) {
+    if (QMdiArea* area = m_frame.mdiArea()) {
+        QObject::connect(
+            area, &QMdiArea::subWindowActivated, m_context.get(), [this](QMdiSubWindow* window) {
+                auto* f = qobject_cast<CChildFrame*>(window);
+                auto* view = f ? qobject_cast<CKovraViewDataBase*>(f->widget()) : nullptr;
+                if (view != nullptr) wireSheet(view->sheet());
+            });
     }
-    const int table = sheet->isEditable() ? 0 : 1;
-    const int length = doc->GetColumnLength(table, column);
-    return length > 0 && lastRow == length - 1 ? column : -1;
 }
 
-}  // namespace
+DataViewCommands::~DataViewCommands() = default;
+
+std::optional<Cmd> DataViewCommands::CommandOf(SheetCommand command) {
+    switch (command) {
+        case SheetCommand::Copy:
+            return Cmd::EditCopy;
+        case SheetCommand::Cut:
+            return Cmd::EditCut;
+        case SheetCommand::Paste:
+            return Cmd::EditPaste;
+        case SheetCommand::Undo:
+            return Cmd::EditUndo;
+        case SheetCommand::Redo:
+            return Cmd::EditRedo;
+        case SheetCommand::InsertRow:
+            return Cmd::InsertRow;
+        case SheetCommand::DeleteRow:
+            return Cmd::DeleteRow;
+        case SheetCommand::AppendRows:
+            return Cmd::AppendRows;
+        case SheetCommand::Mask:
+            return Cmd::Mask;
+        case SheetCommand::Unmask:
+            return Cmd::Unmask;
+        case SheetCommand::InvertMask:
+            return Cmd::InvertMask;
+        case SheetCommand::ImportAscii:
+            return Cmd::ImportAscii;
+        case SheetCommand::ImportAsciiDialog:
+            return Cmd::ImportAsciiDialog;
+        case SheetCommand::SetColumnValues:
+            return Cmd::SetColumnValues;
+        case SheetCommand::CreateSeries:
+            return Cmd::CreateSeries;
+        case SheetCommand::SortAscending:
+            return Cmd::SortAscending;
+        case SheetCommand::SortDescending:
+            return Cmd::SortDescending;
+        case SheetCommand::Statistics:
+            return Cmd::Statistics;
+        case SheetCommand::Properties:
+            return Cmd::ColumnProperties;
+        case SheetCommand::CellCopy:
+        case SheetCommand::CellPaste:
+        case SheetCommand::SelectAll:
+        case SheetCommand::Separator:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<SheetCommand> DataViewCommands::SheetCommandOf(Cmd cmd) {
+    // Properties belongs to the column dialog's owner, not to this target.
+    for (SheetCommand s :
+         {SheetCommand::Copy, SheetCommand::Cut, SheetCommand::Paste, SheetCommand::Undo,
+          SheetCommand::Redo, SheetCommand::InsertRow, SheetCommand::DeleteRow,
+          SheetCommand::AppendRows, SheetCommand::Mask, SheetCommand::Unmask,
+          SheetCommand::InvertMask, SheetCommand::SetColumnValues, SheetCommand::CreateSeries,
+          SheetCommand::SortAscending, SheetCommand::SortDescending, SheetCommand::Statistics})
+        if (CommandOf(s) == cmd) return s;
+    return std::nullopt;
+}
 
 bool DataViewCommands::handlesCommand(Cmd cmd) const {
-    return cmd == Cmd::EditUndo || cmd == Cmd::EditRedo || cmd == Cmd::SetColumnValues ||
-           cmd == Cmd::CreateSeries;
+    return SheetCommandOf(cmd).has_value() || cmd == Cmd::Print || cmd == Cmd::PrintPreview;
 }
 
 CommandState DataViewCommands::commandState(Cmd cmd) {
     CKovraViewDataBase* view = activeDataView(m_frame);
     CKovraDoc* doc = view ? view->document() : nullptr;
     if (doc == nullptr || doc->busy) return {};
-    switch (cmd) {
-        case Cmd::EditUndo:
-            return {doc->IsUndoAvailable(), false};
-        case Cmd::EditRedo:
-            return {doc->IsRedoAvailable(), false};
-        default:
-            return {view->sheet()->isEditable() && selectedWholeColumn(view->sheet()) >= 0, false};
-    }
+    if (cmd == Cmd::Print || cmd == Cmd::PrintPreview) return {doc->printing == 0, false};
+    const std::optional<SheetCommand> command = SheetCommandOf(cmd);
+    return {command && view->sheet()->commandEnabled(*command), false};
 }
 
 void DataViewCommands::runCommand(Cmd cmd) {
     CKovraViewDataBase* view = activeDataView(m_frame);
     CKovraDoc* doc = view ? view->document() : nullptr;
     if (doc == nullptr) return;
-    view->sheet()->endCellEdit();
+    CDatasheet* sheet = view->sheet();
+    sheet->endCellEdit();
     switch (cmd) {
         case Cmd::EditUndo:
             doc->Undo();
@@ -72,29 +128,125 @@ void DataViewCommands::runCommand(Cmd cmd) {
         case Cmd::EditRedo:
             doc->Redo();
             break;
+        case Cmd::EditCopy:
+            sheet->copySelection();
+            break;
+        case Cmd::EditCut:
+            sheet->cutSelection();
+            break;
+        case Cmd::EditPaste:
+            sheet->pasteSelection();
+            break;
+        case Cmd::InsertRow:
+            sheet->insertRow();
+            break;
+        case Cmd::DeleteRow:
+            sheet->deleteRows();
+            break;
+        case Cmd::AppendRows: {
+            if (!sheet->isEditable()) break;
+            const std::optional<double> count = AppendRowsDialog::ask(&m_frame);
+            if (count) sheet->appendRows(*count);
+            break;
+        }
+        case Cmd::Mask:
+            sheet->applyMask(MaskCommand::Mask);
+            break;
+        case Cmd::Unmask:
+            sheet->applyMask(MaskCommand::Unmask);
+            break;
+        case Cmd::InvertMask:
+            sheet->applyMask(MaskCommand::Invert);
+            break;
+        case Cmd::SortAscending:
+        case Cmd::SortDescending:
+            sheet->sortColumn(cmd == Cmd::SortAscending);
+            break;
+        case Cmd::Statistics: {
+            const int column = sheet->selectedWholeColumn();
+            const int table = sheet->sheetModel()->table();
+            int count = 0;
+            vector_t* columns = doc->GetColumns(table, &count);
+            const vector_t* record =
+                columns && column >= 0 && column < count ? &columns[column] : nullptr;
+            // The fit columns keep no statistics: a fresh record serves.
+            stats_t fresh{};
+            stats_t* stats = doc->GetStats(table, column);
+            ColumnStatistics statistics;
+            if (!statistics.open(doc, record, stats ? stats : &fresh)) break;
+            CKovraStats dialog(
+                statistics, [sheet](const QString& text) { sheet->setClipboardText(text); },
+                &m_frame);
+            dialog.exec();
+            break;
+        }
         case Cmd::SetColumnValues: {
-            const int column = selectedWholeColumn(view->sheet());
-            if (!view->sheet()->isEditable() || !ColumnFormula::canOpen(*doc, column)) break;
+            const int column = sheet->selectedWholeColumn();
+            if (!sheet->isEditable() || !ColumnFormula::canOpen(*doc, column)) break;
             doc->SaveUndo();
             ColumnFormula formula(*doc, column, m_interpreter);
             CFormulaDlg dialog(formula, m_interpreter, &m_frame);
             dialog.exec();
-            view->sheet()->viewport()->update();
+            sheet->viewport()->update();
             m_frame.updateCommands();  // the angle unit may have changed
             break;
         }
         case Cmd::CreateSeries: {
-            const int column = selectedWholeColumn(view->sheet());
-            if (!view->sheet()->isEditable() || !ColumnSeries::canOpen(*doc, column)) break;
+            const int column = sheet->selectedWholeColumn();
+            if (!sheet->isEditable() || !ColumnSeries::canOpen(*doc, column)) break;
             doc->SaveUndo();
             ColumnSeries series(*doc, column);
             CSeriesDlg dialog(series, &m_frame);
             dialog.exec();
-            view->sheet()->viewport()->update();
+            sheet->viewport()->update();
             break;
         }
+        case Cmd::Print:
+            PrintDatasheet(*sheet, SharedPrinter(), &m_frame);
+            break;
+        case Cmd::PrintPreview:
+            PrintPreviewDatasheet(*sheet, SharedPrinter(), &m_frame);
+            break;
         default:
             break;
     }
 }
 
+void DataViewCommands::wireSheet(CDatasheet* sheet) {
+    if (sheet == nullptr || sheet->property(kWiredProperty).toBool()) return;
+    sheet->setProperty(kWiredProperty, true);
+    QObject::connect(sheet, &CDatasheet::contextMenuRequested, m_context.get(),
+                     [this, sheet](int menuId, const QPoint& globalPos) {
+                         showSheetMenu(sheet, menuId, globalPos);
+                     });
+    QObject::connect(sheet, &CDatasheet::columnPropertiesRequested, m_context.get(),
+                     [this](int) { m_frame.runCommand(Cmd::ColumnProperties); });
+}
+
+void DataViewCommands::showSheetMenu(CDatasheet* sheet, int menuId, const QPoint& globalPos) {
+    const SheetMenu spec = SheetContextMenu(menuId);
+    if (sheet == nullptr || spec.items.empty()) return;
+    m_frame.updateCommands();
+    QMenu menu(spec.title, sheet);
+    menu.setObjectName(QStringLiteral("sheetMenu%1").arg(menuId));
+    for (const SheetMenuItem& item : spec.items) {
+        if (item.command == SheetCommand::Separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(item.text);
+        if (item.command == SheetCommand::CellCopy) {
+            QObject::connect(action, &QAction::triggered, sheet,
+                             [sheet] { sheet->copySelection(); });
+        } else if (item.command == SheetCommand::CellPaste) {
+            QObject::connect(action, &QAction::triggered, sheet,
+                             [sheet] { sheet->pasteSelection(); });
+        } else if (const std::optional<Cmd> cmd = CommandOf(item.command)) {
+            action->setEnabled(m_frame.router().state(*cmd).enabled);
+            const Cmd c = *cmd;
+            QObject::connect(action, &QAction::triggered, &menu,
+                             [this, c] { m_frame.runCommand(c); });
+        }
+    }
+    menu.exec(globalPos);
+}
