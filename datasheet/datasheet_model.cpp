@@ -195,33 +195,34 @@ bool DatasheetModel::setCellText(int row, int column, const QString& text) {
     return storeCellText(row, column, text);
 }
 
-// The document changes first; the cached row count tells the views the old
-// count until the exact rows are announced. A document that changed by
-// anything else than the one row is taken over as a whole.
+// The views hear of the exact row; should the document change by anything
+// else (a refused insertion), the model is taken over as a whole.
 bool DatasheetModel::insertPointAfter(int row) {
     if (m_doc == nullptr || m_columns < 1 || row < 0 || row >= m_rows) return false;
+    beginInsertRows(QModelIndex(), row + 1, row + 1);
     const bool done = m_doc->InsertRow(m_table, row) >= 0;
-    if (done && documentRows() == m_rows + 1) {
-        beginInsertRows(QModelIndex(), row + 1, row + 1);
-        m_rows += 1;
-        endInsertRows();
-    } else {
-        refresh();
-    }
+    m_rows += 1;
+    endInsertRows();
+    resetWhenOutOfStep();
     return done;
 }
 
 bool DatasheetModel::removePoint(int row) {
     if (m_doc == nullptr || m_columns < 1 || row < 0 || row >= m_rows) return false;
+    beginRemoveRows(QModelIndex(), row, row);
     const bool done = m_doc->DeleteRow(m_table, row) >= 0;
-    if (done && documentRows() == m_rows - 1) {
-        beginRemoveRows(QModelIndex(), row, row);
-        m_rows -= 1;
-        endRemoveRows();
-    } else {
-        refresh();
-    }
+    m_rows -= 1;
+    endRemoveRows();
+    resetWhenOutOfStep();
     return done;
+}
+
+void DatasheetModel::resetWhenOutOfStep() {
+    if (documentRows() == m_rows && documentColumns() == m_columns) return;
+    beginResetModel();
+    m_rows = documentRows();
+    m_columns = documentColumns();
+    endResetModel();
 }
 
 void DatasheetModel::refresh() {

@@ -111,6 +111,7 @@ public:
 private:
     bool evaluate(const QString& text, const QString& format, double& value) const;
     QString columnFormat(int column) const;
+    void resetWhenOutOfStep();
     int documentRows() const;
     int documentColumns() const;
 
