@@ -1,0 +1,68 @@
+#pragma once
+// The two picker lists that only the graph options use, beside the colour and
+// line-style pickers of graph_pickers.h: symbols (CComboBoxDot) and line
+// connections (CComboBoxConnect). Each entry shows a sample of the symbol or
+// of the step shape in the colour currently chosen for the item; the entry's
+// name is its tool tip and accessible text. Like the other pickers, each
+// remembers whether the user changed it.
+
+#include <QComboBox>
+
+#include "libplot/pl_plot.h"
+
+class CComboBoxColor;
+
+// Symbols: "None", "Dot", "Plus", "Minus", "Bar", then each shape hollow and
+// filled, and an empty entry (none).
+class CComboBoxDot : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CComboBoxDot(QWidget* parent = nullptr);
+    // Selects the first entry of that symbol (others: none selected).
+    void setSymbol(uint8_t symbol);
+    // The chosen symbol (0 when none is chosen).
+    uint8_t symbol() const;
+    void setSampleColor(pl_rgb color);
+    bool changed() const { return m_changed; }
+    void setChanged(bool changed) { m_changed = changed; }
+
+private:
+    void rebuildIcons();
+    QColor m_color{Qt::black};
+    bool m_changed = false;
+};
+
+// Connections: "Straight" 1, "Step Horz" 2, "Step Vert" 3, "Step Horz
+// Center" 4, "Step Vert Center" 5.
+class CComboBoxConnect : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CComboBoxConnect(QWidget* parent = nullptr);
+    void setConnection(uint8_t connection);
+    // The chosen connection (1 when none is chosen).
+    uint8_t connection() const;
+    void setSampleColor(pl_rgb color);
+    bool changed() const { return m_changed; }
+    void setChanged(bool changed) { m_changed = changed; }
+
+private:
+    void rebuildIcons();
+    QColor m_color{Qt::black};
+    bool m_changed = false;
+};
+
+// The symbol-size list "1" to "8" (the size is the position + 1).
+class CComboBoxSymbolSize : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CComboBoxSymbolSize(QWidget* parent = nullptr);
+    void setSize(int size);
+    int size() const { return std::max(currentIndex(), 0) + 1; }
+};
+
+// The name of the colour picker's entry `index` as the status bar shows it
+// while the entry is highlighted: "Color: Olive" (empty for "...").
+QString ColorStatusText(int index);
