@@ -119,6 +119,7 @@ private slots:
     void maximumPointsAreCorrectedAndShown();
     void secondLineAtTheSamePositionIsNotAdded();
     void scalePageWithInvalidDigitsKeepsTheSheetOpen();
+    void autoScaleShowsTheNewRange();
     void linkFormulaIsTriedThroughTheInterpreter();
     void axisRadioLoadsAndApplyToAllAxes();
     void fontButtonWritesTheFontAtOnce();
@@ -306,6 +307,33 @@ void GraphOptionsTest::scalePageWithInvalidDigitsKeepsTheSheetOpen() {
     QCOMPARE(field(a.format, PL_FORMAT_LEN), QStringLiteral("%2.3f"));
     QCOMPARE(a.scale, PL_SCALE_LOG);
     QCOMPARE(a.minor_divisions, uint8_t{9});
+}
+
+void GraphOptionsTest::autoScaleShowsTheNewRange() {
+    Environment env;
+    QVERIFY(env.doc);
+    for (int c = 0; c < 2; ++c) {
+        vector_t& column = env.doc->data()->data[c];
+        for (int k = 0; k < column.count; ++k) {
+            column.values[k] = c == 0 ? 2.0 + 7.0 * k / (column.count - 1) : 0.1 * k;
+            column.masks[k] = 0;
+        }
+        column.status = 0;
+    }
+    pl_axis& a = env.plot().axes[PL_AXIS_BOTTOM];
+    a.min = -50;
+    a.max = 50;
+    auto s = env.sheet(GraphOptionsPage::Scale, 0, PL_AXIS_BOTTOM);
+    QVERIFY(s);
+    const CPlotoptScale::Controls& c = s->scalePage()->controls();
+    QCOMPARE(c.from->text(), QStringLiteral("-50.000"));
+    QTest::mouseClick(c.autoScale, Qt::LeftButton);
+    QCOMPARE(a.min, 2.0);  // data from 2 to 9
+    QCOMPARE(a.max, 9.0);
+    QCOMPARE(c.from->text().toDouble(), 2.0);
+    QCOMPARE(c.to->text().toDouble(), 9.0);
+    QVERIFY(env.doc->IsModified());
+    QVERIFY(!s->anyChanged());  // nothing left to apply
 }
 
 void GraphOptionsTest::linkFormulaIsTriedThroughTheInterpreter() {
