@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "libmath/ml_number.h"
 #include "libmath/ml_testing.h"
@@ -325,9 +326,11 @@ void ml_vector_rev(vector_t* column, int count, ml_status& status) {
 
 namespace {
 
-// The columns that move during a sort: the key first, then its companions.
+// The arrays that move during a sort: the key's values first, then its
+// companions' values, then the mask bytes of all of them (held as doubles
+// while sorting), so that a point keeps its mask.
 struct SortSet {
-    double* cols[ML_SORT_MAX_COLUMNS];
+    double* cols[2 * ML_SORT_MAX_COLUMNS];
     int n = 0;
     void swap(int i, int j) {
         for (int c = 0; c < n; ++c) std::swap(cols[c][i], cols[c][j]);
@@ -345,7 +348,7 @@ bool quicksort(SortSet& s, int last) {
     int stack[2 * kSortStackRanges];
     int pending = 0;
     int l = 0, r = last;
-    double tmp[ML_SORT_MAX_COLUMNS];
+    double tmp[2 * ML_SORT_MAX_COLUMNS];
     for (int round = 0; round < kSortMaxRounds; ++round) {
         if (r - l < 7) {
             for (int j = l + 1; j <= r; ++j) {
@@ -412,36 +415,58 @@ void ml_vector_sort(vector_t* columns, int column_count, int key, int ascending,
     vector_t& k = columns[key];
     if (k.count < 1 || k.count > ML_VECTOR_MAX || k.values == nullptr || k.masks == nullptr)
         return ml_status_fail(status, kInvalidSize, u"ml_vector_sort");
-    SortSet set;
-    set.cols[set.n++] = k.values;
+    std::vector<vector_t*> moving{&k};
     if (companions != nullptr) {
         for (int c = 0; c < column_count; ++c) {
             if (c == key || companions[c] != 1) continue;
             if (columns[c].count != k.count || columns[c].values == nullptr)
                 return ml_status_fail(status, kInvalidSize, u"ml_vector_sort");
-            set.cols[set.n++] = columns[c].values;
+            moving.push_back(&columns[c]);
         }
     }
     if (last < 1 || last > k.count - 1) last = k.count - 1;
+
+    // The mask bytes travel with their values.
+    std::vector<std::vector<double>> masks;
+    masks.reserve(moving.size());
+    SortSet set;
+    for (vector_t* m : moving) set.cols[set.n++] = m->values;
+    for (vector_t* m : moving) {
+        std::vector<double>& copy = masks.emplace_back(static_cast<size_t>(k.count), 0.0);
+        if (m->masks != nullptr)
+            for (int i = 0; i < k.count; ++i) copy[static_cast<size_t>(i)] = m->masks[i];
+        set.cols[set.n++] = copy.data();
+    }
+    auto putMasksBack = [&] {
+        for (size_t j = 0; j < moving.size(); ++j)
+            if (moving[j]->masks != nullptr)
+                for (int i = 0; i < k.count; ++i)
+                    moving[j]->masks[i] = static_cast<uint8_t>(masks[j][static_cast<size_t>(i)]);
+    };
 
     if (last == 1) {
         if (set.key(0) > set.key(1)) set.swap(0, 1);
         ml_status_set_message(status, kDone);
     } else if (last > 1) {
-        if (!quicksort(set, last)) return ml_status_fail(status, kSortLimit, u"ml_vector_sort");
+        if (!quicksort(set, last)) {
+            putMasksBack();
+            return ml_status_fail(status, kSortLimit, u"ml_vector_sort");
+        }
     }
     if (!ascending && k.count > 1) {
-        // Every column is reversed over the key column's stretch, so that the
+        // Every array is reversed over the key column's stretch, so that the
         // rows stay together even when a companion's empty cells differ.
         if (k.count == 2) {
             set.swap(0, 1);
             ml_status_set_message(status, kDone);
         } else {
+            putMasksBack();
             int start = 0, end = 0;
             reversalStretch(k.masks, k.count, start, end);
             for (int c = 0; c < set.n; ++c) reverseValues(set.cols[c], start, end);
         }
     }
+    putMasksBack();
     succeed(status);
 }
 

@@ -391,6 +391,28 @@ TEST_F(VectorTest, DescendingSortKeepsRowsTogetherWhenEmptyCellsDiffer) {
     EXPECT_EQ(comp.values(), (std::vector<double>{50, 40, 30, 20, 10}));
 }
 
+// A masked point stays masked wherever the sort puts it (the masks once
+// stayed in place, so a sort handed a point's mask to another value).
+TEST_F(VectorTest, SortMovesTheMasksWithTheirValues) {
+    for (int ascending : {1, 0}) {
+        SCOPED_TRACE(ascending);
+        Column key{{3, 1, 4, 2, 5, 0, 6, 7, 9, 8}, {0, 1, 0, 0, 0, 1, 0, 0, 0, 0}};
+        Column comp{{30, 10, 40, 20, 50, 0, 60, 70, 90, 80}, {0, 0, 1, 0, 0, 0, 0, 0, 1, 0}};
+        vector_t cols[2] = {key.v, comp.v};
+        uint8_t moves[] = {1, 1};
+        ml_vector_sort(cols, 2, 0, ascending, moves, 0, st);
+        ASSERT_EQ(st.code, 0);
+        const std::vector<double> k = key.values(), c = comp.values();
+        const std::vector<uint8_t> km = key.masks(), cm = comp.masks();
+        for (size_t i = 0; i < k.size(); ++i) {
+            EXPECT_EQ(c[i], 10 * k[i]);
+            EXPECT_EQ(km[i], (k[i] == 1 || k[i] == 0) ? 1 : 0) << k[i];
+            EXPECT_EQ(cm[i], (k[i] == 4 || k[i] == 9) ? 1 : 0) << k[i];
+        }
+        EXPECT_EQ(k.front(), ascending ? 0 : 9);
+    }
+}
+
 TEST_F(VectorTest, SortMatchesStdSortOnLargeColumns) {
     // Pseudo-random data with repeats, sorted ascending then descending; the
     // companion holds the original index so that row integrity can be checked.
