@@ -13,6 +13,8 @@
 #include "fitting/column_statistics.h"
 #include "fitting/widgets/statistics_dialog.h"
 #include "platform/widgets/shared_printer.h"
+#include "shell/column_properties.h"
+#include "shell/widgets/column_dialog.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/main_frame.h"
 
@@ -91,13 +93,13 @@ std::optional<Cmd> DataViewCommands::CommandOf(SheetCommand command) {
 }
 
 std::optional<SheetCommand> DataViewCommands::SheetCommandOf(Cmd cmd) {
-    // Properties belongs to the column dialog's owner, not to this target.
     for (SheetCommand s :
          {SheetCommand::Copy, SheetCommand::Cut, SheetCommand::Paste, SheetCommand::Undo,
           SheetCommand::Redo, SheetCommand::InsertRow, SheetCommand::DeleteRow,
           SheetCommand::AppendRows, SheetCommand::Mask, SheetCommand::Unmask,
           SheetCommand::InvertMask, SheetCommand::SetColumnValues, SheetCommand::CreateSeries,
-          SheetCommand::SortAscending, SheetCommand::SortDescending, SheetCommand::Statistics})
+          SheetCommand::SortAscending, SheetCommand::SortDescending, SheetCommand::Statistics,
+          SheetCommand::Properties})
         if (CommandOf(s) == cmd) return s;
     return std::nullopt;
 }
@@ -199,6 +201,16 @@ void DataViewCommands::runCommand(Cmd cmd) {
             CSeriesDlg dialog(series, &m_frame);
             dialog.exec();
             sheet->viewport()->update();
+            break;
+        }
+        case Cmd::ColumnProperties: {
+            const int column = sheet->selectedWholeColumn();
+            const int table = sheet->sheetModel()->table();
+            if (!ColumnProperties::canOpen(*doc, table, column)) break;
+            ColumnProperties properties(*doc, table, column);
+            CColumnDlg dialog(
+                properties, [sheet](int shown) { sheet->selectColumn(shown); }, &m_frame);
+            dialog.exec();
             break;
         }
         case Cmd::Print:

@@ -530,6 +530,11 @@ CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
         frame = new CChildFrameDataFit(doc, v, onClose);
         view = v;
     }
+    // The sheet's clipboard is the program's (the platform service).
+    view->sheet()->setClipboard([this] { return m_app.platform().clipboardText(); },
+                                [this](const QString& text) {
+                                    m_app.platform().setClipboardText(text);
+                                });
     view->sheet()->setEvaluator([this](const QString& text, const QString& format, double& value) {
         return m_app.evaluateCell(text, format, value);
     });

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -33,6 +34,7 @@
 #include "fitting/widgets/fitting_dialogs.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "platform/scripted_services.h"
+#include "shell/widgets/column_dialog.h"
 #include "shell/widgets/document_frames.h"
 #include "shell/widgets/import_ascii_dialogs.h"
 #include "shell/widgets/main_frame.h"
@@ -904,6 +906,56 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::AddLine));  // a second time ends the mode
         frame()->updateCommands();
         QVERIFY(!frame()->action(Cmd::AddLine)->isChecked());
+    }
+
+    // The datasheet's clipboard, Delete and Column Properties through the
+    // main window.
+    void datasheetClipboardDeleteAndProperties() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        CDatasheet* sheet = datasheet(doc);
+        sheet->setFocus();
+        sheet->setCurrentIndex(sheet->model()->index(0, 0));
+        sheet->selectionModel()->select(
+            QItemSelection(sheet->model()->index(0, 0), sheet->model()->index(1, 1)),
+            QItemSelectionModel::ClearAndSelect);
+        frame()->updateCommands();
+        QVERIFY(frame()->runCommand(Cmd::EditCopy));
+        QVERIFY(m_platform->clipboard.startsWith(QStringLiteral("-0.2057")));
+        QVERIFY(m_platform->clipboard.contains(u'\t'));
+
+        // Paste over row 3, then Undo.
+        const double before = doc->GetValue(0, 0, 3);
+        sheet->selectionModel()->select(sheet->model()->index(3, 0),
+                                        QItemSelectionModel::ClearAndSelect);
+        sheet->setCurrentIndex(sheet->model()->index(3, 0));
+        m_platform->clipboard = QStringLiteral("0.123");
+        frame()->updateCommands();
+        QVERIFY(frame()->runCommand(Cmd::EditPaste));
+        QCOMPARE(doc->GetValue(0, 0, 3), 0.123);
+        QVERIFY(frame()->runCommand(Cmd::EditUndo));
+        QCOMPARE(doc->GetValue(0, 0, 3), before);
+
+        // Delete reaches the sheet (the graph's Del accelerator is off here).
+        sheet->setCurrentIndex(sheet->model()->index(3, 0));
+        QTest::keyClick(sheet, Qt::Key_Delete);
+        QCOMPARE(doc->GetValue(0, 0, 3), 0.0);  // a cleared cell holds 0
+
+        // Column Properties of the current column.
+        sheet->selectColumn(1);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::ColumnProperties)->isEnabled());
+        onNextDialog<CColumnDlg>([](CColumnDlg* d) {
+            d->formatBox()->setCurrentIndex(0);
+            d->preBox()->setText(QStringLiteral("0"));
+            d->sufBox()->setText(QStringLiteral("3"));
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::ColumnProperties));
+        QString format;
+        doc->GetFormat(0, 1, format);
+        QCOMPARE(format, QStringLiteral("%.3f"));
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
