@@ -47,6 +47,7 @@ bool GraphViewCommands::handlesCommand(Cmd cmd) const {
         case Cmd::ExportGraph:
         case Cmd::Print:
         case Cmd::PrintPreview:
+        case Cmd::GraphOptions:
             return true;
         default:
             return false;
@@ -102,6 +103,10 @@ void GraphViewCommands::runCommand(Cmd cmd) {
             break;
         case Cmd::PrintPreview:
             PrintPreviewGraph(*view, SharedPrinter(), &m_frame);
+            break;
+        case Cmd::GraphOptions:
+            // The Curve page with the first curve and the left axis.
+            m_frame.openGraphOptions(view, 0, 0, 1);
             break;
         default:
             break;

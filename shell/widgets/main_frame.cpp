@@ -26,6 +26,8 @@
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/pv_performance.h"
 #include "graph/graph_cascade.h"
+#include "graph/graph_options.h"
+#include "graph/widgets/graph_options_sheet.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "platform/platform_services.h"
 #include "shell/widgets/data_view_commands.h"
@@ -568,6 +570,10 @@ CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc) {
                 SetPaneText(kReadoutYPane, y);
             });
     connect(view, &CKovraViewPlot::interactionChanged, this, [this] { scheduleCommandUpdate(); });
+    connect(view, &CKovraViewPlot::graphOptionsRequested, this,
+            [this, view](int page, int curve, int axis) {
+                openGraphOptions(view, page, curve, axis);
+            });
     connect(view, &CKovraViewPlot::viewDataRequested, this,
             [this, doc] { showOrCreateView(doc, FrameKind::Data, true); });
     frame->systemMenu()->addSeparator();
@@ -804,6 +810,23 @@ void CMainFrame::showNote(CKovraDoc* doc) {
 CKovraNote* CMainFrame::noteWindow(const CKovraDoc* doc) {
     DocumentWindows* w = windowsOf(doc);
     return w ? w->note.data() : nullptr;
+}
+
+void CMainFrame::openGraphOptions(CKovraViewPlot* view, int page, int curve, int axis) {
+    CKovraDoc* doc = view ? view->document() : nullptr;
+    if (doc == nullptr) return;
+    const int curves = doc->graph().image.curve_count;
+    if (page == 0 && (curves < 1 || curves > PL_MAX_CURVES)) page = 1;
+    GraphOptionsHost host;
+    host.evaluate = [this](const QString& line, QString& answer, double& value) {
+        return m_app.evaluateLink(line, answer, value);
+    };
+    host.dataViewRefreshing = [] { return DataViewRefreshing(); };
+    host.setAsDefault = [this](const pl_graph& graph) { SetGraphAsDefault(m_app.app(), graph); };
+    host.showStatus = [this](const QString& text) { SetPaneText(kMessagePane, text); };
+    RunGraphOptions(*view, static_cast<GraphOptionsPage>(std::clamp(page, 0, 4)), curve, axis,
+                    host, this);
+    scheduleCommandUpdate();
 }
 
 std::optional<bool> CMainFrame::runImportDialog(CKovraDoc& doc) {

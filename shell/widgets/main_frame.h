@@ -94,6 +94,12 @@ public:
     CKovraOutput* outputWindow() const;
     bool isOutputVisible() const;
 
+    // ---- the graph options ----
+    // "Graph Options" on the view's graph: `page` (0 Curve, 1 Axes, 2 Line,
+    // 3 Scale, 4 General; the Axes page when the graph has no curve) with
+    // `curve` and `axis` (0 bottom, 1 left, 2 top, 3 right) selected.
+    void openGraphOptions(CKovraViewPlot* view, int page, int curve, int axis);
+
     // ---- the console window ----
     // F9: creates the console on first use (placed by the saved fractions,
     // else at the right edge), then shows or hides it.

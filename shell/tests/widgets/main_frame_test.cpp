@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "console/widgets/kovra_console.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/widgets/fitting_dialogs.h"
+#include "graph/widgets/graph_options_sheet.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "platform/scripted_services.h"
 #include "shell/widgets/column_dialog.h"
@@ -956,6 +958,29 @@ private slots:
         QString format;
         doc->GetFormat(0, 1, format);
         QCOMPARE(format, QStringLiteral("%.3f"));
+    }
+
+    // Graph Options opens on the Curve page; a changed title applied with OK
+    // marks the document modified.
+    void graphOptionsFromTheGraphMenu() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        doc->SetModifiedFlag(false);
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::GraphOptions)->isEnabled());
+        int shownPage = -1;
+        onNextDialog<CPlotopt>([&](CPlotopt* d) {
+            shownPage = d->tabs()->currentIndex();
+            QLineEdit* title = d->generalPage()->controls().title;
+            title->setText(QStringLiteral("Cell at 33 C"));
+            emit title->textEdited(title->text());
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::GraphOptions));
+        QCOMPARE(shownPage, 0);
+        QCOMPARE(QString::fromUtf16(doc->graph().image.title.text), QStringLiteral("Cell at 33 C"));
+        QVERIFY(doc->IsModified());
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
