@@ -33,7 +33,6 @@ public:
             m_app.SetSettingsFolder(path);
         }
         m_app.LoadSettings();
-        m_app.calculator().angle_unit = m_app.options().angle_unit;
         m_app.LoadDefaultGraph();
     }
 

@@ -39,8 +39,6 @@ CKovraApp::CKovraApp(AppShell* shell)
     m_defaultGraph = std::make_unique<pl_graph>();
     pl_set_defaults(m_defaultGraph.get());
     m_formatClipboard = std::make_unique<pl_graph>();
-    m_variables.reset();
-    ml_calc_init(m_calc);
     if (QCoreApplication::instance()) {
         const QString program = QCoreApplication::applicationFilePath();
         if (program.size() >= 7 && program.size() <= 239) {
@@ -65,7 +63,6 @@ void CKovraApp::setShell(AppShell* shell) {
 bool CKovraApp::InitInstance(const QString& settingsFolder) {
     SetSettingsFolder(settingsFolder.isEmpty() ? DefaultSettingsFolder() : settingsFolder);
     LoadSettings();
-    m_calc.angle_unit = m_options.angle_unit;
     LoadDefaultGraph();
     return m_defaultGraph != nullptr;
 }

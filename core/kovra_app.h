@@ -4,8 +4,9 @@
 //
 // It owns the libmath status record, the settings block of "options.par", the
 // default graph of "plotdef.par", the format clipboard of Copy/Paste Format,
-// the output log, the calculator variables, the recent-file list and the open
-// documents (at most 16), and it is the DocumentHost of every document. The
+// the output log, the recent-file list and the open documents (at most 16),
+// and it is the DocumentHost of every document. (The calculator's variables
+// belong to the program's line interpreter, console/calculator_state.h.) The
 // shell (AppShell) provides the windows; without one the headless behaviour of
 // AppShell is used.
 //
@@ -19,11 +20,9 @@
 
 #include "core/app_options.h"
 #include "core/app_shell.h"
-#include "core/calc_variables.h"
 #include "core/document_host.h"
 #include "core/output.h"
 #include "core/recent_files.h"
-#include "libmath/ml_parse.h"
 #include "libplot/pl_plot.h"
 
 class CKovraDoc;
@@ -38,7 +37,7 @@ public:
     // Start-up step 5 and the steps that need no file: the status record and
     // the number formats at their initial values, the counters (0 open, next
     // number 1), the settings block at its defaults, the default graph of
-    // pl_set_defaults, the 26 calculator variables, an empty format clipboard
+    // pl_set_defaults, an empty format clipboard
     // holding no format, the help paths beside the program. `shell` is not
     // owned (null: the headless AppShell).
     explicit CKovraApp(AppShell* shell = nullptr);
@@ -90,8 +89,6 @@ public:
     pl_graph& formatClipboard() { return *m_formatClipboard; }
     bool formatHeld() const { return m_formatHeld; }
     OutputLog& outputLog() { return m_log; }
-    calc_variables_t& variables() { return m_variables; }
-    ml_calc_state& calculator() { return m_calc; }
     QString fixedFormat() const { return m_fixedFormat; }
     QString sciFormat() const { return m_sciFormat; }
     QString helpFile() const { return m_helpFile; }
@@ -207,8 +204,6 @@ private:
     bool m_fileToOpenPending = false;
     int m_operationInProgress = 0;
     OutputLog m_log;
-    calc_variables_t m_variables{};
-    ml_calc_state m_calc{};
     RecentFileList m_recentFiles;
     std::vector<std::unique_ptr<CKovraDoc>> m_documents;
     CKovraDoc* m_active = nullptr;

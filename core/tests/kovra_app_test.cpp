@@ -41,12 +41,6 @@ TEST_F(AppTest, StartsWithItsInitialState) {
     EXPECT_EQ(a().sciFormat(), QStringLiteral("%.5e"));
     EXPECT_EQ(a().status().code, 0);
     EXPECT_EQ(a().status().iteration_limit, 256);
-    for (int i = 0; i < APP_CALC_VARIABLES; ++i) {
-        EXPECT_EQ(a().variables().entries[i].name[0], u'a' + i);
-        EXPECT_EQ(a().variables().entries[i].name[1], u'\0');
-        EXPECT_EQ(a().variables().entries[i].set, 0);
-    }
-    EXPECT_EQ(a().variables().named, 0);
     EXPECT_TRUE(std::filesystem::is_directory(settings()));
     EXPECT_TRUE(a().documents().empty());
 }
@@ -65,7 +59,7 @@ TEST_F(AppTest, StartUpTakesTheSettingsFiles) {
 
     stop();
     start();
-    EXPECT_EQ(a().calculator().angle_unit, 2);
+    EXPECT_EQ(a().options().angle_unit, 2);
     EXPECT_EQ(a().status().iteration_limit, 99);
     CKovraDoc* doc = a().OnFileNew();
     ASSERT_NE(doc, nullptr);
