@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "cli_test_support.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,34 +17,7 @@
 
 namespace {
 
-const std::string kExample = std::string(JM_SHARED_DATA_DIR) + "/rtc-france-33C.txt";
-
-jmtest::ProcessResult cli(const std::vector<std::string>& args) {
-    return jmtest::runProcess(JM_CLI_PATH, args);
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The value of a JSON key's first occurrence, up to the next "," "}" or "]".
-std::string jsonValue(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\":");
-    if (at == std::string::npos) return {};
-    const size_t start = at + key.size() + 3;
-    return json.substr(start, json.find_first_of(",}]", start) - start);
-}
-
-std::vector<std::string> csvFields(const std::string& row) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = row.find(',', start);
-        fields.push_back(row.substr(start, comma == std::string::npos ? comma : comma - start));
-        if (comma == std::string::npos) return fields;
-        start = comma + 1;
-    }
-}
+using namespace clitest;
 
 TEST(ComputeCommand, JsonReproducesTheCalculation) {
     auto r = cli({"compute", "--json", "--isc", "0.76", "--rp", "53", "--is1", "3.2e-7", "--n1",
