@@ -23,8 +23,9 @@ int dataColumns(CKovraDoc& doc) {
 }
 
 bool importInto(CKovraApp& app, CKovraDoc& doc, const QString& path) {
+    // Without a chosen file the import fails with the library's own message.
     doc_data_t* d = doc.data();
-    if (d == nullptr || path.isEmpty()) return false;
+    if (d == nullptr) return false;
     int rows = 0;
     doc.busy = 1;
     const bool ok = app.ImportIvFile(path, d->data, dataColumns(doc), &rows, d->note);

@@ -80,6 +80,13 @@ TEST_F(ImportDialogs, ChosenFileIsPreviewedAndImportedWithTheOptions) {
 
     // Paths of fewer than 5 characters are not previewed.
     EXPECT_FALSE(dialog.choose(QStringLiteral("a.tx"), preview));
+
+    // OK before any file was chosen: a message, and the document keeps its data.
+    ImportAsciiDialog none(*app, *doc);
+    const size_t boxes = ui.messageBoxes.size();
+    EXPECT_FALSE(none.ok());
+    EXPECT_GT(ui.messageBoxes.size(), boxes);
+    EXPECT_EQ(doc->GetColumnLength(0, 0), 8);
 }
 
 TEST_F(ImportDialogs, DroppedFileNeedsAReadableFile) {
