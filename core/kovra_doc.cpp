@@ -178,14 +178,17 @@ bool CKovraDoc::OnNewDocument() {
     fit_t& fit = d.fits[0];
     fit = fit_t{};
     fit.id = dataI.id;
-    fit.model_id = ML_MODEL_ONE_DIODE;
-    fit.param_count = 4;
+    // A new document fits one diode with series resistance: model 83 with IS2
+    // held at 0 (n2 unused).
+    fit.model_id = ML_MODEL_TWO_DIODE_ALL;
+    fit.param_count = 7;
+    fit.model_variant = ML_FIT_VARIANT_ONE_DIODE_RS;
     const double params[ML_FIT_PARAMS] = {0.001, 1e6, 1e-12, 1, 0, 2, 10, 0};
     const double extra[ML_FIT_PARAMS] = {0, 300, -10, 10, 1.12, 1e-12, 1e-12, 0};
     for (int i = 0; i < ML_FIT_PARAMS; ++i) {
         fit.params[i] = params[i];
         fit.extra[i] = extra[i];
-        fit.free_flags[i] = 1;
+        fit.free_flags[i] = (i == 4 || i == 5) ? 0 : 1;
     }
     fit.iterations = m_host.fitDefaultIterations();
     fit.damping = m_host.fitDefaultDamping();

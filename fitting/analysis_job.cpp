@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "core/kovra_app.h"
@@ -12,36 +11,14 @@
 #include "fitting/box_text.h"
 #include "fitting/fit_report.h"
 #include "fitting/fitting_session.h"
-#include "libmath/ml_model.h"
 #include "libplot/pl_axis.h"
 
 namespace {
-
-constexpr int kMaxTyped = 20;  // characters a real-number box takes
 
 // The text of the last message box shown since `from` boxes, empty when none.
 QString lastBoxSince(const RecordingServices& ui, size_t from) {
     if (ui.messageBoxes.size() <= from) return QString();
     return ui.messageBoxes.back().text;
-}
-
-// The root mean square of the measured minus the fitted current over the
-// points the fit used, with the fit record's model.
-double rootMeanSquare(const FittingSession& session, const fit_t& fit) {
-    const std::vector<double>& v = session.usedVoltages();
-    const std::vector<double>& i = session.usedCurrents();
-    if (v.empty()) return std::numeric_limits<double>::quiet_NaN();
-    const int m = std::clamp(int(fit.param_count), 0, ML_FIT_PARAMS);
-    double sum = 0;
-    for (size_t k = 0; k < v.size(); ++k) {
-        double params[ML_FIT_PARAMS];
-        double extra[ML_FIT_PARAMS];
-        std::copy(std::begin(fit.params), std::end(fit.params), params);
-        std::copy(std::begin(fit.extra), std::end(fit.extra), extra);
-        const double r = i[k] - ml_model_value(fit.model_id, params, m, extra, v[k]);
-        sum += r * r;
-    }
-    return std::sqrt(sum / double(v.size()));
 }
 
 }  // namespace
@@ -120,7 +97,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         {&options.rangeMax, FittingOptionsPage::kRangeMax},
     };
     for (const auto& [value, box] : optionBoxes)
-        if (*value) page.typeText(box, **value);
+        if (*value) page.setText(box, **value);
     if (options.model) page.setModel(*options.model);
     page.apply();
     StoreFitDefaults(settings, defaults);
@@ -128,8 +105,8 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     if (options.mask || options.smoothOrder) {
         MaskSmoothPage& mask = session->maskPage();
         if (options.mask) {
-            mask.setFromText(fitting::typeIntoRealBox(options.mask->first, kMaxTyped));
-            mask.setToText(fitting::typeIntoRealBox(options.mask->second, kMaxTyped));
+            mask.setFromText(options.mask->first);
+            mask.setToText(options.mask->second);
             mask.setMask(true);
         }
         if (options.smoothOrder) {
@@ -143,11 +120,11 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     if (const fit_t* fit = session->fitRecord()) result.guess = *fit;
 
     if (options.points) session->typePoints(*options.points);
-    if (options.from) session->typeFrom(*options.from);
-    if (options.to) session->typeTo(*options.to);
-    for (const auto& [index, text] : options.startValues)
+    if (options.from) session->setFromValue(*options.from);
+    if (options.to) session->setToValue(*options.to);
+    for (const auto& [index, value] : options.startValues)
         if (index >= 0 && index < FittingSession::kParameterCount)
-            session->typeParameter(FittingSession::Parameter(index), text);
+            session->setParameterValue(FittingSession::Parameter(index), value);
     for (int index : options.fixed)
         if (index >= 0 && index < FittingSession::kParameterCount)
             session->setFixed(FittingSession::Parameter(index), true);
@@ -156,16 +133,22 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     const size_t boxesBeforeFit = ui.messageBoxes.size();
     session->fit();
     result.fitDone = session->fitDone();
+    result.converged = session->converged();
+    result.model = session->model();
     result.status = session->engineMessage();
     result.result = session->resultText();
-    if (const fit_t* fit = session->fitRecord()) {
-        result.fit = *fit;
-        result.rmse = rootMeanSquare(*session, *fit);
-    }
+    result.warning = session->poorFitWarning();
+    result.rmse = session->rmse();
+    if (const fit_t* fit = session->fitRecord()) result.fit = *fit;
     result.usedPoints = int(session->usedVoltages().size());
     if (!result.fitDone) {
         result.failure = lastBoxSince(ui, boxesBeforeFit);
         if (result.failure.isEmpty()) result.failure = result.status;
+    } else if (session->outcome() == FittingSession::Outcome::IterationLimit) {
+        result.failure =
+            QStringLiteral("The iteration limit was reached: the fit did not converge.");
+    } else if (!result.warning.isEmpty()) {
+        result.failure = result.warning;
     }
     if (session->confirmClose()) session->close();
     session.reset();

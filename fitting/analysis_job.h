@@ -23,8 +23,9 @@
 
 class CKovraDoc;
 
-// What the user types and checks, as texts (they go through the boxes'
-// typing rules). Absent entries are left as the program shows them.
+// What the user enters and checks. Number texts are put into their boxes
+// whole, as a script does (no typing limit), so "%.17g" texts keep every
+// digit; absent entries are left as the program shows them.
 struct AnalysisOptions {
     // The settings folder ("options.par", "plotdef.par"); empty: built-in defaults.
     QString settingsFolder;
@@ -34,8 +35,9 @@ struct AnalysisOptions {
     std::optional<bool> readTitles;
     // The fit record's temperature (K), set before the session opens.
     std::optional<double> temperature;
-    // The options page: the model, maximum iterations, damping, tolerance,
-    // current range.
+    // The options page: the model (absent: the document's own, which is one
+    // diode with series resistance for a new document), maximum iterations,
+    // damping, tolerance, current range.
     std::optional<FitModel> model;
     std::optional<QString> iterations;
     std::optional<QString> damping;
@@ -51,9 +53,9 @@ struct AnalysisOptions {
     // parameter index 0..6) and the Fixed boxes to check (indices 0..3; 0..6
     // with the two-diode model).
     std::optional<QString> points;
-    std::optional<QString> from;
-    std::optional<QString> to;
-    std::vector<std::pair<int, QString>> startValues;
+    std::optional<double> from;
+    std::optional<double> to;
+    std::vector<std::pair<int, double>> startValues;
     std::vector<int> fixed;
     bool reportOnGraph = false;
     // The graph window's size in pixels.
@@ -64,10 +66,16 @@ struct AnalysisOptions {
 struct AnalysisResult {
     bool opened = false;         //!< the file gave a document
     bool sessionOpened = false;  //!< the fitting session opened
-    bool fitDone = false;        //!< the fit succeeded
+    bool fitDone = false;        //!< the fit ran to its end (its curve is on the graph)
+    // The fit ended normally (or every parameter was fixed and they were
+    // evaluated); false after the iteration limit or a failure.
+    bool converged = false;
+    FitModel model = FitModel::Classic;  //!< the model that was fitted
     // The program's message of a failure (what the GUI would show in a box,
-    // without its line end), empty on success.
+    // without its line end), empty on success. A fit that stopped at the
+    // iteration limit, or whose curve lies far from the data, is a failure too.
     QString failure;
+    QString warning;  //!< the result box's verdict on a poor fit, empty when none
     PvPerformance performance;
     fit_t guess{};   //!< the fit record after Guess (before it without a guess)
     fit_t fit{};     //!< the fit record after Fit
@@ -75,7 +83,7 @@ struct AnalysisResult {
     QString result;  //!< the result box's text
     QString report;  //!< the "Fit Report" dialog's text
     // Root mean square of measured minus fitted current over the points the
-    // fit used; NaN when none.
+    // fit used (the fit curve's model at their voltages); NaN when none.
     double rmse = 0;
     int usedPoints = 0;
     QStringList log;  //!< the output log, line by line

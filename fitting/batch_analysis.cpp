@@ -31,7 +31,9 @@ std::string field(const QString& text) {
 }  // namespace
 
 std::string BatchCsvHeader() {
-    return "file,outcome,ISC,VOC,IM,VM,PM,FF,fitISC,RP,IS1,n1,IS2,n2,RS,chi,iterations,status";
+    return "file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),"
+           "IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),converged,"
+           "rmse (A),sISC (A),sRP (Ohm),sIS1 (A),sn1,sIS2 (A),sn2,sRS (Ohm)";
 }
 
 std::string BatchCsvRow(const QString& file, const AnalysisResult& r) {
@@ -47,14 +49,30 @@ std::string BatchCsvRow(const QString& file, const AnalysisResult& r) {
     } else {
         for (int k = 0; k < 7; ++k) add(std::string());
     }
+    // A parameter the model does not have (IS2, n2 and RS of the classic fit)
+    // gets an empty cell, not the value that happens to be in the record.
+    auto parameter = [&](int k, double value) {
+        add(r.fitDone && IsParameterUsed(r.model, k) ? number(value) : std::string());
+    };
+    for (int k = 0; k < 7; ++k) parameter(k, r.fit.params[k]);
     if (r.fitDone) {
-        for (int k = 0; k < 7; ++k) add(number(r.fit.params[k]));
         add(number(r.fit.chi));
         add(std::to_string(r.fit.iterations));
     } else {
-        for (int k = 0; k < 9; ++k) add(std::string());
+        add(std::string());
+        add(std::string());
     }
-    add(field((r.fitDone ? r.status : r.failure).simplified()));
+    add(field((r.failure.isEmpty() ? r.status : r.failure).simplified()));
+    if (r.sessionOpened) {
+        add(FitModelName(r.model).toStdString());
+        add("1");
+        add(number(r.fit.extra[1]));
+        add(r.fitDone && r.converged ? "true" : "false");
+        add(r.fitDone ? number(r.rmse) : std::string());
+    } else {
+        for (int k = 0; k < 5; ++k) add(std::string());
+    }
+    for (int k = 0; k < 7; ++k) parameter(k, r.fit.free_flags[k] ? r.fit.errors[k] : 0.0);
     return row;
 }
 
@@ -93,7 +111,7 @@ BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, 
             std::string row = BatchCsvRow(file, result);
             std::lock_guard<std::mutex> lock(mutex);
             rows[size_t(index)] = std::move(row);
-            succeeded[size_t(index)] = result.fitDone ? 1 : 0;
+            succeeded[size_t(index)] = result.fitDone && result.failure.isEmpty() ? 1 : 0;
             flush();
             ++done;
             if (progress) progress(done, total);

@@ -4,11 +4,16 @@
 // application state, so a row is exactly what one analysis of that file gives.
 //
 // CSV (RFC 4180 quoting, "\n" line ends, numbers with 17 significant digits):
-//   file,outcome,ISC,VOC,IM,VM,PM,FF,fitISC,RP,IS1,n1,IS2,n2,RS,chi,iterations,status
+//   file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),
+//   IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),
+//   converged,rmse (A),sISC (A),sRP (Ohm),sIS1 (A),sn1,sIS2 (A),sn2,sRS (Ohm)
 // outcome is the PV evaluation's outcome (0 = success); the fitted values
-// (fitISC .. iterations) are those of a successful fit and empty otherwise;
-// status is the engine's last message after a successful fit, else the
-// failure's message. A file that cannot be opened has only its name and status.
+// (fitISC .. iterations) are those of a fit that ran to its end and empty
+// otherwise, and empty for a parameter the model does not have; status is the
+// failure's message (also a fit stopped at the iteration limit, or far from
+// its data), else the engine's last message; converged is true only for a fit
+// that ended normally; the s... columns are standard errors (0 for held
+// parameters). A file that cannot be opened has only its name and status.
 
 #include <QString>
 #include <QStringList>

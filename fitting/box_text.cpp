@@ -36,6 +36,10 @@ QString numberText(double value, int capacity) {
     return fromU16(buffer);
 }
 
+QString exactText(double value) {
+    return formatPlain(u"%.17g", value);
+}
+
 double readRealBox(const QString& text) {
     if (text.isEmpty() || text.size() > kMaxReadable) return 0.0;
     const std::u16string s = text.toStdU16String();

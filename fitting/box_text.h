@@ -22,6 +22,10 @@ QString formatPlain(const char16_t* format, double value);
 // most `capacity` - 1 characters (31 by default).
 QString numberText(double value, int capacity = 32);
 
+// The text that puts `value` into a real-number box exactly: "%.17g", at
+// most 24 characters, which readRealBox turns back into the same double.
+QString exactText(double value);
+
 // A real-number box read back: a text of 1 to 29 characters is converted with
 // ml_parse_double (a one-character text gives its character code minus that
 // of "0"); any other text reads as 0.

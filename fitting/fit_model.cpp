@@ -128,17 +128,44 @@ bool splitDiodes(const double* v, const double* i, int n, double isc, double con
 }  // namespace
 
 QString FitModelCaption(FitModel model) {
-    return model == FitModel::TwoDiodes ? QStringLiteral("Two diodes with series resistance")
-                                        : QStringLiteral("One diode (ISC, RP, IS1, n1)");
+    switch (model) {
+        case FitModel::OneDiodeRs:
+            return QStringLiteral("One diode with series resistance (ISC, RP, IS1, n1, RS)");
+        case FitModel::TwoDiodes:
+            return QStringLiteral("Two diodes with series resistance");
+        case FitModel::Classic:
+            break;
+    }
+    return QStringLiteral("One diode (ISC, RP, IS1, n1)");
 }
 
 QStringList FitModelCaptions() {
-    return {FitModelCaption(FitModel::OneDiode), FitModelCaption(FitModel::TwoDiodes)};
+    return {FitModelCaption(FitModel::Classic), FitModelCaption(FitModel::OneDiodeRs),
+            FitModelCaption(FitModel::TwoDiodes)};
+}
+
+FitModel FitModelAt(int index) {
+    switch (index) {
+        case 1:
+            return FitModel::OneDiodeRs;
+        case 2:
+            return FitModel::TwoDiodes;
+        default:
+            return FitModel::Classic;
+    }
+}
+
+int FitModelIndex(FitModel model) {
+    return static_cast<int>(model);
 }
 
 bool FitModelFromName(const QString& name, FitModel& model) {
-    if (name == QLatin1String("one-diode")) {
-        model = FitModel::OneDiode;
+    if (name == QLatin1String("classic") || name == QLatin1String("one-diode")) {
+        model = FitModel::Classic;
+        return true;
+    }
+    if (name == QLatin1String("one-diode-rs")) {
+        model = FitModel::OneDiodeRs;
         return true;
     }
     if (name == QLatin1String("two-diode")) {
@@ -148,21 +175,187 @@ bool FitModelFromName(const QString& name, FitModel& model) {
     return false;
 }
 
+QString FitModelName(FitModel model) {
+    switch (model) {
+        case FitModel::OneDiodeRs:
+            return QStringLiteral("one-diode-rs");
+        case FitModel::TwoDiodes:
+            return QStringLiteral("two-diode");
+        case FitModel::Classic:
+            break;
+    }
+    return QStringLiteral("classic");
+}
+
 FitModel FitModelOf(const fit_t& fit) {
-    return fit.model_id == kTwoDiodeId ? FitModel::TwoDiodes : FitModel::OneDiode;
+    if (fit.model_id != kTwoDiodeId) return FitModel::Classic;
+    return fit.model_variant == ML_FIT_VARIANT_ONE_DIODE_RS ? FitModel::OneDiodeRs
+                                                            : FitModel::TwoDiodes;
 }
 
 void SetFitModel(fit_t& fit, FitModel model) {
-    const bool two = model == FitModel::TwoDiodes;
-    fit.model_id = two ? kTwoDiodeId : kOneDiodeId;
-    fit.param_count = two ? 7 : 4;
+    switch (model) {
+        case FitModel::Classic:
+            fit.model_id = kOneDiodeId;
+            fit.param_count = 4;
+            fit.model_variant = 0;
+            break;
+        case FitModel::OneDiodeRs:
+            fit.model_id = kTwoDiodeId;
+            fit.param_count = 7;
+            fit.model_variant = ML_FIT_VARIANT_ONE_DIODE_RS;
+            fit.params[4] = 0;
+            fit.free_flags[4] = 0;
+            fit.free_flags[5] = 0;
+            break;
+        case FitModel::TwoDiodes:
+            fit.model_id = kTwoDiodeId;
+            fit.param_count = 7;
+            fit.model_variant = 0;
+            break;
+    }
 }
 
-int ChangeableFixedBoxes(FitModel model) {
-    return model == FitModel::TwoDiodes ? 7 : 4;
+bool IsFixedChangeable(FitModel model, int p) {
+    switch (model) {
+        case FitModel::Classic:
+            return p >= 0 && p < 4;
+        case FitModel::OneDiodeRs:
+            return (p >= 0 && p < 4) || p == 6;
+        case FitModel::TwoDiodes:
+            return p >= 0 && p < 7;
+    }
+    return false;
 }
 
-TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit) {
+bool IsParameterUsed(FitModel model, int p) {
+    return IsFixedChangeable(model, p);
+}
+
+double FitCurveCurrent(const fit_t& fit, double v) {
+    double params[ML_FIT_PARAMS] = {};
+    for (int p = 0; p < 7; ++p) params[p] = fit.params[p];
+    double extra[ML_FIT_PARAMS] = {v, fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0, 0};
+    if (fit.model_id == kOneDiodeId) return ml_model_value(kOneDiodeId, params, 4, extra, v);
+    if (fit.model_id == kTwoDiodeId) return ml_model_value(kTwoDiodeId, params, 7, extra, v);
+    return ml_model_value(ML_MODEL_TWO_DIODE, params, 7, extra, v);
+}
+
+namespace {
+
+// (T/300)^3 exp(Eg/kT300 - Eg/kT), written as the I(V) calculation writes it.
+double temperatureFactor(double temperature, double bandgap) {
+    const double kt = temperature * ML_BOLTZMANN_EV;
+    return temperature * temperature * temperature / ML_T300_CUBED *
+           std::exp((kt / ML_KT300 - 1) * bandgap / kt);
+}
+
+}  // namespace
+
+double SaturationCurrentAt300K(double isAtT, double temperature, double bandgap) {
+    return isAtT / temperatureFactor(temperature, bandgap);
+}
+
+double SaturationCurrentAtT(double isAt300, double temperature, double bandgap) {
+    return isAt300 * temperatureFactor(temperature, bandgap);
+}
+
+SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vector_t* current,
+                                            fit_t& fit) {
+    SeriesResistanceGuess best;
+    const int n = (voltage && voltage->values && current && current->values &&
+                   current->count == voltage->count)
+                      ? voltage->count
+                      : 0;
+    const double kt = fit.extra[1] * ML_BOLTZMANN_EV;
+    const double isc = fit.params[0];
+    const double rp = fit.params[1];
+    if (n < kFewestPoints || !(isc >= 0) || !(kt > 0) || !(rp > 0)) return best;
+    const double* v = voltage->values;
+    const double* i = current->values;
+    const double conductance = 1 / rp;
+
+    // RS cannot exceed the slope dV/dI at the end of the curve (RS plus the
+    // diode's differential resistance there).
+    double largestRs = kLargestRs;
+    const double dv = v[n - 1] - v[n - 2];
+    const double di = i[n - 1] - i[n - 2];
+    if (dv > 0 && di > 0) largestRs = std::fmin(dv / di, kLargestRs);
+
+    constexpr int kSteps = 80;
+    constexpr double kDecades = 4;
+    constexpr int kPasses = 3;  // the light current refined with the line's diode
+    std::vector<double> vj(static_cast<size_t>(n));
+    std::vector<double> d(static_cast<size_t>(n));
+    for (int s = -1; s <= kSteps; ++s) {
+        const double rs = s < 0 ? 0.0 : largestRs * std::pow(10.0, kDecades * (s - kSteps) / kSteps);
+        for (int k = 0; k < n; ++k) vj[size_t(k)] = v[k] - rs * i[k];
+        // The light current makes ISC the short-circuit current: IL = ISC (1 +
+        // RS / RP) + IS1 (exp(ISC RS / (n1 kT)) - 1), with the diode of the
+        // previous pass (none at first).
+        double is1 = 0, n1 = 1;
+        bool found = false;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const double il =
+                isc * (1 + rs * conductance) + (found ? is1 * std::expm1(isc * rs / (n1 * kt)) : 0);
+            double largest = 0;
+            for (int k = 0; k < n; ++k) {
+                d[size_t(k)] = il + i[k] - vj[size_t(k)] * conductance;
+                if (vj[size_t(k)] > 0) largest = std::fmax(largest, d[size_t(k)]);
+            }
+            if (!(largest > 0)) break;
+            // ln D on Vj, each point weighted by D^2: the line then minimises
+            // roughly the absolute error of the current, as the fit does, and
+            // the small diode currents that the light current's error
+            // distorts count little.
+            double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+            int m = 0;
+            for (int k = 0; k < n; ++k) {
+                const double dk = d[size_t(k)];
+                if (!(vj[size_t(k)] > 0) || !(dk > kDiodeFraction * largest)) continue;
+                const double w = (dk / largest) * (dk / largest);
+                const double x = vj[size_t(k)];
+                const double y = std::log(dk);
+                sw += w;
+                sx += w * x;
+                sy += w * y;
+                sxx += w * x * x;
+                sxy += w * x * y;
+                ++m;
+            }
+            if (m < kFewestPoints) break;
+            const double det = sw * sxx - sx * sx;
+            if (!(det > 0)) break;
+            const double slope = (sw * sxy - sx * sy) / det;
+            const double intercept = (sy - slope * sx) / sw;
+            if (!(slope > 0) || !std::isfinite(intercept)) break;
+            is1 = std::exp(intercept);
+            n1 = 1 / (slope * kt);
+            found = within(is1, 1e-42, 1) && within(n1, 1, 20);
+            if (!found) break;
+        }
+        if (!found) continue;
+        // How close the model with these values comes to the points.
+        double sum = 0;
+        for (int k = 0; k < n; ++k) {
+            double p[ML_FIT_PARAMS] = {isc, rp, is1, n1, 0, 2, rs, 0};
+            double e[ML_FIT_PARAMS] = {v[k], fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0, 0};
+            const double r = i[k] - ml_model_value(kTwoDiodeId, p, 7, e, v[k]);
+            sum += r * r;
+        }
+        const double rmse = std::sqrt(sum / n);
+        if (!std::isfinite(rmse)) continue;
+        if (!best.ran || rmse < best.rmse) best = {true, rs, is1, n1, rmse};
+    }
+    if (!best.ran) return best;
+    if (within(best.is1, 1e-21, 1)) fit.params[2] = best.is1;
+    if (within(best.n1, 1, 20)) fit.params[3] = best.n1;
+    if (within(best.rs, 0, 1e9)) fit.params[6] = best.rs;
+    return best;
+}
+
+TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit,
+                             bool secondDiode) {
     TwoDiodeGuess g;
     const int n = (voltage && voltage->values && current && current->values &&
                    current->count == voltage->count)
@@ -175,7 +368,7 @@ TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, f
     const double rp = fit.params[1];
     const double conductance = rp > 0 ? 1 / rp : 0;
 
-    if (n >= kFewestPoints && isc > 0 && kt > 0) {
+    if (n >= kFewestPoints && isc >= 0 && kt > 0) {
         // The grid ends at the slope dV/dI of the curve's end, which RS cannot
         // exceed (it is RS plus the diodes' differential resistance there).
         double largestRs = 1;
@@ -201,12 +394,13 @@ TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, f
             g.n1 = 1 / (best.slope * kt);
             g.lowVj = best.lowVj;
             Split split;
-            if (splitDiodes(v, i, n, isc, conductance, g.rs, best.threshold, kt, split)) {
+            if (secondDiode &&
+                splitDiodes(v, i, n, isc, conductance, g.rs, best.threshold, kt, split)) {
                 g.split = true;
                 g.is1 = split.is1;
                 g.n1 = split.n1;
                 g.is2 = split.is2;
-            } else {
+            } else if (secondDiode) {
                 g.is2 =
                     kSecondShare * best.lowCurrent / std::exp(best.lowVj / (kSecondIdeality * kt));
             }
@@ -219,13 +413,19 @@ TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, f
         g.is2 = fit.params[2];
     }
     g.n2 = kSecondIdeality;
+    if (!secondDiode) {
+        g.is2 = fit.params[4];
+        g.n2 = fit.params[5];
+    }
 
     if (g.ran) {
         if (within(g.is1, 1e-21, 1)) fit.params[2] = g.is1;
         if (within(g.n1, 1, 20)) fit.params[3] = g.n1;
         if (within(g.rs, 0, 1e9)) fit.params[6] = g.rs;
     }
-    if (within(g.is2, 0, 1)) fit.params[4] = g.is2;
-    fit.params[5] = g.n2;
+    if (secondDiode) {
+        if (within(g.is2, 0, 1)) fit.params[4] = g.is2;
+        fit.params[5] = g.n2;
+    }
     return g;
 }

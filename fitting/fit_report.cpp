@@ -3,13 +3,17 @@
 #include "core/kovra_doc.h"
 #include "core/output.h"
 #include "fitting/box_text.h"
+#include "fitting/fit_model.h"
 #include "libmath/ml_number.h"
 
 namespace {
 
 constexpr int kMinSurfacePixels = 100;  // a new report needs a drawing surface this large
 
+// A parameter's value, " (fixed)" when it was held; "not used" when the
+// record's model does not have it (IS2, n2 and RS of the classic fit).
 QString value(const fit_t& fit, int index) {
+    if (!IsParameterUsed(FitModelOf(fit), index)) return QStringLiteral("not used");
     QString text = fitting::numberText(fit.params[index]);
     if (fit.free_flags[index] == 0) text += QStringLiteral(" (fixed)");
     return text;

@@ -5,7 +5,9 @@
 //
 // Values are written as ml_number_to_text writes them (the process formats, at
 // most 31 characters, tidied), each followed by " (fixed)" when its free flag
-// is 0.
+// is 0. A parameter that the record's model does not use (IS2, n2 and RS of the
+// classic one-diode fit; IS2 and n2 of one diode with series resistance) reads
+// "not used".
 
 #include <QString>
 

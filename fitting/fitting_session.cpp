@@ -1,7 +1,9 @@
 #include "fitting/fitting_session.h"
 
 #include <algorithm>
+#include <QStringList>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -319,24 +321,26 @@ MaskSmoothPage& FittingSession::maskPage() {
 
 void FittingSession::showPage() {
     const fit_t* fit = fitRecord();
-    const int changeable = ChangeableFixedBoxes(model());
+    const FitModel shown = model();
     m_pointsText = QString::number(m_points);
     m_fromText = fitting::formatTidy(u"%.9f", m_from);
     m_toText = fitting::formatTidy(u"%.9f", m_to);
     for (int p = 0; p < kParameterCount; ++p) {
         if (fit) m_paramText[p] = fitting::formatTidy(kParameterFormat[p], fit->params[p]);
-        m_fixed[p] = p >= changeable || (fit && fit->free_flags[p] == 0);
+        m_fixed[p] = !IsFixedChangeable(shown, p) || (fit && fit->free_flags[p] == 0);
     }
 }
 
 void FittingSession::readPage() {
     fit_t* fit = fitRecord();
     if (fit) {
-        const int changeable = ChangeableFixedBoxes(FitModelOf(*fit));
+        const FitModel chosen = FitModelOf(*fit);
         for (int p = 0; p < kParameterCount; ++p) {
             fit->params[p] = readFinite(m_paramText[p]);
-            fit->free_flags[p] = (p < changeable && !m_fixed[p]) ? 1 : 0;
+            fit->free_flags[p] = (IsFixedChangeable(chosen, p) && !m_fixed[p]) ? 1 : 0;
         }
+        // One diode with series resistance holds IS2 at 0, whatever its box says.
+        if (chosen == FitModel::OneDiodeRs) fit->params[kIs2] = 0;
     }
     m_points = fitting::readDigitsBox(m_pointsText);
     m_from = readFinite(m_fromText);
@@ -360,44 +364,66 @@ void FittingSession::typeParameter(Parameter p, const QString& typed) {
     m_paramText[p] = fitting::typeIntoRealBox(typed, kMaxTyped);
 }
 
+void FittingSession::setParameterValue(Parameter p, double value) {
+    if (p < 0 || p >= kParameterCount) return;
+    m_paramText[p] = fitting::exactText(value);
+}
+
+void FittingSession::setFromValue(double value) {
+    m_fromText = fitting::exactText(value);
+}
+
+void FittingSession::setToValue(double value) {
+    m_toText = fitting::exactText(value);
+}
+
 void FittingSession::setFixed(Parameter p, bool fixed) {
     if (!isFixedEnabled(p)) return;
     m_fixed[p] = fixed;
 }
 
 bool FittingSession::isFixedEnabled(Parameter p) const {
-    return p >= 0 && p < ChangeableFixedBoxes(model());
+    return IsFixedChangeable(model(), p);
 }
 
 FitModel FittingSession::model() const {
     const fit_t* fit = fitRecord();
-    return fit ? FitModelOf(*fit) : FitModel::OneDiode;
+    return fit ? FitModelOf(*fit) : FitModel::Classic;
 }
 
 void FittingSession::applyModel(FitModel model) {
     fit_t* fit = fitRecord();
-    if (!fit || (FitModelOf(*fit) == model && fit->param_count == ChangeableFixedBoxes(model)))
+    if (!fit || (FitModelOf(*fit) == model && fit->param_count == (model == FitModel::Classic ? 4 : 7)))
         return;
     SetFitModel(*fit, model);
     for (int p = kFirstFixedOnly; p < kParameterCount; ++p)
-        m_fixed[p] = model == FitModel::OneDiode;
+        m_fixed[p] = !IsFixedChangeable(model, p);
+    if (model == FitModel::OneDiodeRs)
+        m_paramText[kIs2] = fitting::formatTidy(kParameterFormat[kIs2], 0.0);
 }
 
 void FittingSession::runGuess() {
     fit_t* fit = fitRecord();
-    if (!fit || FitModelOf(*fit) != FitModel::TwoDiodes) {
+    if (!fit || FitModelOf(*fit) == FitModel::Classic) {
         GuessParameters(m_doc);
         return;
     }
-    // The two-diode fit fits all seven parameters: the guess gives start values
-    // and fixes none (the Fixed boxes stay as the user left them).
+    // The models with series resistance fit ISC and RP too: the guess gives
+    // start values and fixes none (the Fixed boxes stay as the user left them).
     int flags[ML_FIT_PARAMS];
     std::copy(std::begin(fit->free_flags), std::end(fit->free_flags), flags);
-    const ParameterGuess oneDiode = GuessParameters(m_doc);
+    const vector_t* voltage = m_doc.FindColumn(DOC_TABLE_DATA, 0, 0);
+    const vector_t* current = m_doc.FindColumn(DOC_TABLE_DATA, 1, 0);
+    const ParameterGuess oneDiode = GuessParameters(voltage, current, *fit);
     std::copy(std::begin(flags), std::end(flags), fit->free_flags);
-    if (oneDiode.ran)
-        GuessTwoDiodes(m_doc.FindColumn(DOC_TABLE_DATA, 0, 0),
-                       m_doc.FindColumn(DOC_TABLE_DATA, 1, 0), *fit);
+    if (!oneDiode.ran) return;
+    GuessWithoutSweepThroughZero(voltage, current, oneDiode, *fit);
+    if (FitModelOf(*fit) == FitModel::TwoDiodes) {
+        GuessTwoDiodes(voltage, current, *fit);
+    } else {
+        fit->params[kIs2] = 0;
+        GuessSeriesResistance(voltage, current, *fit);
+    }
 }
 
 void FittingSession::reset() {
@@ -418,34 +444,54 @@ void FittingSession::guess() {
 }
 
 // The range check: ISC [0, 10], RP [0.001, 1e13], IS1 [1e-21, 1], n1 [1, 20],
-// IS2 [0, 1], n2 [1, 20], RS [0, 1e9]. Writes the result text.
+// IS2 [0, 1], n2 [1, 20], RS [0, 1e9]. Writes the result text: the chi line,
+// then the verdict (composeResult).
 bool FittingSession::rangeCheck() {
     const fit_t* fit = fitRecord();
     if (!fit) return false;
     static constexpr double kRange[kParameterCount][2] = {
         {0, 10}, {0.001, 1e13}, {1e-21, 1}, {1, 20}, {0, 1}, {1, 20}, {0, 1e9}};
-    QString failing;
+    m_rangeFailures.clear();
     for (int p = 0; p < kParameterCount; ++p)
         if (!within(fit->params[p], kRange[p][0], kRange[p][1]))
-            failing += QString::fromLatin1(kParameterName[p]);
-
-    m_resultText = QStringLiteral("Chi\u00b2 = ") + fitting::formatTidy(u"%.4e", fit->chi) +
-                   QStringLiteral(" after ") + QString::number(fit->iterations) +
-                   (fit->iterations < 2 ? QStringLiteral(" iteration.\r\n")
-                                        : QStringLiteral(" iterations.\r\n"));
-    if (failing.isEmpty()) {
-        m_resultText += QStringLiteral("OK.");
-        return true;
-    }
-    m_resultText += QStringLiteral("Invalid parameters: ") + failing +
-                    QStringLiteral("\r\nTry to give initial values or fix some parameters.");
-    return false;
+            m_rangeFailures += QString::fromLatin1(kParameterName[p]);
+    composeResult();
+    return m_rangeFailures.isEmpty();
 }
 
-// The fit curve: V[j] = from + j (to - from) / (n - 1), I[j] = the two-diode
-// model (id 82) with the record's seven parameters, temperature and current
-// range; 0 without the model where V and ISC are both 0. Mask bytes and status
-// bytes 0.
+// The result box: what the fit reached and whether it can be trusted. "OK."
+// only when nothing below applies.
+void FittingSession::composeResult() {
+    const fit_t* fit = fitRecord();
+    if (!fit) return;
+    if (m_outcome == Outcome::Failed) {
+        m_resultText = QStringLiteral("The fit failed: ") + m_engineMessage;
+        return;
+    }
+    if (m_outcome == Outcome::Evaluated) {
+        m_resultText = QStringLiteral("All parameters fixed: RMSE = ") +
+                       fitting::formatTidy(u"%.4e", m_rmse) + QStringLiteral(" A over ") +
+                       QString::number(m_usedV.size()) + QStringLiteral(" points.\r\n");
+    } else {
+        m_resultText = QStringLiteral("Chi\u00b2 = ") + fitting::formatTidy(u"%.4e", fit->chi) +
+                       QStringLiteral(" after ") + QString::number(fit->iterations) +
+                       (fit->iterations < 2 ? QStringLiteral(" iteration.\r\n")
+                                            : QStringLiteral(" iterations.\r\n"));
+    }
+    QStringList verdicts;
+    if (!m_rangeFailures.isEmpty())
+        verdicts << QStringLiteral("Invalid parameters: ") + m_rangeFailures +
+                        QStringLiteral("\r\nTry to give initial values or fix some parameters.");
+    if (m_outcome == Outcome::IterationLimit)
+        verdicts << QStringLiteral("The iteration limit was reached: the fit did not converge.");
+    if (!m_poorFit.isEmpty()) verdicts << m_poorFit;
+    m_resultText += verdicts.isEmpty() ? QStringLiteral("OK.") : verdicts.join(QStringLiteral("\r\n"));
+}
+
+// The fit curve: V[j] = from + j (to - from) / (n - 1), I[j] = the current of
+// the record's model (FitCurveCurrent); 0 without the model where V and ISC
+// are both 0. A point the model cannot give is left empty. Mask bytes and
+// status bytes 0.
 void FittingSession::computeFitCurve(double from, double to, int n) {
     const fit_t* fit = fitRecord();
     vector_t& fv = m_doc.data()->fit[0];
@@ -453,17 +499,11 @@ void FittingSession::computeFitCurve(double from, double to, int n) {
     for (int j = 0; j < n; ++j) {
         const double v = from + j * (to - from) / (n - 1);
         double current = 0;
-        if (!(v == 0 && fit->params[0] == 0)) {
-            double params[8];
-            for (int p = 0; p < kParameterCount; ++p) params[p] = fit->params[p];
-            params[7] = 0;
-            double extra[8] = {v, fit->extra[1], fit->extra[2], fit->extra[3], 0, 0, 0, 0};
-            current = ml_model_value(ML_MODEL_TWO_DIODE, params, kParameterCount, extra, v);
-        }
+        if (!(v == 0 && fit->params[0] == 0)) current = FitCurveCurrent(*fit, v);
         fv.values[j] = v;
-        fi.values[j] = current;
         fv.masks[j] = 0;
-        fi.masks[j] = 0;
+        fi.values[j] = std::isfinite(current) ? current : 0.0;
+        fi.masks[j] = std::isfinite(current) ? 0 : ML_MASK_EMPTY;
     }
     fv.status = 0;
     fi.status = 0;
@@ -489,6 +529,91 @@ double FittingSession::callEngine(ml_status& status) {
     return chi;
 }
 
+bool FittingSession::selectPoints() {
+    const vector_t& mv = m_doc.data()->data[0];
+    const vector_t& mi = m_doc.data()->data[1];
+    try {
+        m_usedV.clear();
+        m_usedI.clear();
+        m_usedV.reserve(size_t(mv.count));
+        m_usedI.reserve(size_t(mv.count));
+    } catch (const std::bad_alloc&) {
+        reportError(QStringLiteral("Fitting error: insufficient memory.\r\n"));
+        return false;
+    }
+    for (int i = 0; i < mv.count && i < mi.count; ++i) {
+        if (skipped(mv.masks[i]) || skipped(mi.masks[i])) continue;
+        if (mv.values[i] < m_from) continue;
+        if (mv.values[i] > m_to) break;
+        m_usedV.push_back(mv.values[i]);
+        m_usedI.push_back(mi.values[i]);
+    }
+    return true;
+}
+
+// The root mean square of the measured minus the fitted current over the
+// points in use, and the verdict on it: a curve whose RMSE is above
+// kPoorFitShare of the span of those currents does not describe the data.
+void FittingSession::judgeFit() {
+    const fit_t* fit = fitRecord();
+    m_poorFit.clear();
+    m_rmse = std::numeric_limits<double>::quiet_NaN();
+    if (!fit || m_usedV.empty()) return;
+    double sum = 0;
+    double lo = m_usedI.front(), hi = m_usedI.front();
+    for (size_t k = 0; k < m_usedV.size(); ++k) {
+        const double r = m_usedI[k] - FitCurveCurrent(*fit, m_usedV[k]);
+        sum += r * r;
+        lo = std::fmin(lo, m_usedI[k]);
+        hi = std::fmax(hi, m_usedI[k]);
+    }
+    m_rmse = std::sqrt(sum / double(m_usedV.size()));
+    const double span = hi - lo;
+    if (!std::isfinite(m_rmse) || m_rmse > kPoorFitShare * span) {
+        m_poorFit = QStringLiteral("The fit curve lies far from the data: RMSE = ") +
+                    fitting::formatTidy(u"%.4e", m_rmse) + QStringLiteral(" A.");
+    }
+}
+
+// The reduced chi of the parameters in the record over the points in use,
+// with `freeCount` free parameters (what the engine would have returned).
+double FittingSession::reducedChi(int freeCount) const {
+    const fit_t* fit = fitRecord();
+    const int n = int(m_usedV.size());
+    if (!fit || n - freeCount < 1) return std::numeric_limits<double>::quiet_NaN();
+    double sum = 0;
+    for (int k = 0; k < n; ++k) {
+        double params[ML_FIT_PARAMS];
+        double extra[ML_FIT_PARAMS];
+        std::copy(std::begin(fit->params), std::end(fit->params), params);
+        std::copy(std::begin(fit->extra), std::end(fit->extra), extra);
+        const int m = std::clamp(int(fit->param_count), 0, ML_FIT_PARAMS);
+        const double r = m_usedI[size_t(k)] -
+                         ml_model_value(fit->model_id, params, m, extra, m_usedV[size_t(k)]);
+        sum += m_weights[size_t(k)] * r * r;
+    }
+    return std::sqrt(sum / double(n - freeCount));
+}
+
+// The fitted saturation currents carried back to 300 K, so that Calculate
+// I(V) with the record draws the fitted curve again.
+void FittingSession::storeSaturationCurrentsAt300K() {
+    fit_t* fit = fitRecord();
+    if (!fit) return;
+    const double t = fit->extra[1];
+    const double eg = fit->extra[4];
+    if (!within(t, 1, 1300) || !within(eg, 0.01, 20)) return;
+    const FitModel chosen = FitModelOf(*fit);
+    const double is1 = SaturationCurrentAt300K(fit->params[kIs1], t, eg);
+    if (std::isfinite(is1)) fit->extra[5] = is1;
+    if (IsParameterUsed(chosen, kIs2)) {
+        const double is2 = SaturationCurrentAt300K(fit->params[kIs2], t, eg);
+        if (std::isfinite(is2)) fit->extra[6] = is2;
+    } else if (chosen == FitModel::OneDiodeRs) {
+        fit->extra[6] = 0;
+    }
+}
+
 void FittingSession::fit() {
     if (!m_open || m_doc.busy) return;
     fit_t* fit = fitRecord();
@@ -496,13 +621,13 @@ void FittingSession::fit() {
     m_doc.busy = 1;
     readPage();
 
-    // 2. The free parameters among the record's parameter count.
+    // The free parameters among the record's parameter count.
     const int m = std::clamp(int(fit->param_count), 0, ML_FIT_PARAMS);
     int freeCount = 0;
     for (int i = 0; i < m; ++i)
         if (fit->free_flags[i]) ++freeCount;
 
-    // 3. A report already on the graph asks for the report again.
+    // A report already on the graph asks for the report again.
     pl_graph& graph = m_doc.graph();
     if (!m_showReport) {
         const int texts = std::clamp(int(graph.image.text_count), 0, PL_MAX_ITEMS);
@@ -510,7 +635,7 @@ void FittingSession::fit() {
             if (graph.image.texts[t].owner == fit->id) m_showReport = true;
     }
 
-    // 4. The number of points of the fit curve.
+    // The number of points of the fit curve.
     const int n = m_points;
     if (n < kMinPoints || n > kMaxPoints) {
         reportError(QStringLiteral("Fitting error: invalid number of points.\r\n"));
@@ -518,7 +643,7 @@ void FittingSession::fit() {
         return;
     }
 
-    // 5. The fit columns to n points.
+    // The fit columns to n points.
     m_status.code = 0;
     for (vector_t* c : {&m_doc.data()->fit[0], &m_doc.data()->fit[1]}) {
         if (c->count > n) {
@@ -536,7 +661,7 @@ void FittingSession::fit() {
         }
     }
 
-    // 6. The interval within the graph's bottom axis, From well below To.
+    // The interval within the graph's bottom axis, From well below To.
     const pl_axis& bottom = graph.image.axes[PL_AXIS_BOTTOM];
     if (m_from < bottom.min || m_to > bottom.max || m_from > 0.9 * m_to) {
         m_from = bottom.min;
@@ -544,35 +669,32 @@ void FittingSession::fit() {
         showPage();
     }
 
-    // 7. The fit curve from the start values.
+    // The fit curve from the start values.
     computeFitCurve(m_from, m_to, n);
     m_fitDone = false;
+    m_outcome = Outcome::None;
+    m_poorFit.clear();
+    m_rangeFailures.clear();
+    m_rmse = std::numeric_limits<double>::quiet_NaN();
+    m_engineMessage.clear();
+
+    // The usable measured points inside the interval.
+    if (!selectPoints()) {
+        m_doc.busy = 0;
+        return;
+    }
 
     if (freeCount == 0) {
-        // 8. Nothing to fit: the curve of the given values is the result.
+        // Nothing to fit: the given values are evaluated against the points,
+        // and their curve is the result.
+        m_outcome = Outcome::Evaluated;
+        judgeFit();
+        fit->chi = m_rmse;
         m_fitDone = true;
+        rangeCheck();
+        storeSaturationCurrentsAt300K();
         putFitCurveOnGraph();
     } else {
-        // 9. The usable measured points inside the interval.
-        const vector_t& mv = m_doc.data()->data[0];
-        const vector_t& mi = m_doc.data()->data[1];
-        try {
-            m_usedV.clear();
-            m_usedI.clear();
-            m_usedV.reserve(size_t(mv.count));
-            m_usedI.reserve(size_t(mv.count));
-        } catch (const std::bad_alloc&) {
-            reportError(QStringLiteral("Fitting error: insufficient memory.\r\n"));
-            m_doc.busy = 0;
-            return;
-        }
-        for (int i = 0; i < mv.count && i < mi.count; ++i) {
-            if (skipped(mv.masks[i]) || skipped(mi.masks[i])) continue;
-            if (mv.values[i] < m_from) continue;
-            if (mv.values[i] > m_to) break;
-            m_usedV.push_back(mv.values[i]);
-            m_usedI.push_back(mi.values[i]);
-        }
         if (m_usedV.size() < size_t(kMinFitPoints)) {
             reportError(QStringLiteral("Fitting error: limited fitting interval.\r\n"));
             m_usedV.clear();
@@ -581,25 +703,37 @@ void FittingSession::fit() {
             return;
         }
 
-        // 10. The fit.
+        // The fit.
         m_status.code = 0;
         fit->chi = callEngine(m_status);
 
-        // 11. Parameters out of range: guess and fit once more, without clearing
+        // Parameters out of range: guess and fit once more, without clearing
         // the status code (a failed first fit stays the one reported).
         if (!rangeCheck()) {
             runGuess();
             reset();
             fit->chi = callEngine(m_status);
-            rangeCheck();
         }
 
-        // 12. The outcome.
+        // The outcome.
         if (m_status.code != 0) {
+            m_outcome = Outcome::Failed;
+            composeResult();
             reportWithMessage(QStringLiteral("An error occured during fitting: \r\n"), m_status, 1);
             m_doc.busy = 0;
             return;
         }
+        if (m_engineMessage.startsWith(QStringLiteral("Too many iterations."))) {
+            // The engine stands 1 in for the chi of a fit it stopped: the chi of
+            // the parameters it kept is what the user needs to judge them.
+            m_outcome = Outcome::IterationLimit;
+            fit->chi = reducedChi(freeCount);
+        } else {
+            m_outcome = Outcome::Converged;
+        }
+        judgeFit();
+        rangeCheck();
+        storeSaturationCurrentsAt300K();
         computeFitCurve(m_from, m_to, n);
         m_fitDone = true;
         showPage();
@@ -607,7 +741,6 @@ void FittingSession::fit() {
         if (m_showReport) PutFitReportOnGraph(graph, *fit);
     }
 
-    // 13.
     m_doc.SetModifiedFlag(true);
     m_doc.UpdateAllViews();
     m_doc.busy = 0;

@@ -112,7 +112,7 @@ private:
     double m_rangeMax = 10;
     bool m_changed = false;
     bool m_applied = false;
-    FitModel m_model = FitModel::OneDiode;
+    FitModel m_model = FitModel::Classic;
     std::function<void(FitModel)> m_onModel;
 };
 
@@ -124,7 +124,7 @@ public:
     static constexpr int kMaxPoints = 512;     //!< most points
     static constexpr int kMaxTyped = 20;       //!< characters a box takes when typing
     static constexpr int kMinFitPoints = 3;    //!< fewest usable points inside the interval
-    static constexpr int kFirstFixedOnly = 4;  //!< IS2, n2 and RS are fixed with one diode
+    static constexpr int kFirstFixedOnly = 4;  //!< IS2, n2 (and RS) are fixed with one diode
 
     // The document command "&Fit I(V) Curve..." (32604), once the caller has
     // checked that the active window is the document's graph view. Needs a graph
@@ -135,7 +135,7 @@ public:
     // had) and returns null. Otherwise takes the undo snapshot and opens the
     // pages: fitting points = the fit columns' length, From and To = the graph's
     // bottom-axis range, the parameters and their fixed boxes from the fit
-    // record (IS2, n2 and RS always fixed). `defaults` must outlive the session.
+    // record (the Fixed boxes that the model does not let the user change checked). `defaults` must outlive the session.
     static std::unique_ptr<FittingSession> open(CKovraDoc& doc, FitDefaults& defaults);
 
     ~FittingSession();  // closes the session when it is still open
@@ -167,8 +167,14 @@ public:
     void typeFrom(const QString& typed);
     void typeTo(const QString& typed);
     void typeParameter(Parameter p, const QString& typed);
-    // The fixed boxes of ISC, RP, IS1 and n1; with the two-diode model those
-    // of IS2, n2 and RS too (with one diode they are disabled and stay checked).
+    // A value put into a box whole, as a script does (no typing limit): its
+    // text reads back as exactly that double.
+    void setParameterValue(Parameter p, double value);
+    void setFromValue(double value);
+    void setToValue(double value);
+    // The fixed boxes of ISC, RP, IS1 and n1; of RS with the models that have
+    // series resistance; of IS2 and n2 with two diodes (the others are
+    // disabled and stay checked).
     void setFixed(Parameter p, bool fixed);
     bool isFixedEnabled(Parameter p) const;
     // The model of the fit record (the options page's choice once applied).
@@ -192,6 +198,28 @@ public:
 
     // ---- outcome ----
     bool fitDone() const { return m_fitDone; }  //!< a fit succeeded in this session
+    // How the last Fit ended.
+    enum class Outcome {
+        None,            //!< no fit yet, or it stopped before the engine ran
+        Converged,       //!< the engine ended normally ("Done.")
+        IterationLimit,  //!< the engine stopped at the iteration limit
+        Evaluated,       //!< every parameter was fixed: the values were evaluated
+        Failed           //!< the engine failed (its message says why)
+    };
+    Outcome outcome() const { return m_outcome; }
+    // True only when the engine ended normally, or every parameter was fixed.
+    bool converged() const {
+        return m_outcome == Outcome::Converged || m_outcome == Outcome::Evaluated;
+    }
+    // Root mean square of measured minus fitted current over the points the
+    // last fit used (the fit curve's model at those voltages); NaN when none.
+    double rmse() const { return m_rmse; }
+    // Set when the fit curve lies far from the data (RMSE above 5 % of the
+    // span of the fitted currents): the sentence the result box shows.
+    QString poorFitWarning() const { return m_poorFit; }
+    //! A fit whose RMSE is above this share of the span of the fitted currents
+    //! does not describe its data.
+    static constexpr double kPoorFitShare = 0.05;
     // The engine's message after the last fit ("Done.", "Too many
     // iterations.", a failure), empty when the engine has not run.
     QString engineMessage() const { return m_engineMessage; }
@@ -206,14 +234,18 @@ private:
     void readPage();
     void showPage();
     bool rangeCheck();
+    void composeResult();
+    bool selectPoints();
+    void judgeFit();
+    double reducedChi(int freeCount) const;
+    void storeSaturationCurrentsAt300K();
     void computeFitCurve(double from, double to, int n);
     void putFitCurveOnGraph();
-    void finishBusy();
     double callEngine(ml_status& status);
     // The parameter guess for the record's model.
     void runGuess();
     // The options page's model choice, applied: into the fit record, and the
-    // Fixed boxes of IS2, n2 and RS free (two diodes) or fixed (one diode).
+    // Fixed boxes of IS2, n2 and RS free where the model fits them, else fixed.
     void applyModel(FitModel model);
 
     CKovraDoc& m_doc;
@@ -239,6 +271,10 @@ private:
     double m_to = 0;
 
     QString m_engineMessage;
+    Outcome m_outcome = Outcome::None;
+    QString m_rangeFailures;  // the range check's names of failing parameters
+    QString m_poorFit;
+    double m_rmse = 0;
     std::vector<double> m_usedV;
     std::vector<double> m_usedI;
     // The formulas of the four columns when the session opened (the undo

@@ -1,5 +1,7 @@
 #include "fitting/parameter_guess.h"
 
+#include <cmath>
+
 #include "core/kovra_doc.h"
 #include "core/output.h"
 #include "fitting/pv_performance.h"
@@ -126,6 +128,31 @@ ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current,
     if (within(r.n1, 1, 20)) fit.params[3] = r.n1;
     if (within(r.rs, 0, 1e9)) fit.params[6] = r.rs;
     return r;
+}
+
+void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* current,
+                                  const ParameterGuess& guess, fit_t& fit) {
+    const int n = (voltage && voltage->values && current && current->values &&
+                   current->count == voltage->count)
+                      ? voltage->count
+                      : 0;
+    if (n < 4) return;
+    const double* v = voltage->values;
+    const double* i = current->values;
+    if (!(guess.isc > 0)) {
+        int nearest = 0;
+        for (int k = 1; k < n; ++k)
+            if (std::fabs(v[k]) < std::fabs(v[nearest])) nearest = k;
+        const double isc = std::fmax(0.0, -i[nearest]);
+        if (within(isc, 0, 10)) fit.params[0] = isc;
+    }
+    if (!guess.rpFromLine) {
+        int own = 0;
+        double intercept = 0;
+        double slope = 0;
+        ml_linefit4(v, i, intercept, slope, own);
+        if (own == 0 && slope > 0 && within(1 / slope, 0.001, 1e13)) fit.params[1] = 1 / slope;
+    }
 }
 
 ParameterGuess GuessParameters(CKovraDoc& doc) {

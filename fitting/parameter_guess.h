@@ -43,5 +43,14 @@ struct ParameterGuess {
 // error box) and changes nothing.
 ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current, fit_t& fit);
 
+// For the fits that free ISC and RP (the models with series resistance): where
+// the photovoltaic evaluation found no short circuit (a dark curve, a sweep that
+// starts above 0 V), ISC becomes the current delivered at the point nearest to
+// 0 V (0 when it delivers none); where the short-circuit line gave no RP, RP
+// comes from the slope of the four lowest-voltage points. Each value only when
+// it lies in the range check's range.
+void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* current,
+                                  const ParameterGuess& guess, fit_t& fit);
+
 // The same on a document's first two data columns and its first fit record.
 ParameterGuess GuessParameters(CKovraDoc& doc);

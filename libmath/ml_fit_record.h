@@ -18,6 +18,7 @@ inline constexpr int ML_FIT_RECORD_SIZE = 976;  //!< stored bytes of a fit recor
 inline constexpr int ML_FIT_PARAMS = 8;         //!< parameter slots
 inline constexpr int ML_FIT_TEXT_LEN = 32;      //!< units of the short text fields
 inline constexpr int ML_FIT_FORMULA_LEN = 256;  //!< units of the formula field
+inline constexpr int32_t ML_FIT_VARIANT_ONE_DIODE_RS = 1;  //!< fit_t::model_variant
 
 struct fit_t {
     int32_t id;                                  //!< id of the fitted (current) column
@@ -27,7 +28,10 @@ struct fit_t {
     char16_t formula[ML_FIT_FORMULA_LEN];        //!< empty in documents
     char16_t param_count_text[ML_FIT_TEXT_LEN];  //!< empty in documents
     int32_t param_count;                         //!< leading parameters that take part in the fit
-    int32_t reserved0;                           //!< zero
+    //! How model 83 is fitted: 0 as its parameter count and free flags say
+    //! (and zero in every file written before this field had a meaning);
+    //! ML_FIT_VARIANT_ONE_DIODE_RS: one diode with series resistance, IS2 held at 0.
+    int32_t model_variant;
     double params[ML_FIT_PARAMS];                //!< model parameters (see above)
     double errors[ML_FIT_PARAMS];                //!< standard errors written by the fit
     int32_t free_flags[ML_FIT_PARAMS];           //!< 1 = fitted, 0 = held fixed
@@ -49,6 +53,7 @@ static_assert(offsetof(fit_t, second_text) == 72);
 static_assert(offsetof(fit_t, formula) == 136);
 static_assert(offsetof(fit_t, param_count_text) == 648);
 static_assert(offsetof(fit_t, param_count) == 712);
+static_assert(offsetof(fit_t, model_variant) == 716);
 static_assert(offsetof(fit_t, params) == 720);
 static_assert(offsetof(fit_t, errors) == 784);
 static_assert(offsetof(fit_t, free_flags) == 848);

@@ -168,6 +168,7 @@ TEST_F(DocFileTest, RecordsAreStoredByteForByte) {
     f.id = 2;
     f.model_id = 82;
     f.param_count = 7;
+    f.model_variant = 1;
     for (int i = 0; i < 8; ++i) {
         f.params[i] = 1.5 + i;
         f.errors[i] = 0.25 * i;
@@ -200,6 +201,7 @@ TEST_F(DocFileTest, RecordsAreStoredByteForByte) {
     fit.i32(0, 2);
     fit.i32(4, 82);
     fit.i32(712, 7);
+    fit.i32(716, 1);  // the model variant
     for (int i = 0; i < 8; ++i) {
         fit.f64(720 + 8 * i, 1.5 + i);
         fit.f64(784 + 8 * i, 0.25 * i);
@@ -354,6 +356,13 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
         std::function<void(CKovraDoc&)> check;
     } cases[] = {
         {"new.ivm", {}, [](CKovraDoc& d) { EXPECT_EQ(d.GetColumnLength(0, 0), 51); }},
+        // A document from before the fit record's model choice.
+        {"classic_fit.ivm", {}, [](CKovraDoc& d) {
+             const fit_t& fit = d.data()->fits[0];
+             EXPECT_EQ(fit.model_id, 81);
+             EXPECT_EQ(fit.param_count, 4);
+             EXPECT_EQ(fit.model_variant, 0);
+         }},
         {"version_3000.ivm", version, {}},
         {"version_2fff.ivm", {}, {}},
         {"software_upper_case.ivm", {}, {}},

@@ -86,14 +86,16 @@ TEST(NewDocument, HasHeaderColumnsAndFitRecordOfANewDocument) {
 
     const fit_t& f = d.fits[0];
     EXPECT_EQ(f.id, 2);
-    EXPECT_EQ(f.model_id, 81);
-    EXPECT_EQ(f.param_count, 4);
+    // One diode with series resistance: model 83 with IS2 and n2 held.
+    EXPECT_EQ(f.model_id, 83);
+    EXPECT_EQ(f.param_count, 7);
+    EXPECT_EQ(f.model_variant, ML_FIT_VARIANT_ONE_DIODE_RS);
     const double params[8] = {0.001, 1e6, 1e-12, 1, 0, 2, 10, 0};
     const double extra[8] = {0, 300, -10, 10, 1.12, 1e-12, 1e-12, 0};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(f.params[i], params[i]) << i;
         EXPECT_EQ(f.extra[i], extra[i]) << i;
-        EXPECT_EQ(f.free_flags[i], 1);
+        EXPECT_EQ(f.free_flags[i], i == 4 || i == 5 ? 0 : 1) << i;
         EXPECT_EQ(f.errors[i], 0.0);
     }
     EXPECT_EQ(f.iterations, 256);

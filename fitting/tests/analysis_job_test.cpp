@@ -33,15 +33,26 @@ TEST(Analysis, FitsTheExampleAsTheSessionDoes) {
     EXPECT_EQ(r.status, QStringLiteral("Done."));
     EXPECT_TRUE(r.result.endsWith(QStringLiteral("OK.")));
     EXPECT_TRUE(r.report.startsWith(QStringLiteral("Current-Voltage Characteristic\r\n\r\n")));
-    // The guess fixed ISC and RP; the fit kept them.
-    EXPECT_EQ(r.guess.free_flags[0], 0);
+    // A text file is a new document: one diode with series resistance, whose
+    // guess fixes nothing; ISC then comes from the fit.
+    EXPECT_EQ(r.model, FitModel::OneDiodeRs);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.guess.free_flags[0], 1);
     EXPECT_EQ(r.guess.params[0], 0.7605);
-    EXPECT_EQ(r.fit.params[0], 0.7605);
+    EXPECT_NEAR(r.fit.params[0], 0.76026, 1e-5);
     EXPECT_EQ(r.fit.extra[1], 306.15);
     EXPECT_EQ(r.usedPoints, 26);
     EXPECT_GT(r.rmse, 0.0);
     EXPECT_LT(r.rmse, 0.05);
     EXPECT_TRUE(r.log.front().endsWith(QStringLiteral("Data read from file: 26 lines.")));
+}
+
+TEST(Analysis, DocumentsSavedBeforeTheModelChoiceFitTheClassicModel) {
+    const std::string old = std::string(JM_TEST_DATA_DIR) + "/ivm/classic_fit.ivm";
+    const AnalysisResult r = RunAnalysis(QString::fromStdString(old), AnalysisOptions{});
+    ASSERT_TRUE(r.sessionOpened);
+    EXPECT_EQ(r.model, FitModel::Classic);
+    EXPECT_EQ(r.fit.model_id, 81);
 }
 
 TEST(Analysis, IsTheSameOnEveryRun) {
@@ -54,7 +65,7 @@ TEST(Analysis, IsTheSameOnEveryRun) {
 TEST(Analysis, OptionsReachTheirBoxes) {
     AnalysisOptions o = exampleOptions();
     o.guess = false;
-    o.startValues = {{0, QStringLiteral("0.76")}, {1, QStringLiteral("50")}};
+    o.startValues = {{0, 0.76}, {1, 50.0}};
     o.fixed = {0, 1};
     o.points = QStringLiteral("31");
     o.iterations = QStringLiteral("50");
@@ -97,8 +108,8 @@ TEST(Analysis, FailuresCarryTheProgramsMessage) {
 
     // An interval without points: the fit fails with the session's message.
     AnalysisOptions o;
-    o.from = QStringLiteral("-0.2");
-    o.to = QStringLiteral("-0.15");
+    o.from = -0.2;
+    o.to = -0.15;
     const AnalysisResult limited = RunAnalysis(QString::fromStdString(kExample), o);
     EXPECT_TRUE(limited.sessionOpened);
     EXPECT_FALSE(limited.fitDone);
@@ -138,7 +149,9 @@ TEST(Batch, RowsAreThoseOfSingleAnalysesInFileOrder) {
     }
     EXPECT_NE(rows[3].find("Current-Voltage data not valid"), std::string::npos);
     EXPECT_EQ(BatchCsvHeader(),
-              "file,outcome,ISC,VOC,IM,VM,PM,FF,fitISC,RP,IS1,n1,IS2,n2,RS,chi,iterations,status");
+              "file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),"
+              "IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),"
+              "converged,rmse (A),sISC (A),sRP (Ohm),sIS1 (A),sn1,sIS2 (A),sn2,sRS (Ohm)");
 }
 
 TEST(Batch, StopWritesTheRowsOfTheFilesAlreadyRun) {
@@ -168,7 +181,7 @@ TEST(Batch, CsvFieldsAreQuotedWhenNeeded) {
     AnalysisResult r;
     r.failure = QStringLiteral("a, \"b\"\r\nc");
     EXPECT_EQ(BatchCsvRow(QStringLiteral("x,y.txt"), r),
-              "\"x,y.txt\",,,,,,,,,,,,,,,,,\"a, \"\"b\"\" c\"");
+              "\"x,y.txt\",,,,,,,,,,,,,,,,,\"a, \"\"b\"\" c\",,,,,,,,,,,,");
 }
 
 }  // namespace

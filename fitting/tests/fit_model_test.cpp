@@ -61,19 +61,20 @@ void chooseModel(FittingSession& s, FitModel model) {
 TEST(FitModelChoice, CaptionsNamesAndRecords) {
     EXPECT_EQ(FitModelCaptions(),
               (QStringList{QStringLiteral("One diode (ISC, RP, IS1, n1)"),
+                           QStringLiteral("One diode with series resistance (ISC, RP, IS1, n1, RS)"),
                            QStringLiteral("Two diodes with series resistance")}));
     FitModel m = FitModel::TwoDiodes;
     EXPECT_TRUE(FitModelFromName(QStringLiteral("one-diode"), m));
-    EXPECT_EQ(m, FitModel::OneDiode);
+    EXPECT_EQ(m, FitModel::Classic);
     EXPECT_TRUE(FitModelFromName(QStringLiteral("two-diode"), m));
     EXPECT_EQ(m, FitModel::TwoDiodes);
     EXPECT_FALSE(FitModelFromName(QStringLiteral("Two-Diode"), m));
 
-    // A file may hold any model id: only 83 is the two-diode fit.
+    // A file may hold any model id: only 83 is a fit with series resistance.
     fit_t fit{};
     for (int id : {0, 7, 81, 82, 84}) {
         fit.model_id = id;
-        EXPECT_EQ(FitModelOf(fit), FitModel::OneDiode) << id;
+        EXPECT_EQ(FitModelOf(fit), FitModel::Classic) << id;
     }
     fit.params[4] = 5e-9;
     fit.free_flags[4] = 1;
@@ -81,19 +82,30 @@ TEST(FitModelChoice, CaptionsNamesAndRecords) {
     EXPECT_EQ(fit.model_id, 83);
     EXPECT_EQ(fit.param_count, 7);
     EXPECT_EQ(FitModelOf(fit), FitModel::TwoDiodes);
-    SetFitModel(fit, FitModel::OneDiode);
+    SetFitModel(fit, FitModel::Classic);
     EXPECT_EQ(fit.model_id, 81);
     EXPECT_EQ(fit.param_count, 4);
     EXPECT_EQ(fit.params[4], 5e-9);
     EXPECT_EQ(fit.free_flags[4], 1);
+    // One diode with series resistance holds the second diode at 0.
+    SetFitModel(fit, FitModel::OneDiodeRs);
+    EXPECT_EQ(fit.model_id, 83);
+    EXPECT_EQ(fit.param_count, 7);
+    EXPECT_EQ(fit.model_variant, ML_FIT_VARIANT_ONE_DIODE_RS);
+    EXPECT_EQ(fit.params[4], 0.0);
+    EXPECT_EQ(fit.free_flags[4], 0);
+    EXPECT_EQ(FitModelOf(fit), FitModel::OneDiodeRs);
+    SetFitModel(fit, FitModel::TwoDiodes);
+    EXPECT_EQ(fit.model_variant, 0);
 }
 
 TEST(FitModelChoice, OptionsPageSetsTheRecordAndTheFixedBoxes) {
     Fixture f;
+    SetFitModel(f.fit(), FitModel::Classic);  // a document saved before the choice
     auto s = f.open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->optionsPage().model(), FitModel::OneDiode);
-    EXPECT_EQ(s->model(), FitModel::OneDiode);
+    EXPECT_EQ(s->optionsPage().model(), FitModel::Classic);
+    EXPECT_EQ(s->model(), FitModel::Classic);
     for (int p = 0; p < FittingSession::kParameterCount; ++p)
         EXPECT_EQ(s->isFixedEnabled(FittingSession::Parameter(p)), p < 4) << p;
 
@@ -118,7 +130,7 @@ TEST(FitModelChoice, OptionsPageSetsTheRecordAndTheFixedBoxes) {
     EXPECT_FALSE(s->isFixed(FittingSession::kRs));
 
     // Back to one diode: IS2, n2 and RS fixed and out of reach again.
-    chooseModel(*s, FitModel::OneDiode);
+    chooseModel(*s, FitModel::Classic);
     EXPECT_EQ(f.fit().model_id, 81);
     EXPECT_EQ(f.fit().param_count, 4);
     for (int p = FittingSession::kIs2; p <= FittingSession::kRs; ++p) {
@@ -127,10 +139,21 @@ TEST(FitModelChoice, OptionsPageSetsTheRecordAndTheFixedBoxes) {
         s->setFixed(parameter, false);
         EXPECT_TRUE(s->isFixed(parameter));
     }
+
+    // One diode with series resistance: RS free again, the second diode held
+    // at 0 whatever its box said.
+    s->typeParameter(FittingSession::kIs2, QStringLiteral("1e-6"));
+    chooseModel(*s, FitModel::OneDiodeRs);
+    EXPECT_EQ(s->parameterText(FittingSession::kIs2), QStringLiteral("0"));
+    EXPECT_TRUE(s->isFixedEnabled(FittingSession::kRs));
+    EXPECT_FALSE(s->isFixed(FittingSession::kRs));
+    EXPECT_TRUE(s->isFixed(FittingSession::kIs2));
+    EXPECT_FALSE(s->isFixedEnabled(FittingSession::kN2));
 }
 
 TEST(FitModelChoice, SessionWithoutAFitLeavesTheRecordsModel) {
     Fixture f;
+    SetFitModel(f.fit(), FitModel::Classic);
     auto s = f.open();
     chooseModel(*s, FitModel::TwoDiodes);
     EXPECT_EQ(f.fit().model_id, 83);

@@ -18,10 +18,13 @@ struct Fixture {
     FitDefaults defaults;
     std::unique_ptr<CKovraDoc> doc = env.newDocument();
 
+    // The session as it fits the classic one-diode model (documents saved
+    // before the model choice, and --model classic).
     Fixture() {
         EXPECT_TRUE(fittest::loadExample(*doc));
         doc->graph().image.width_px = 800;
         doc->graph().image.height_px = 600;
+        SetFitModel(fit(), FitModel::Classic);
     }
     std::unique_ptr<FittingSession> open() { return FittingSession::open(*doc, defaults); }
     fit_t& fit() { return doc->data()->fits[0]; }
@@ -255,14 +258,15 @@ TEST(FittingSessionFit, AllParametersFixedDrawsTheCurveAsASuccess) {
     s->fit();
     EXPECT_TRUE(s->fitDone());
     EXPECT_EQ(s->engineMessage(), QString());
-    EXPECT_EQ(s->resultText(), QString());
+    EXPECT_TRUE(s->resultText().startsWith(QStringLiteral("All parameters fixed: RMSE = ")));
     EXPECT_EQ(f.doc->graph().image.curve_count, 2);
+    // The classic fit's curve: one diode without series resistance.
     double params[8] = {0.76, 1e6, 1e-12, 1, 0, 2, 10, 0};
     double extra[8] = {0.2, 300, -10, 10, 0, 0, 0, 0};
     const vector_t& fv = f.doc->data()->fit[0];
     const int j = 30;
     EXPECT_EQ(f.doc->data()->fit[1].values[j],
-              ml_model_value(ML_MODEL_TWO_DIODE, params, 7, extra, fv.values[j]));
+              ml_model_value(ML_MODEL_ONE_DIODE, params, 4, extra, fv.values[j]));
     const std::string after = fittest::dataBytes(*f.doc);
     s->close();
     EXPECT_EQ(fittest::dataBytes(*f.doc), after);
@@ -289,9 +293,13 @@ TEST(FittingSessionFit, IterationLimitCountsAsSuccess) {
     s->fit();
     EXPECT_TRUE(s->fitDone());
     EXPECT_EQ(s->engineMessage(), QStringLiteral("Too many iterations."));
-    EXPECT_EQ(f.fit().chi, 1.0);
+    // The chi of the parameters kept, not the engine's stand-in of 1.
+    EXPECT_NE(f.fit().chi, 1.0);
+    EXPECT_GT(f.fit().chi, 0.0);
     EXPECT_EQ(f.fit().iterations, 1);
-    EXPECT_TRUE(s->resultText().startsWith(QStringLiteral("Chi\u00b2 = 1 after 1 iteration.\r\n")));
+    EXPECT_TRUE(s->resultText().contains(QStringLiteral(
+        " after 1 iteration.\r\nThe iteration limit was reached: the fit did not converge.")));
+    EXPECT_FALSE(s->resultText().contains(QStringLiteral("OK.")));
     EXPECT_TRUE(f.messages().isEmpty());
 }
 
@@ -485,6 +493,7 @@ TEST(FitReport, TooLongTextRemovesTheReport) {
     }
     const double values[7] = {0.1, 1.1, 0.3, 1.7, 0.3, 1.9, 0.7};
     for (int p = 0; p < 7; ++p) fit.params[p] = values[p];
+    SetFitModel(fit, FitModel::TwoDiodes);  // every parameter in the text
     const std::u16string fixedFormat = ml_fixed_format();
     ml_set_fixed_format(u"%.25f");  // every value 31 characters long
     PutFitReportOnGraph(f.doc->graph(), fit);

@@ -315,7 +315,7 @@ QWidget* FitterSheet::makeOptionsPage() {
     m_model = new QComboBox(page);
     m_model->addItems(FitModelCaptions());
     connect(m_model, &QComboBox::activated, this, [this, &options](int index) {
-        const FitModel model = index == 1 ? FitModel::TwoDiodes : FitModel::OneDiode;
+        const FitModel model = FitModelAt(index);
         if (model == options.model()) return;
         options.setModel(model);
         m_apply->setEnabled(options.isChanged());
@@ -420,7 +420,7 @@ void FitterSheet::showOptions() {
     const FittingOptionsPage& options = m_session.optionsPage();
     for (int b = 0; b < FittingOptionsPage::kBoxCount; ++b)
         showText(m_options[b], options.text(static_cast<FittingOptionsPage::Box>(b)));
-    m_model->setCurrentIndex(options.model() == FitModel::TwoDiodes ? 1 : 0);
+    m_model->setCurrentIndex(FitModelIndex(options.model()));
     m_apply->setEnabled(options.isChanged());
 }
 

@@ -47,6 +47,8 @@ class FitterSheetTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A new document fits one diode with series resistance: the Fixed boxes
+    // of ISC, RP, IS1, n1 and RS may change, those of IS2 and n2 stay checked.
     void opensWithThreePagesAndTheOneDiodeModel() {
         Sheet s;
         QVERIFY(s.sheet && s.exposed);
@@ -56,13 +58,16 @@ private slots:
         QCOMPARE(pages->tabText(0), QStringLiteral("Fiiting Parameters"));
         QCOMPARE(pages->tabText(1), QStringLiteral("Mask and Smooth"));
         QCOMPARE(pages->tabText(2), QStringLiteral("Fitting Options"));
-        QCOMPARE(s.sheet->modelBox()->currentText(), QStringLiteral("One diode (ISC, RP, IS1, n1)"));
-        QCOMPARE(s.sheet->modelBox()->count(), 2);
+        QCOMPARE(s.sheet->modelBox()->currentText(),
+                 QStringLiteral("One diode with series resistance (ISC, RP, IS1, n1, RS)"));
+        QCOMPARE(s.sheet->modelBox()->count(), 3);
+        QCOMPARE(s.sheet->modelBox()->itemText(0), QStringLiteral("One diode (ISC, RP, IS1, n1)"));
         QVERIFY(!s.sheet->applyButton()->isEnabled());
         for (int p = 0; p < FittingSession::kParameterCount; ++p) {
             QCheckBox* fixed = s.sheet->fixedBox(FittingSession::Parameter(p));
-            QCOMPARE(fixed->isEnabled(), p < FittingSession::kFirstFixedOnly);
-            if (p >= FittingSession::kFirstFixedOnly) QVERIFY(fixed->isChecked());
+            const bool secondDiode = p == FittingSession::kIs2 || p == FittingSession::kN2;
+            QCOMPARE(fixed->isEnabled(), !secondDiode);
+            if (secondDiode) QVERIFY(fixed->isChecked());
         }
         QCOMPARE(s.sheet->optionBox(FittingOptionsPage::kIterations)->text(),
                  QStringLiteral("256"));
@@ -80,9 +85,10 @@ private slots:
         QTest::keyClick(model, Qt::Key_Down);  // keyboard choice, as a user would
         QCOMPARE(model->currentText(), QStringLiteral("Two diodes with series resistance"));
         QVERIFY(s.sheet->applyButton()->isEnabled());
-        QCOMPARE(s.fit().model_id, 81);  // nothing before Apply
+        QCOMPARE(FitModelOf(s.fit()), FitModel::OneDiodeRs);  // nothing before Apply
 
         QTest::mouseClick(s.sheet->applyButton(), Qt::LeftButton);
+        QCOMPARE(FitModelOf(s.fit()), FitModel::TwoDiodes);
         QCOMPARE(s.fit().model_id, 83);
         QCOMPARE(s.fit().param_count, 7);
         QVERIFY(!s.sheet->applyButton()->isEnabled());

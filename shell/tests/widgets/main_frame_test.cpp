@@ -764,8 +764,9 @@ private slots:
         CKovraDoc* doc = onlyDocument();
         onNextDialog<FitterSheet>([](FitterSheet* d) {
             d->showPage(FitterSheet::kOptionsPage);
-            d->modelBox()->setCurrentIndex(1);
-            emit d->modelBox()->activated(1);
+            const int two = FitModelIndex(FitModel::TwoDiodes);
+            d->modelBox()->setCurrentIndex(two);
+            emit d->modelBox()->activated(two);
             d->applyOptions();
             d->showPage(FitterSheet::kParametersPage);
             d->guess();
@@ -796,7 +797,7 @@ private slots:
             d->reject();
         });
         QVERIFY(frame()->runCommand(Cmd::FitCurve));
-        QCOMPARE(shownModel, 1);
+        QCOMPARE(shownModel, FitModelIndex(FitModel::TwoDiodes));
         QVERIFY(rsChangeable);
     }
 

@@ -5,6 +5,10 @@ new.ivm is the file `junctiometer-cli new -o new.ivm` writes (44637 bytes: two
 data and two fit columns of 51 points). Each damaged file changes one thing;
 core/tests/doc_file_test.cpp lists what the reader must say about each.
 
+classic_fit.ivm is a whole document as new documents were written before the
+fit record had a model choice (model 81, four parameters): it opens with the
+classic one-diode fit.
+
 Run from this folder: python3 make_corpus.py
 """
 
