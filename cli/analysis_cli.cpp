@@ -17,10 +17,17 @@ const char kAnalysisOptionsHelp[] =
     "  --delimiter tab|semicolon|space   field delimiter\n"
     "  --skip N               lines to skip at the start\n"
     "  --titles | --no-titles whether the first line holds titles\n"
-    "Session (typed into the boxes as given):\n"
-    "  --model one-diode|two-diode  options page: the model, \"One diode (ISC, RP,\n"
-    "                         IS1, n1)\" (default) or \"Two diodes with series\n"
-    "                         resistance\" (all seven parameters fitted)\n"
+    "Session (numbers are read whole: \"%.17g\" texts keep every digit):\n"
+    "  --model one-diode-rs|classic|two-diode\n"
+    "                         options page: the model. one-diode-rs: one diode with\n"
+    "                         series resistance (ISC, RP, IS1, n1, RS; IS2 held at 0),\n"
+    "                         what a new document fits; classic: the four-parameter\n"
+    "                         one-diode fit (ISC, RP, IS1, n1) without RS, whose fit\n"
+    "                         curve has no RS and no second diode (\"one-diode\" is\n"
+    "                         the same); two-diode: all seven parameters. Without\n"
+    "                         --model an .ivm document is fitted with its own model\n"
+    "                         (classic for documents saved before the choice\n"
+    "                         existed), a text file with one-diode-rs\n"
     "  --iterations N         options page: maximum number of iterations (10..512)\n"
     "  --damping L            options page: starting damping (1e-12..1e12)\n"
     "  --tolerance T          options page: tolerance\n"
@@ -30,8 +37,8 @@ const char kAnalysisOptionsHelp[] =
     "  --smooth K             mask page: smooth with 2K+1 points\n"
     "  --no-guess             do not press Guess\n"
     "  --start NAME=VALUE,... start values (isc, rp, is1, n1, is2, n2, rs)\n"
-    "  --fix NAMES            check the Fixed boxes (isc, rp, is1, n1; is2, n2 and rs\n"
-    "                         too with two diodes, else they are always fixed)\n"
+    "  --fix NAMES            check the Fixed boxes (isc, rp, is1, n1; rs with the\n"
+    "                         models with RS; is2 and n2 with two diodes)\n"
     "  --points N             \"Fitting points\" of the fit curve (7..512)\n"
     "  --from V, --to V       the fitting interval (V)\n"
     "  --report-on-graph      write the fit report onto the graph\n"
@@ -44,21 +51,28 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// A number option's text, checked.
-QString numberText(const Args& args, const std::string& name) {
-    const std::string value = *args.value(name);
-    if (!parseNumber(value)) throw UsageError{name + " needs a number: " + value};
-    return text(value);
+// The box text of a number: "%.17g", which a box reads back as exactly the
+// number given, however many digits it was written with.
+QString exactText(double value) {
+    return text(formatG17(value));
 }
 
-// "A:B" with two numbers.
+// A number option, read whole and checked.
+double numberValue(const Args& args, const std::string& name) {
+    const std::string value = *args.value(name);
+    const auto number = parseNumber(value);
+    if (!number) throw UsageError{name + " needs a number: " + value};
+    return *number;
+}
+
+// "A:B" with two numbers, as box texts.
 std::pair<QString, QString> numberPair(const Args& args, const std::string& name) {
     const std::string value = *args.value(name);
     const size_t colon = value.find(':');
-    if (colon == std::string::npos || !parseNumber(value.substr(0, colon)) ||
-        !parseNumber(value.substr(colon + 1)))
-        throw UsageError{name + " needs two numbers A:B: " + value};
-    return {text(value.substr(0, colon)), text(value.substr(colon + 1))};
+    const auto a = colon == std::string::npos ? std::nullopt : parseNumber(value.substr(0, colon));
+    const auto b = colon == std::string::npos ? std::nullopt : parseNumber(value.substr(colon + 1));
+    if (!a || !b) throw UsageError{name + " needs two numbers A:B: " + value};
+    return {exactText(*a), exactText(*b)};
 }
 
 std::vector<std::string> splitList(const std::string& s) {
@@ -112,11 +126,11 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
     if (args.has("--no-titles")) o.readTitles = false;
     if (auto folder = args.value("--settings")) o.settingsFolder = text(*folder);
 
-    if (args.value("--temp")) o.temperature = *args.number("--temp");
+    if (args.value("--temp")) o.temperature = numberValue(args, "--temp");
     if (auto name = args.value("--model")) {
         FitModel model;
         if (!FitModelFromName(text(*name), model))
-            throw UsageError{"--model must be one-diode or two-diode: " + *name};
+            throw UsageError{"--model must be one-diode-rs, classic or two-diode: " + *name};
         o.model = model;
     }
     if (args.value("--iterations")) {
@@ -124,8 +138,8 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         if (*n < 0) throw UsageError{"--iterations must be 0 or more"};
         o.iterations = text(*args.value("--iterations"));
     }
-    if (args.value("--damping")) o.damping = numberText(args, "--damping");
-    if (args.value("--tolerance")) o.tolerance = numberText(args, "--tolerance");
+    if (args.value("--damping")) o.damping = exactText(numberValue(args, "--damping"));
+    if (args.value("--tolerance")) o.tolerance = exactText(numberValue(args, "--tolerance"));
     if (args.value("--range")) {
         const auto range = numberPair(args, "--range");
         o.rangeMin = range.first;
@@ -143,19 +157,21 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         if (*n < 0) throw UsageError{"--points must be 0 or more"};
         o.points = text(*args.value("--points"));
     }
-    if (args.value("--from")) o.from = numberText(args, "--from");
-    if (args.value("--to")) o.to = numberText(args, "--to");
+    if (args.value("--from")) o.from = numberValue(args, "--from");
+    if (args.value("--to")) o.to = numberValue(args, "--to");
     for (const std::string& list : args.values("--start")) {
         for (const std::string& item : splitList(list)) {
             const size_t eq = item.find('=');
             const int index =
                 eq == std::string::npos ? -1 : ParameterIndexOf(text(item.substr(0, eq)));
-            if (index < 0 || !parseNumber(item.substr(eq + 1)))
+            const auto value =
+                index < 0 ? std::nullopt : parseNumber(std::string_view(item).substr(eq + 1));
+            if (!value)
                 throw UsageError{
                     "--start needs NAME=VALUE with NAME one of isc, rp, is1, n1, is2, "
                     "n2, rs: " +
                     item};
-            o.startValues.emplace_back(index, text(item.substr(eq + 1)));
+            o.startValues.emplace_back(index, *value);
         }
     }
     for (const std::string& list : args.values("--fix")) {
@@ -185,6 +201,26 @@ void writePerformance(Json& json, const PvPerformance& p) {
     json.key("ocIndex").value(p.ocIndex);
     json.key("mpIndex").value(p.mpIndex);
     json.endObject();
+}
+
+void writeFitOutcome(Json& json, const AnalysisResult& r) {
+    json.key("model").value(FitModelName(r.model).toStdString());
+    json.key("cells").value(1);
+    json.key("converged").value(r.fitDone && r.converged);
+    json.key("warning").value(r.warning.toStdString());
+    json.key("errors").beginArray();
+    for (int k = 0; k < 7; ++k) json.value(r.fit.free_flags[k] ? r.fit.errors[k] : 0.0);
+    json.endArray();
+    json.key("used").beginArray();
+    for (int k = 0; k < 7; ++k) json.value(IsParameterUsed(r.model, k));
+    json.endArray();
+    json.key("is300").beginArray();
+    json.value(r.fit.extra[5]);
+    if (IsParameterUsed(r.model, 4) || r.model == FitModel::OneDiodeRs)
+        json.value(r.fit.extra[6]);
+    else
+        json.null();
+    json.endArray();
 }
 
 std::string messageText(const QString& message) {

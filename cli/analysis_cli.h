@@ -28,6 +28,10 @@ void parseSize(const std::string& text, int& width, int& height);
 
 void writePerformance(Json& json, const PvPerformance& performance);
 
+// The keys that say what was fitted and how far it can be trusted: "model",
+// "cells", "converged", "warning", "errors", "used", "is300".
+void writeFitOutcome(Json& json, const AnalysisResult& result);
+
 // A program message for standard error: line ends inside become "\n", the
 // last one goes.
 std::string messageText(const QString& message);

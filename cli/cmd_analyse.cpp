@@ -11,6 +11,7 @@
 #include "core/doc_file.h"
 #include "core/kovra_doc.h"
 #include "fitting/analysis_job.h"
+#include "fitting/fit_model.h"
 #include "platform/graph_export.h"
 
 namespace {
@@ -25,8 +26,11 @@ const std::string kUsage =
         "the PV performances, opens the fitting session, applies the options page\n"
         "values given, masks and smooths when asked, presses Guess, types the start\n"
         "values and checks the Fixed boxes given, presses Fit and closes the session\n"
-        "with OK. Exit status 1 when the file, the session or the fit fails (the\n"
-        "program's message on standard error).\n"
+        "with OK. With every parameter fixed the given values are evaluated: the fit\n"
+        "curve and the RMSE over the points in use. Exit status 1 when the file, the\n"
+        "session or the fit fails, when the fit stopped at the iteration limit, or when\n"
+        "its curve lies far from the data (RMSE above 5 % of the span of the fitted\n"
+        "currents); the program's message goes to standard error.\n"
         "\n") +
     cli::kAnalysisOptionsHelp +
     "Output:\n"
@@ -34,7 +38,14 @@ const std::string kUsage =
     "  --plot OUT             export the graph (.png, .svg, .pdf or .bmp) at --size\n"
     "  --json                 {\"performance\": PERF, \"guess\": FIT, \"fit\": FIT,\n"
     "                         \"status\", \"result\", \"report\", \"rmse\", \"usedPoints\",\n"
-    "                         \"log\": [the output-log lines]}\n";
+    "                         \"model\", \"cells\", \"converged\", \"warning\",\n"
+    "                         \"errors\": [7 standard errors, 0 for held ones],\n"
+    "                         \"used\": [7 booleans: the parameter belongs to the model],\n"
+    "                         \"is300\": [IS1, IS2 carried back to 300 K; null where the\n"
+    "                         model has no IS2], \"log\": [the output-log lines]}\n"
+    "                         The fitted IS1 and IS2 are at the fit's temperature;\n"
+    "                         the document keeps them at 300 K too (extra 5 and 6),\n"
+    "                         which is what compute takes.\n";
 
 void writeText(std::ostream& out, const AnalysisResult& r) {
     const PvPerformance& p = r.performance;
@@ -47,12 +58,26 @@ void writeText(std::ostream& out, const AnalysisResult& r) {
     }
     static const char* const kNames[] = {"ISC (A)", "RP (Ohms)", "IS1 (A)",  "n1",
                                          "IS2 (A)", "n2",        "RS (Ohms)"};
-    out << "Fitted parameters:\n";
-    for (int k = 0; k < 7; ++k)
-        out << "  " << kNames[k] << std::string(11 - std::string(kNames[k]).size(), ' ')
-            << cli::formatG17(r.fit.params[k]) << (r.fit.free_flags[k] ? "" : "  (fixed)") << "\n";
+    out << "Model: " << FitModelCaption(r.model).toStdString() << "\n";
+    out << "Fitted parameters (IS1, IS2 at " << cli::formatG17(r.fit.extra[1]) << " K):\n";
+    for (int k = 0; k < 7; ++k) {
+        out << "  " << kNames[k] << std::string(11 - std::string(kNames[k]).size(), ' ');
+        if (!IsParameterUsed(r.model, k)) {
+            out << "not used\n";
+            continue;
+        }
+        out << cli::formatG17(r.fit.params[k]);
+        if (!r.fit.free_flags[k])
+            out << "  (fixed)";
+        else if (r.fit.errors[k] > 0)
+            out << "  +/- " << cli::formatG17(r.fit.errors[k]);
+        out << "\n";
+    }
+    out << "  IS1 @ 300 K " << cli::formatG17(r.fit.extra[5]) << "\n";
+    if (IsParameterUsed(r.model, 4)) out << "  IS2 @ 300 K " << cli::formatG17(r.fit.extra[6]) << "\n";
     out << "Status: " << r.status.toStdString() << "\n";
     out << "Result: " << cli::messageText(r.result) << "\n";
+    out << "Converged: " << (r.converged ? "yes" : "no") << "\n";
     out << "RMSE:   " << cli::formatG17(r.rmse) << " A over " << r.usedPoints << " points\n";
 }
 
@@ -70,6 +95,7 @@ void writeJson(std::ostream& out, const AnalysisResult& r) {
     json.key("report").value(r.report.toStdString());
     json.key("rmse").value(r.rmse);
     json.key("usedPoints").value(r.usedPoints);
+    cli::writeFitOutcome(json, r);
     json.key("log").beginArray();
     for (const QString& line : r.log) json.value(line.toStdString());
     json.endArray();

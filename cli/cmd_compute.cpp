@@ -1,6 +1,8 @@
 // junctiometer-cli compute: Calculation > Calculate I(V) on a new document.
 #include <QFileInfo>
 #include <QString>
+#include <cmath>
+#include <map>
 #include <memory>
 
 #include "cli/analysis_cli.h"
@@ -8,7 +10,10 @@
 #include "cli/cli.h"
 #include "core/doc_file.h"
 #include "core/kovra_doc.h"
+#include "fitting/box_text.h"
+#include "fitting/fit_model.h"
 #include "fitting/iv_calculation.h"
+#include "libmath/ml_model.h"
 #include "fitting/pv_performance.h"
 
 namespace {
@@ -16,18 +21,23 @@ namespace {
 const char kUsage[] =
     "Usage: junctiometer-cli compute [--isc A] [--rp OHM] [--is1 A] [--n1 N] [--is2 A]\n"
     "                                [--n2 N] [--rs OHM] [--temp K] [--eg EV] [--from V]\n"
-    "                                [--to V] [--points N] [-o OUT.ivm|OUT.txt]\n"
-    "                                [--settings DIR] [--json]\n"
+    "                                [--to V] [--points N] [--is-at-temperature]\n"
+    "                                [-o OUT.ivm|OUT.txt] [--settings DIR] [--json]\n"
     "\n"
     "Calculation > Calculate I(V) on a new document: the \"I(V) Calculation\" dialog\n"
     "opens with the document's values (ISC 0.001 A, RP 1e6 Ohms, IS1 and IS2 1e-12 A at\n"
     "300 K, n1 1, n2 2, RS 10 Ohms, 300 K, 1.12 eV, 51 points from 0 to 1 V), the\n"
-    "given boxes are typed in as written, then Apply and OK. The two-diode model is\n"
-    "evaluated at each voltage; IS1 and IS2 are the 300 K values, scaled to the\n"
-    "temperature (and rescaled when the band gap changes). Prints one row per line:\n"
-    "voltage, tab, current. A validation failure prints its message, exit 1.\n"
+    "given values are entered whole (every digit of a \"%.17g\" text counts), then\n"
+    "Apply and OK. The two-diode model is evaluated at each voltage. --is1 and --is2\n"
+    "are saturation currents at 300 K, as the dialog's boxes are: they are scaled to\n"
+    "the temperature (and rescaled when the band gap differs from 1.12 eV). The IS1\n"
+    "and IS2 that `analyse` reports are at the fit's temperature; give them with\n"
+    "--is-at-temperature (or give its \"is300\" values without it) to draw the fitted\n"
+    "curve again. Prints one row per line: voltage, tab, current. A validation\n"
+    "failure prints its message, exit 1.\n"
     "\n"
     "  --isc --rp --is1 --n1 --is2 --n2 --rs --temp --eg   the parameter boxes\n"
+    "  --is-at-temperature          --is1 and --is2 are at --temp, not at 300 K\n"
     "  --from V --to V --points N   the sweep (3 to 512 points)\n"
     "  -o OUT                       save the document (.ivm) or export its data\n"
     "                               columns (.txt, with the settings' delimiter)\n"
@@ -51,13 +61,26 @@ constexpr BoxOption kBoxes[] = {
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> valueOptions = {"-o", "--settings"};
     for (const BoxOption& b : kBoxes) valueOptions.push_back(b.name);
-    cli::Args args(argv, valueOptions, {});
+    cli::Args args(argv, valueOptions, {"--is-at-temperature"});
     if (!args.positional().empty())
         throw cli::UsageError{"unexpected argument " + args.positional().front()};
+    // Every number is read whole and put into its box as "%.17g", which the box
+    // reads back as exactly that number.
+    std::map<IvCalculation::Box, double> given;
     for (const BoxOption& b : kBoxes) {
-        if (auto v = args.value(b.name); v && !cli::parseNumber(*v))
-            throw cli::UsageError{std::string(b.name) + " needs a number: " + *v};
+        const auto v = args.value(b.name);
+        if (!v) continue;
+        if (b.box == IvCalculation::kPoints) {
+            const auto n = args.integer(b.name);
+            if (*n < 0 || *n > 999999) throw cli::UsageError{"--points must be 0 to 999999"};
+            given[b.box] = double(*n);
+            continue;
+        }
+        const auto number = cli::parseNumber(*v);
+        if (!number) throw cli::UsageError{std::string(b.name) + " needs a number: " + *v};
+        given[b.box] = *number;
     }
+    const bool atTemperature = args.has("--is-at-temperature");
     const auto target = args.value("-o");
     QString suffix;
     if (target) {
@@ -75,8 +98,21 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         return cli::kExitFailed;
     }
     const bool calculated = RunCalculateIvCommand(*doc, [&](IvCalculation& dialog) {
-        for (const BoxOption& b : kBoxes)
-            if (auto v = args.value(b.name)) dialog.typeText(b.box, QString::fromStdString(*v));
+        for (const auto& [box, value] : given)
+            dialog.setText(box, QString::fromStdString(cli::formatG17(value)));
+        if (atTemperature) {
+            // The boxes hold 300 K values: carry the given currents back from T,
+            // undoing the band-gap rescaling that Apply makes when Eg changed.
+            const double t = fitting::readRealBox(dialog.text(IvCalculation::kTemperature));
+            const double eg = fitting::readRealBox(dialog.text(IvCalculation::kBandgap));
+            const double rescale = std::exp((dialog.lastBandgap() - eg) / ML_KT300);
+            for (IvCalculation::Box box : {IvCalculation::kIs1, IvCalculation::kIs2}) {
+                const auto it = given.find(box);
+                if (it == given.end()) continue;
+                const double at300 = SaturationCurrentAt300K(it->second, t, eg) / rescale;
+                dialog.setText(box, QString::fromStdString(cli::formatG17(at300)));
+            }
+        }
         dialog.apply();
         dialog.ok();
     });

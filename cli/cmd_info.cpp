@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "cli/doc_json.h"
 #include "core/kovra_doc.h"
+#include "fitting/fit_model.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ void writeText(std::ostream& out, const doc_data_t& d, const plot_t& g) {
     out << "Columns:\n";
     for (int i = 0; i < d.data_count; ++i) writeColumnLine(out, "data", d.data[i]);
     for (int i = 0; i < d.fit_count; ++i) writeColumnLine(out, "fit ", d.fit[i]);
-    out << "Fit record:      model " << f.model_id << ", " << f.param_count << " parameters:";
+    out << "Fit record:      model " << f.model_id << " ("
+        << FitModelName(FitModelOf(f)).toStdString() << "), " << f.param_count << " parameters:";
     for (int i = 0; i < ML_FIT_PARAMS; ++i) out << " " << cli::formatG17(f.params[i]);
     out << "\n                 T " << cli::formatG17(f.extra[1]) << " K, chi "
         << cli::formatG17(f.chi) << ", " << f.iterations << " iterations\n";

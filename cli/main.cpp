@@ -18,8 +18,13 @@ void printOverview(std::ostream& out) {
     for (const auto& [name, command] : cli::commandTable())
         out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ')
             << command.summary << "\n";
-    out << "\nRun 'junctiometer-cli COMMAND --help' for a command's options.\n"
+    out << "\nRun 'junctiometer-cli COMMAND --help' for a command's options; --version\n"
+           "prints the program's version.\n"
            "Exit status: 0 success, 1 the job failed, 2 usage error.\n";
+}
+
+void printVersion(std::ostream& out) {
+    out << "junctiometer-cli (Junctiometer) " << JM_VERSION << "\n";
 }
 
 // Qt's own diagnostics (such as the offscreen platform's note about a missing
@@ -57,6 +62,10 @@ int main(int argc, char* argv[]) {
         printOverview(std::cout);
         return cli::kExitOk;
     }
+    if (name == "--version") {
+        printVersion(std::cout);
+        return cli::kExitOk;
+    }
     auto& table = cli::commandTable();
     auto it = table.find(name);
     if (it == table.end()) {
@@ -70,6 +79,10 @@ int main(int argc, char* argv[]) {
             if (a == "--") break;
             if (a == "--help" || a == "-h") {
                 std::cout << it->second.usage;
+                return cli::kExitOk;
+            }
+            if (a == "--version") {
+                printVersion(std::cout);
                 return cli::kExitOk;
             }
         }

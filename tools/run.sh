@@ -10,6 +10,7 @@ fi
 out="out"
 mkdir -p "$out"
 echo "No display found: analysing $example with junctiometer-cli instead."
-"$build/cli/junctiometer-cli" analyse "$example" -o "$out/example.ivm" \
+# The example was measured at 33 degrees C.
+"$build/cli/junctiometer-cli" analyse "$example" --temp 306.15 -o "$out/example.ivm" \
     --plot "$out/example.png" | tee "$out/example-report.txt"
 echo "Report: $out/example-report.txt, document: $out/example.ivm, graph: $out/example.png"

@@ -114,9 +114,10 @@ TEST(InfoCommand, JsonDescribesANewDocument) {
              "\"stats\":[{\"computed\":false,\"sorted\":false,\"points\":0,\"min\":0,\"max\":0,"
              "\"sum\":0,\"mean\":0,\"median\":0,\"rms\":0,\"variance\":0,\"stdDev\":0,"
              "\"varCoeff\":0,\"skewness\":0,\"kurtosis\":0}",
-             "\"fitRecord\":{\"id\":2,\"modelId\":81,\"paramCount\":4,"
+             "\"fitRecord\":{\"id\":2,\"modelId\":83,\"paramCount\":7,"
+             "\"model\":\"one-diode-rs\","
              "\"params\":[0.001,1000000,9.9999999999999998e-13,1,0,2,10,0],"
-             "\"errors\":[0,0,0,0,0,0,0,0],\"free\":[1,1,1,1,1,1,1,1],"
+             "\"errors\":[0,0,0,0,0,0,0,0],\"free\":[1,1,1,1,0,0,1,1],"
              "\"extra\":[0,300,-10,10,1.1200000000000001,9.9999999999999998e-13,"
              "9.9999999999999998e-13,0],\"iterations\":256,\"damping\":10,\"chi\":0,"
              "\"points\":51}",
@@ -142,7 +143,9 @@ TEST(InfoCommand, TextSummary) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "Document number: 1\n"));
     EXPECT_TRUE(contains(r.out, "data A  \"V (V)\"  id 1, 51 points, format %.3f"));
-    EXPECT_TRUE(contains(r.out, "model 81, 4 parameters"));
+    EXPECT_TRUE(contains(r.out, "model 83 (one-diode-rs), 7 parameters"));
+    auto old = cli({"info", kCorpus + "classic_fit.ivm"});
+    EXPECT_TRUE(contains(old.out, "model 81 (classic), 4 parameters")) << old.out;
     EXPECT_TRUE(contains(r.out, "2 curves"));
 }
 

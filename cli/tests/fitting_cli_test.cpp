@@ -86,8 +86,16 @@ TEST(AnalyseCommand, JsonOfTheExample) {
     EXPECT_EQ(jsonValue(r.out, "ocIndex"), "23");
     EXPECT_TRUE(has(r.out, "\"result\":\"Chi\xc2\xb2 = "));
     EXPECT_TRUE(has(r.out, " iterations.\\r\\nOK.\""));
-    EXPECT_TRUE(has(
-        r.out, "\"report\":\"Current-Voltage Characteristic\\r\\n\\r\\nISC (A) = 0.7605 (fixed)"));
+    // One diode with series resistance: ISC is fitted, the second diode unused.
+    EXPECT_TRUE(
+        has(r.out, "\"report\":\"Current-Voltage Characteristic\\r\\n\\r\\nISC (A) = 0.76026"));
+    EXPECT_TRUE(has(r.out, "IS2 (A) = not used  ;  n2 = not used"));
+
+    // The classic fit fixes ISC at the guess.
+    auto classic = cli({"analyse", kExample, "--temp", "306.15", "--model", "classic", "--json"});
+    ASSERT_EQ(classic.exitCode, 0) << classic.err;
+    EXPECT_TRUE(has(classic.out,
+                    "\"report\":\"Current-Voltage Characteristic\\r\\n\\r\\nISC (A) = 0.7605 (fixed)"));
 }
 
 TEST(AnalyseCommand, SavesTheDocumentAndReportsFailures) {
@@ -183,7 +191,7 @@ TEST(BatchCommand, RowsMatchSingleAnalyses) {
     for (int k = 1; k <= 5; ++k) {
         SCOPED_TRACE(k);
         const auto f = csvFields(rows[size_t(k)]);
-        ASSERT_EQ(f.size(), 18u);
+        ASSERT_EQ(f.size(), 30u);
         EXPECT_EQ(f[0], args[size_t(k)]);
         EXPECT_EQ(f[1], "0");
         EXPECT_EQ(f[2], jsonValue(single.out, "isc"));
@@ -192,7 +200,7 @@ TEST(BatchCommand, RowsMatchSingleAnalyses) {
         EXPECT_EQ(f[17], "Done.");
     }
     const auto failed = csvFields(rows[6]);
-    EXPECT_EQ(failed.back(),
+    EXPECT_EQ(failed[17],
               "Current-Voltage data not valid (Please verify the ASCII file content).");
 
     args.push_back("--quiet");
@@ -245,7 +253,7 @@ TEST(BatchCommand, InterruptLeavesWholeRows) {
     for (size_t k = 1; k < rows.size(); ++k) {
         SCOPED_TRACE(k);
         const auto f = csvFields(rows[k]);
-        ASSERT_EQ(f.size(), 18u);
+        ASSERT_EQ(f.size(), 30u);
         EXPECT_EQ(f[0], args[k + 4]);
         EXPECT_EQ(f[17], "Done.");
     }

@@ -25,8 +25,8 @@ TEST(AnalyseTwoDiode, FitsAllSevenParametersOfTheExample) {
     EXPECT_TRUE(has(r.out, "\"free\":[1,1,1,1,1,1,1,"));
     EXPECT_NEAR(std::stod(jsonValue(r.out, "rmse")), 6.9154e-4, 1e-8);
 
-    // The one-diode default is unchanged.
-    auto one = cli({"analyse", kExample, "--temp", "306.15", "--json"});
+    // The classic one-diode fit is what "one-diode" names.
+    auto one = cli({"analyse", kExample, "--temp", "306.15", "--model", "classic", "--json"});
     ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(fitValue(one.out, "modelId"), "81");
     EXPECT_EQ(fitValue(one.out, "paramCount"), "4");
@@ -45,8 +45,8 @@ TEST(AnalyseTwoDiode, SecondDiodeFixedAtZero) {
     auto text = cli({"analyse", kExample, "--temp", "306.15", "--model", "two-diode", "--fix",
                      "is2,n2", "--start", "is2=0"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    // The model keeps saturation currents from 1e-42 A up (IS2 = 0 is that).
-    EXPECT_TRUE(has(text.out, "  IS2 (A)    1e-42  (fixed)\n"));
+    // IS2 = 0 stays 0: no second diode at all.
+    EXPECT_TRUE(has(text.out, "  IS2 (A)    0  (fixed)\n"));
     EXPECT_TRUE(has(text.out, "RMSE:   0.00077300"));
 }
 
@@ -54,9 +54,9 @@ TEST(AnalyseTwoDiode, RejectsAnUnknownModel) {
     for (const char* name : {"three-diode", "Two-Diode", ""}) {
         auto r = cli({"analyse", kExample, "--model", name});
         EXPECT_EQ(r.exitCode, 2) << name;
-        EXPECT_TRUE(has(r.err, "--model must be one-diode or two-diode")) << r.err;
+        EXPECT_TRUE(has(r.err, "--model must be one-diode-rs, classic or two-diode")) << r.err;
     }
-    EXPECT_TRUE(has(cli({"analyse", "--help"}).out, "--model one-diode|two-diode"));
+    EXPECT_TRUE(has(cli({"analyse", "--help"}).out, "--model one-diode-rs|classic|two-diode"));
 }
 
 // A document saved after a two-diode fit is analysed again with that model.
@@ -101,11 +101,15 @@ TEST(BatchTwoDiode, RowsMatchTheSingleAnalysis) {
     for (size_t k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
         const auto f = csvFields(rows[k]);
-        ASSERT_EQ(f.size(), 18u);
+        ASSERT_EQ(f.size(), 30u);
         EXPECT_EQ(f[8], params.substr(1));  // fitISC
         EXPECT_GT(std::stod(f[12]), 1e-5);  // IS2, fitted
         EXPECT_EQ(f[15], fitValue(single.out, "chi"));
         EXPECT_EQ(f[17], "Done.");
+        EXPECT_EQ(f[18], "two-diode");
+        EXPECT_EQ(f[21], "true");                              // converged
+        EXPECT_EQ(f[22], jsonValue(single.out, "rmse"));     // rmse (A)
+        EXPECT_GT(std::stod(f[29]), 0.0);                      // sRS
     }
 }
 

@@ -1,0 +1,156 @@
+// What the command line reports about a fit: the model fitted by default, the
+// classic fit on request, converged and RMSE, exit status 1 for a fit that did
+// not converge, numbers read whole, the saturation currents at 300 K and
+// `compute --is-at-temperature`, the model-82 current past the root finder's
+// rounds, and --version.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "cli_test_support.h"
+
+namespace {
+
+using namespace clitest;
+
+// The numbers of a JSON array of numbers that follows `key` (first occurrence
+// at or after `from`).
+std::vector<double> jsonNumbers(const std::string& json, const std::string& key, size_t from = 0) {
+    const size_t at = json.find("\"" + key + "\":[", from);
+    if (at == std::string::npos) return {};
+    const size_t start = at + key.size() + 4;
+    std::vector<double> out;
+    for (const std::string& f : csvFields(json.substr(start, json.find(']', start) - start)))
+        out.push_back(f == "null" ? NAN : std::stod(f));
+    return out;
+}
+
+TEST(AnalyseResults, DefaultFitsOneDiodeWithSeriesResistanceToTheOptimum) {
+    auto r = cli({"analyse", kExample, "--temp", "306.15", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(jsonValue(r.out, "model"), "\"one-diode-rs\"");
+    EXPECT_EQ(jsonValue(r.out, "cells"), "1");
+    EXPECT_EQ(jsonValue(r.out, "converged"), "true");
+    EXPECT_LE(std::stod(jsonValue(r.out, "rmse")), 7.7302e-4);
+    const size_t fit = r.out.find("\"fit\":");
+    const std::vector<double> params = jsonNumbers(r.out, "params", fit);
+    ASSERT_EQ(params.size(), 8u);
+    EXPECT_EQ(params[4], 0.0);
+    EXPECT_NEAR(params[6], 0.03655, 2e-4);
+    const std::vector<double> errors = jsonNumbers(r.out, "errors", r.out.find("\"converged\""));
+    ASSERT_EQ(errors.size(), 7u);
+    EXPECT_GT(errors[6], 0.0);  // RS was fitted
+    EXPECT_EQ(errors[4], 0.0);  // IS2 was held
+    const std::vector<double> is300 = jsonNumbers(r.out, "is300");
+    ASSERT_EQ(is300.size(), 2u);
+    EXPECT_LT(is300[0], params[2]);  // 306 K -> 300 K: a smaller saturation current
+    EXPECT_EQ(is300[1], 0.0);
+
+    auto text = cli({"analyse", kExample, "--temp", "306.15"});
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(has(text.out, "  IS2 (A)    not used\n"));
+    EXPECT_TRUE(has(text.out, "Converged: yes\n"));
+}
+
+TEST(AnalyseResults, ClassicFitKeepsItsNumbersAndMarksUnusedParameters) {
+    auto r = cli({"analyse", kExample, "--temp", "306.15", "--model", "classic", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(jsonValue(r.out, "model"), "\"classic\"");
+    EXPECT_TRUE(has(r.out, "\"used\":[true,true,true,true,false,false,false]"));
+    EXPECT_TRUE(has(r.out, "RS (Ohms) = not used"));
+    EXPECT_FALSE(has(r.out, "RS (Ohms) = 10 (fixed)"));
+    // The name of the specified fit is an alias of classic.
+    auto alias = cli({"analyse", kExample, "--temp", "306.15", "--model", "one-diode", "--json"});
+    EXPECT_EQ(jsonValue(alias.out, "rmse"), jsonValue(r.out, "rmse"));
+}
+
+TEST(AnalyseResults, FitThatDoesNotConvergeFailsWithItsChi) {
+    auto r = cli({"analyse", kExample, "--temp", "306.15", "--model", "two-diode", "--iterations",
+                  "10", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(jsonValue(r.out, "converged"), "false");
+    EXPECT_EQ(jsonValue(r.out, "status"), "\"Too many iterations.\"");
+    EXPECT_TRUE(has(r.out, "The iteration limit was reached: the fit did not converge."));
+    EXPECT_FALSE(has(r.out, "OK."));
+    EXPECT_NE(jsonValue(r.out, "chi", r.out.find("\"fit\":")), "1");
+    EXPECT_TRUE(has(r.err, "The iteration limit was reached"));
+}
+
+TEST(AnalyseResults, AllParametersFixedAreEvaluated) {
+    auto r = cli({"analyse", kExample, "--temp", "306.15", "--no-guess", "--start",
+                  "isc=0.7602623,rp=52.8898,is1=3.106846e-7,n1=1.477268,rs=0.0365469", "--fix",
+                  "isc,rp,is1,n1,rs", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(jsonValue(r.out, "usedPoints"), "26");
+    EXPECT_NEAR(std::stod(jsonValue(r.out, "rmse")), 7.7301e-4, 1e-7);
+    EXPECT_TRUE(has(r.out, "All parameters fixed: RMSE = "));
+}
+
+TEST(NumberArguments, AreReadWhole) {
+    auto c = cli({"compute", "--isc", "7.6049999999999995e-1", "--points", "5", "--json"});
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_TRUE(has(c.out, "\"params\":[0.76049999999999995,"));
+
+    auto a = cli({"analyse", kExample, "--no-guess", "--start", "is1=3.1068459178507583e-07",
+                  "--fix", "isc,rp,is1,n1,rs", "--json"});
+    const size_t fit = a.out.find("\"fit\":");
+    ASSERT_NE(fit, std::string::npos) << a.err;
+    EXPECT_EQ(jsonNumbers(a.out, "params", fit).at(2), 3.1068459178507583e-07);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* option;
+    } const cases[] = {
+        {{"compute", "--isc", "0.7x"}, "--isc"},
+        {{"compute", "--rs", ""}, "--rs"},
+        {{"analyse", kExample, "--damping", "1e"}, "--damping"},
+        {{"analyse", kExample, "--start", "rs=0,5"}, "--start"},
+        {{"analyse", kExample, "--temp", "300K"}, "--temp"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.option);
+        auto r = cli(k.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(has(r.err, k.option)) << r.err;
+    }
+}
+
+TEST(ComputeResults, SaturationCurrentsAtTheTemperature) {
+    // The same diode given at 300 K and, scaled, at 350 K draws the same curve.
+    const double t = 350, eg = 1.12, k = 8.6173429e-5;
+    const double factor =
+        t * t * t / 2.7e7 * std::exp((t * k / 0.0258520287 - 1) * eg / (t * k));
+    char atT[40];
+    std::snprintf(atT, sizeof atT, "%.17g", 1e-9 * factor);
+    auto at300 = cli({"compute", "--temp", "350", "--is1", "1e-9", "--rs", "0.05", "--json"});
+    auto given = cli({"compute", "--temp", "350", "--is1", atT, "--is-at-temperature", "--rs",
+                      "0.05", "--json"});
+    ASSERT_EQ(at300.exitCode, 0) << at300.err;
+    ASSERT_EQ(given.exitCode, 0) << given.err;
+    const auto a = jsonNumbers(at300.out, "current");
+    const auto b = jsonNumbers(given.out, "current");
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[j], b[j], 1e-12 + 1e-9 * std::fabs(a[j]));
+    EXPECT_NEAR(jsonNumbers(given.out, "extra").at(5), 1e-9, 1e-22);
+}
+
+TEST(ModelResults, Model82PastTheRootFindersRounds) {
+    // A cell with a large series resistance, whose interpolation rounds run out
+    // between 0.41 V and 0.55 V: the current is still the true one.
+    auto r = cli({"model", "--id", "82", "--params", "0.5,100,1e-10,1.2,0,2,1", "--extra", "0,300",
+                  "0.453"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NEAR(std::stod(r.out), -0.221570, 1e-6);
+}
+
+TEST(Version, EveryCommandPrintsIt) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"analyse", "--version"}, {"model", "--version"}}) {
+        auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(has(r.out, "junctiometer-cli (Junctiometer) ")) << r.out;
+    }
+}
+
+}  // namespace
