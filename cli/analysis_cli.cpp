@@ -214,6 +214,24 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     json.key("used").beginArray();
     for (int k = 0; k < 7; ++k) json.value(IsParameterUsed(r.model, k));
     json.endArray();
+    const FitUncertainty& u = r.uncertainty;
+    json.key("ci95").beginArray();
+    for (int k = 0; k < 7; ++k) {
+        if (!IsParameterUsed(r.model, k) || !r.fitDone) {
+            json.null();
+            continue;
+        }
+        json.beginArray().value(u.low[k]).value(u.high[k]).endArray();
+    }
+    json.endArray();
+    json.key("correlationNames").beginArray();
+    if (u.valid)
+        for (int p : u.free) json.value(ParameterName(p).toStdString());
+    json.endArray();
+    json.key("correlation").beginArray();
+    if (u.valid)
+        for (const auto& row : u.correlation) json.array(row);
+    json.endArray();
     json.key("is300").beginArray();
     json.value(r.fit.extra[5]);
     if (IsParameterUsed(r.model, 4) || r.model == FitModel::OneDiodeRs)

@@ -41,6 +41,9 @@ const std::string kUsage =
     "                         \"model\", \"cells\", \"converged\", \"warning\",\n"
     "                         \"errors\": [7 standard errors, 0 for held ones],\n"
     "                         \"used\": [7 booleans: the parameter belongs to the model],\n"
+    "                         \"ci95\": [7 [low, high] pairs, null for unused ones],\n"
+    "                         \"correlation\": [matrix of the free parameters],\n"
+    "                         \"correlationNames\": [their names],\n"
     "                         \"is300\": [IS1, IS2 carried back to 300 K; null where the\n"
     "                         model has no IS2], \"log\": [the output-log lines]}\n"
     "                         The fitted IS1 and IS2 are at the fit's temperature;\n"
@@ -78,6 +81,7 @@ void writeText(std::ostream& out, const AnalysisResult& r) {
     out << "Status: " << r.status.toStdString() << "\n";
     out << "Result: " << cli::messageText(r.result) << "\n";
     out << "Converged: " << (r.converged ? "yes" : "no") << "\n";
+    if (r.uncertainty.valid) out << cli::messageText(UncertaintyText(r.fit, r.uncertainty)) << "\n";
     out << "RMSE:   " << cli::formatG17(r.rmse) << " A over " << r.usedPoints << " points\n";
 }
 

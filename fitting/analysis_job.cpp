@@ -141,6 +141,9 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     result.rmse = session->rmse();
     if (const fit_t* fit = session->fitRecord()) result.fit = *fit;
     result.usedPoints = int(session->usedVoltages().size());
+    if (result.fitDone)
+        result.uncertainty = EstimateUncertainty(result.fit, session->usedVoltages(),
+                                                 session->usedCurrents());
     if (!result.fitDone) {
         result.failure = lastBoxSince(ui, boxesBeforeFit);
         if (result.failure.isEmpty()) result.failure = result.status;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fitting/fit_model.h"
+#include "fitting/fit_uncertainty.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_fit_record.h"
 
@@ -86,6 +87,9 @@ struct AnalysisResult {
     // fit used (the fit curve's model at their voltages); NaN when none.
     double rmse = 0;
     int usedPoints = 0;
+    // Standard errors, 95 % intervals and correlations of the free parameters
+    // over the points the fit used (valid only after a fit that ran to its end).
+    FitUncertainty uncertainty;
     QStringList log;  //!< the output log, line by line
 };
 

@@ -47,10 +47,17 @@ TEST(AnalyseResults, DefaultFitsOneDiodeWithSeriesResistanceToTheOptimum) {
     EXPECT_LT(is300[0], params[2]);  // 306 K -> 300 K: a smaller saturation current
     EXPECT_EQ(is300[1], 0.0);
 
+    // Uncertainty: 95 % intervals around each used parameter, correlations of
+    // the five free ones.
+    EXPECT_TRUE(has(r.out, "\"correlationNames\":[\"ISC\",\"RP\",\"IS1\",\"n1\",\"RS\"]"));
+    EXPECT_TRUE(has(r.out, "\"ci95\":[["));
+    EXPECT_TRUE(has(r.out, "\"correlation\":[[1,"));
+
     auto text = cli({"analyse", kExample, "--temp", "306.15"});
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_TRUE(has(text.out, "  IS2 (A)    not used\n"));
     EXPECT_TRUE(has(text.out, "Converged: yes\n"));
+    EXPECT_TRUE(has(text.out, "Standard errors and 95 % intervals (21 degrees of freedom):\n"));
 }
 
 TEST(AnalyseResults, ClassicFitKeepsItsNumbersAndMarksUnusedParameters) {
