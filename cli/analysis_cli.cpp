@@ -8,7 +8,8 @@ namespace cli {
 const std::vector<std::string> kAnalysisValueOptions = {
     "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
     "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
-    "--range",     "--temp", "--settings", "--size",       "--model"};
+    "--range",     "--temp", "--settings", "--size",       "--model",   "--area",
+    "--irradiance"};
 const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
                                                  "--report-on-graph"};
 
@@ -42,6 +43,8 @@ const char kAnalysisOptionsHelp[] =
     "  --points N             \"Fitting points\" of the fit curve (7..512)\n"
     "  --from V, --to V       the fitting interval (V)\n"
     "  --report-on-graph      write the fit report onto the graph\n"
+    "  --area CM2             the cell's area: current density and efficiency\n"
+    "  --irradiance W_PER_M2  the irradiance for the efficiency (default 1000)\n"
     "  --size WxH             the graph window's size (default 800x600)\n"
     "  --settings DIR         take \"options.par\" and \"plotdef.par\" from DIR\n";
 
@@ -184,6 +187,14 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         }
     }
     o.reportOnGraph = args.has("--report-on-graph");
+    if (args.value("--area")) {
+        o.area = numberValue(args, "--area");
+        if (!(o.area > 0)) throw UsageError{"--area must be above 0 (cm2)"};
+    }
+    if (args.value("--irradiance")) {
+        o.irradiance = numberValue(args, "--irradiance");
+        if (!(o.irradiance > 0)) throw UsageError{"--irradiance must be above 0 (W/m2)"};
+    }
     if (auto size = args.value("--size")) parseSize(*size, o.width, o.height);
     return o;
 }
@@ -232,6 +243,25 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     if (u.valid)
         for (const auto& row : u.correlation) json.array(row);
     json.endArray();
+    const PvFigures& f = r.figures;
+    json.key("figures");
+    if (!f.valid) {
+        json.null();
+    } else {
+        json.beginObject();
+        json.key("isc").value(f.isc);
+        json.key("voc").value(f.voc);
+        json.key("pmax").value(f.pmax);
+        json.key("vmp").value(f.vmp);
+        json.key("imp").value(f.imp);
+        json.key("ff").value(f.ff);
+        json.key("jsc");
+        f.hasArea ? json.value(f.jsc) : json.null();
+        json.key("efficiency");
+        f.hasArea ? json.value(f.efficiency) : json.null();
+        json.key("method").value(f.method.toStdString());
+        json.endObject();
+    }
     json.key("is300").beginArray();
     json.value(r.fit.extra[5]);
     if (IsParameterUsed(r.model, 4) || r.model == FitModel::OneDiodeRs)

@@ -41,6 +41,10 @@ const std::string kUsage =
     "                         \"model\", \"cells\", \"converged\", \"warning\",\n"
     "                         \"errors\": [7 standard errors, 0 for held ones],\n"
     "                         \"used\": [7 booleans: the parameter belongs to the model],\n"
+    "                         \"figures\": {\"isc\", \"voc\", \"pmax\", \"vmp\", \"imp\",\n"
+    "                         \"ff\", \"jsc\", \"efficiency\", \"method\"} (null for a\n"
+    "                         curve without them; jsc in mA/cm2 and efficiency in %\n"
+    "                         with --area, else null),\n"
     "                         \"ci95\": [7 [low, high] pairs, null for unused ones],\n"
     "                         \"correlation\": [matrix of the free parameters],\n"
     "                         \"correlationNames\": [their names],\n"
@@ -58,6 +62,17 @@ void writeText(std::ostream& out, const AnalysisResult& r) {
             << "\n  IM (A)  " << cli::formatG17(p.im) << "   VM (V)  " << cli::formatG17(p.vm)
             << "\n  PM (W)  " << cli::formatG17(p.pm) << "   FF (%)  " << cli::formatG17(p.ff)
             << "\n";
+    }
+    const PvFigures& f = r.figures;
+    if (f.valid) {
+        out << "Key figures (" << f.method.toStdString() << "):\n"
+            << "  ISC (A) " << cli::formatG17(f.isc) << "   VOC (V) " << cli::formatG17(f.voc)
+            << "\n  IMP (A) " << cli::formatG17(f.imp) << "   VMP (V) " << cli::formatG17(f.vmp)
+            << "\n  PMAX (W) " << cli::formatG17(f.pmax) << "   FF (%) " << cli::formatG17(f.ff)
+            << "\n";
+        if (f.hasArea)
+            out << "  Jsc (mA/cm2) " << cli::formatG17(f.jsc) << "   efficiency (%) "
+                << cli::formatG17(f.efficiency) << "\n";
     }
     static const char* const kNames[] = {"ISC (A)", "RP (Ohms)", "IS1 (A)",  "n1",
                                          "IS2 (A)", "n2",        "RS (Ohms)"};

@@ -144,6 +144,20 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     if (result.fitDone)
         result.uncertainty = EstimateUncertainty(result.fit, session->usedVoltages(),
                                                  session->usedCurrents());
+    {
+        const doc_data_t& d = *doc->data();
+        std::vector<double> v, i;
+        for (int k = 0; k < d.data[0].count && k < d.data[1].count; ++k) {
+            const uint8_t mv = d.data[0].masks[k] & 0x0F, mi = d.data[1].masks[k] & 0x0F;
+            if (mv == ML_MASK_EMPTY || mi == ML_MASK_EMPTY || mv == ML_MASK_MASKED ||
+                mi == ML_MASK_MASKED)
+                continue;
+            v.push_back(d.data[0].values[k]);
+            i.push_back(d.data[1].values[k]);
+        }
+        result.figures = EvaluatePvFigures(v, i, result.fitDone ? &result.fit : nullptr,
+                                           options.area, options.irradiance);
+    }
     if (!result.fitDone) {
         result.failure = lastBoxSince(ui, boxesBeforeFit);
         if (result.failure.isEmpty()) result.failure = result.status;

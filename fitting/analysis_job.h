@@ -19,6 +19,7 @@
 
 #include "fitting/fit_model.h"
 #include "fitting/fit_uncertainty.h"
+#include "fitting/pv_figures.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_fit_record.h"
 
@@ -59,6 +60,10 @@ struct AnalysisOptions {
     std::vector<std::pair<int, double>> startValues;
     std::vector<int> fixed;
     bool reportOnGraph = false;
+    // The cell's area (cm2; 0: none) and the irradiance (W/m2), for current
+    // density and efficiency.
+    double area = 0;
+    double irradiance = 1000;
     // The graph window's size in pixels.
     int width = 800;
     int height = 600;
@@ -90,6 +95,9 @@ struct AnalysisResult {
     // Standard errors, 95 % intervals and correlations of the free parameters
     // over the points the fit used (valid only after a fit that ran to its end).
     FitUncertainty uncertainty;
+    // ISC, VOC and the maximum-power point from local fits (the fitted model
+    // where the points do not reach), with current density and efficiency.
+    PvFigures figures;
     QStringList log;  //!< the output log, line by line
 };
 

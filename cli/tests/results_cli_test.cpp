@@ -53,6 +53,17 @@ TEST(AnalyseResults, DefaultFitsOneDiodeWithSeriesResistanceToTheOptimum) {
     EXPECT_TRUE(has(r.out, "\"ci95\":[["));
     EXPECT_TRUE(has(r.out, "\"correlation\":[[1,"));
 
+    // Key figures from local fits; no area, no efficiency.
+    const size_t figures = r.out.find("\"figures\":{");
+    ASSERT_NE(figures, std::string::npos);
+    EXPECT_NEAR(std::stod(jsonValue(r.out, "voc", figures)), 0.5728, 5e-4);
+    EXPECT_EQ(jsonValue(r.out, "efficiency", figures), "null");
+    auto area = cli({"analyse", kExample, "--temp", "306.15", "--area", "25.5", "--json"});
+    const size_t withArea = area.out.find("\"figures\":{");
+    ASSERT_NE(withArea, std::string::npos) << area.err;
+    EXPECT_NEAR(std::stod(jsonValue(area.out, "efficiency", withArea)), 12.18, 0.01);
+    EXPECT_EQ(cli({"analyse", kExample, "--area", "0"}).exitCode, 2);
+
     auto text = cli({"analyse", kExample, "--temp", "306.15"});
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_TRUE(has(text.out, "  IS2 (A)    not used\n"));
