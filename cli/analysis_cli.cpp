@@ -9,7 +9,7 @@ const std::vector<std::string> kAnalysisValueOptions = {
     "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
     "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
     "--range",     "--temp", "--settings", "--size",       "--model",   "--area",
-    "--irradiance"};
+    "--irradiance", "--weights", "--bounds"};
 const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
                                                  "--report-on-graph"};
 
@@ -45,6 +45,12 @@ const char kAnalysisOptionsHelp[] =
     "  --report-on-graph      write the fit report onto the graph\n"
     "  --area CM2             the cell's area: current density and efficiency\n"
     "  --irradiance W_PER_M2  the irradiance for the efficiency (default 1000)\n"
+    "  --weights absolute|relative  least squares on the current (default), or on\n"
+    "                         the current relative to |I| (floored at 1e-6 of the\n"
+    "                         largest), for dark curves\n"
+    "  --bounds NAME=LO:HI,...  keep fitted parameters within bounds (names as\n"
+    "                         --start), e.g. n1=1:2,rs=0:1\n"
+    "(--area, --irradiance, --weights and --bounds are kept with the document.)\n"
     "  --size WxH             the graph window's size (default 800x600)\n"
     "  --settings DIR         take \"options.par\" and \"plotdef.par\" from DIR\n";
 
@@ -187,13 +193,38 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         }
     }
     o.reportOnGraph = args.has("--report-on-graph");
+    if (auto w = args.value("--weights")) {
+        if (*w == "absolute")
+            o.weighting = FitWeighting::Absolute;
+        else if (*w == "relative")
+            o.weighting = FitWeighting::Relative;
+        else
+            throw UsageError{"--weights must be absolute or relative: " + *w};
+    }
+    for (const std::string& list : args.values("--bounds")) {
+        for (const std::string& item : splitList(list)) {
+            const size_t eq = item.find('=');
+            const size_t colon = item.find(':', eq == std::string::npos ? 0 : eq);
+            const int index =
+                eq == std::string::npos ? -1 : ParameterIndexOf(text(item.substr(0, eq)));
+            const auto low = index < 0 || colon == std::string::npos
+                                 ? std::nullopt
+                                 : parseNumber(item.substr(eq + 1, colon - eq - 1));
+            const auto high = low ? parseNumber(item.substr(colon + 1)) : std::nullopt;
+            if (!high || !(*low <= *high))
+                throw UsageError{"--bounds needs NAME=LO:HI with LO <= HI and NAME one of isc, "
+                                 "rp, is1, n1, is2, n2, rs: " +
+                                 item};
+            o.bounds.emplace_back(index, *low, *high);
+        }
+    }
     if (args.value("--area")) {
         o.area = numberValue(args, "--area");
-        if (!(o.area > 0)) throw UsageError{"--area must be above 0 (cm2)"};
+        if (!(*o.area > 0)) throw UsageError{"--area must be above 0 (cm2)"};
     }
     if (args.value("--irradiance")) {
         o.irradiance = numberValue(args, "--irradiance");
-        if (!(o.irradiance > 0)) throw UsageError{"--irradiance must be above 0 (W/m2)"};
+        if (!(*o.irradiance > 0)) throw UsageError{"--irradiance must be above 0 (W/m2)"};
     }
     if (auto size = args.value("--size")) parseSize(*size, o.width, o.height);
     return o;
@@ -218,6 +249,8 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     json.key("model").value(FitModelName(r.model).toStdString());
     json.key("cells").value(1);
     json.key("converged").value(r.fitDone && r.converged);
+    json.key("weights").value(r.settings.weighting == FitWeighting::Relative ? "relative"
+                                                                              : "absolute");
     json.key("warning").value(r.warning.toStdString());
     json.key("errors").beginArray();
     for (int k = 0; k < 7; ++k) json.value(r.fit.free_flags[k] ? r.fit.errors[k] : 0.0);

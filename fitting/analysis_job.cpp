@@ -78,6 +78,18 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     result.performance = RunPvPerformancesCommand(*doc);
     if (fit_t* fit = doc->GetFitRecord(0); fit && options.temperature)
         fit->extra[1] = *options.temperature;
+    DocSettings& analysis = result.settings;
+    analysis = ReadDocSettings(*doc->data());
+    if (options.area) analysis.area = *options.area;
+    if (options.irradiance) analysis.irradiance = *options.irradiance;
+    if (options.weighting) analysis.weighting = *options.weighting;
+    for (const auto& [p, low, high] : options.bounds) {
+        if (p < 0 || p >= 7) continue;
+        analysis.boundsSet |= 1u << p;
+        analysis.lower[p] = low;
+        analysis.upper[p] = high;
+    }
+    WriteDocSettings(*doc->data(), analysis);
 
     FitDefaults defaults = FitDefaultsOf(settings);
     const size_t boxesBeforeSession = ui.messageBoxes.size();
@@ -143,7 +155,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     result.usedPoints = int(session->usedVoltages().size());
     if (result.fitDone)
         result.uncertainty = EstimateUncertainty(result.fit, session->usedVoltages(),
-                                                 session->usedCurrents());
+                                                 session->usedCurrents(), session->usedWeights());
     {
         const doc_data_t& d = *doc->data();
         std::vector<double> v, i;
@@ -156,7 +168,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
             i.push_back(d.data[1].values[k]);
         }
         result.figures = EvaluatePvFigures(v, i, result.fitDone ? &result.fit : nullptr,
-                                           options.area, options.irradiance);
+                                           analysis.area, analysis.irradiance);
     }
     if (!result.fitDone) {
         result.failure = lastBoxSince(ui, boxesBeforeFit);

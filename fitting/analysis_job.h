@@ -14,9 +14,11 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/doc_settings.h"
 #include "fitting/fit_model.h"
 #include "fitting/fit_uncertainty.h"
 #include "fitting/pv_figures.h"
@@ -60,10 +62,14 @@ struct AnalysisOptions {
     std::vector<std::pair<int, double>> startValues;
     std::vector<int> fixed;
     bool reportOnGraph = false;
-    // The cell's area (cm2; 0: none) and the irradiance (W/m2), for current
-    // density and efficiency.
-    double area = 0;
-    double irradiance = 1000;
+    // The document's analysis settings (core/doc_settings.h), put into the
+    // document before the session opens (absent: the document's own): the
+    // cell's area (cm2) and the irradiance (W/m2) for current density and
+    // efficiency, the weighting, and bounds on parameters (index, low, high).
+    std::optional<double> area;
+    std::optional<double> irradiance;
+    std::optional<FitWeighting> weighting;
+    std::vector<std::tuple<int, double, double>> bounds;
     // The graph window's size in pixels.
     int width = 800;
     int height = 600;
@@ -99,6 +105,7 @@ struct AnalysisResult {
     // where the points do not reach), with current density and efficiency.
     PvFigures figures;
     QStringList log;  //!< the output log, line by line
+    DocSettings settings;  //!< the document's analysis settings the fit used
 };
 
 // Runs the analysis of `path`. `finish`, when given, is called with the

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/app_options.h"
+#include "core/doc_settings.h"
 #include "core/document_host.h"
 #include "core/kovra_doc.h"
 #include "core/output.h"
@@ -521,10 +522,33 @@ double FittingSession::callEngine(ml_status& status) {
     // A record read from a file may carry any count: the engine and the model
     // take at most eight parameters.
     const int m = std::clamp(int(fit.param_count), 0, ML_FIT_PARAMS);
-    const double chi =
-        ml_fit_levmarq(fit.model_id, m_usedV.data(), m_usedI.data(), m_weights.data(),
-                       int(m_usedV.size()), fit.params, fit.errors, fit.free_flags, m, fit.extra,
-                       fit.iterations, fit.damping, status, logProgress, nullptr);
+    const DocSettings settings = ReadDocSettings(*m_doc.data());
+    double chi = 0;
+    if (settings.boundsSet == 0) {
+        chi = ml_fit_levmarq(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
+                             int(m_usedV.size()), fit.params, fit.errors, fit.free_flags, m,
+                             fit.extra, fit.iterations, fit.damping, status, logProgress, nullptr);
+    } else {
+        // The user's bounds, within the range the model keeps for the fits with
+        // series resistance.
+        const bool seriesResistance = fit.model_id == ML_MODEL_TWO_DIODE_ALL;
+        double lower[ML_FIT_PARAMS], upper[ML_FIT_PARAMS];
+        int reciprocal[ML_FIT_PARAMS] = {};
+        for (int p = 0; p < ML_FIT_PARAMS; ++p) {
+            lower[p] = seriesResistance ? ML_TWO_DIODE_LOWER[p] : -1e308;
+            upper[p] = seriesResistance ? ML_TWO_DIODE_UPPER[p] : 1e308;
+            if (seriesResistance) reciprocal[p] = ML_TWO_DIODE_RECIPROCAL[p];
+            if (settings.hasBounds(p)) {
+                lower[p] = std::fmax(lower[p], settings.lower[p]);
+                upper[p] = std::fmin(upper[p], settings.upper[p]);
+            }
+        }
+        const ml_fit_bounds bounds{lower, upper, reciprocal};
+        chi = ml_fit_levmarq_bounded(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
+                                     int(m_usedV.size()), fit.params, fit.errors, fit.free_flags,
+                                     m, fit.extra, bounds, fit.iterations, fit.damping, status,
+                                     logProgress, nullptr);
+    }
     m_engineMessage = message(status);
     return chi;
 }
@@ -547,6 +571,22 @@ bool FittingSession::selectPoints() {
         if (mv.values[i] > m_to) break;
         m_usedV.push_back(mv.values[i]);
         m_usedI.push_back(mi.values[i]);
+    }
+    // Absolute weighting gives every point the weight 1. Relative weighting
+    // makes the fit minimise the error relative to each current, for dark
+    // curves whose currents span decades: w = 1 / max(|I|, floor)^2 with the
+    // floor at kRelativeFloor of the largest |I|, so that points near 0 A do
+    // not take over; scaled so that the largest current keeps the weight 1.
+    m_usedW.assign(m_usedV.size(), 1.0);
+    if (ReadDocSettings(*m_doc.data()).weighting == FitWeighting::Relative) {
+        double largest = 0;
+        for (double i : m_usedI) largest = std::fmax(largest, std::fabs(i));
+        const double floor = kRelativeFloor * largest;
+        if (floor > 0)
+            for (size_t k = 0; k < m_usedI.size(); ++k) {
+                const double scale = std::fmax(std::fabs(m_usedI[k]), floor) / largest;
+                m_usedW[k] = 1 / (scale * scale);
+            }
     }
     return true;
 }
@@ -590,7 +630,7 @@ double FittingSession::reducedChi(int freeCount) const {
         const int m = std::clamp(int(fit->param_count), 0, ML_FIT_PARAMS);
         const double r = m_usedI[size_t(k)] -
                          ml_model_value(fit->model_id, params, m, extra, m_usedV[size_t(k)]);
-        sum += m_weights[size_t(k)] * r * r;
+        sum += m_usedW[size_t(k)] * r * r;
     }
     return std::sqrt(sum / double(n - freeCount));
 }

@@ -220,12 +220,15 @@ public:
     //! A fit whose RMSE is above this share of the span of the fitted currents
     //! does not describe its data.
     static constexpr double kPoorFitShare = 0.05;
+    //! Relative weighting floors |I| at this share of the largest current.
+    static constexpr double kRelativeFloor = 1e-6;
     // The engine's message after the last fit ("Done.", "Too many
     // iterations.", a failure), empty when the engine has not run.
     QString engineMessage() const { return m_engineMessage; }
     // The points the last engine call used (voltages and measured currents).
     const std::vector<double>& usedVoltages() const { return m_usedV; }
     const std::vector<double>& usedCurrents() const { return m_usedI; }
+    const std::vector<double>& usedWeights() const { return m_usedW; }
     fit_t* fitRecord() const;
 
 private:
@@ -275,6 +278,7 @@ private:
     QString m_rangeFailures;  // the range check's names of failing parameters
     QString m_poorFit;
     double m_rmse = 0;
+    std::vector<double> m_usedW;  // the weights of the points in use
     std::vector<double> m_usedV;
     std::vector<double> m_usedI;
     // The formulas of the four columns when the session opened (the undo

@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/doc_file.h"
+#include "core/doc_settings.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
 #include "fitting/fit_report.h"
@@ -383,6 +385,81 @@ TEST(OneDiodeWithSeriesResistance, GuessStartsTheFitOnEveryKindOfCurve) {
         EXPECT_LT(s->rmse(), 1e-4 * span) << s->resultText().toStdString();
         EXPECT_NEAR(f.fit().params[6], c.p[6], 0.05 * c.p[6] + 1e-3);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// weighting and bounds, kept with the document
+
+namespace {
+
+TEST(FitWeighting, RelativeWeightingRecoversTheShuntOfADarkCurve) {
+    // A dark diode with a shunt of 2 kOhm, its currents from 1e-5 A to 0.1 A
+    // measured with 1 % noise: relative weighting gives every decade its say,
+    // and the shunt comes back within 1 %.
+    const double truth[7] = {0, 2000, 1e-11, 1.3, 0, 2, 0.5};
+    std::mt19937 random(20261216);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    std::vector<double> v, i;
+    for (int k = 0; k < 60; ++k) {
+        const double x = 0.02 + k * 0.78 / 59;
+        double p[8] = {truth[0], truth[1], truth[2], truth[3], truth[4], truth[5], truth[6], 0};
+        double e[8] = {x, kT, -10, 10, 1.12, 0, 0, 0};
+        v.push_back(x);
+        i.push_back(ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, x) * (1 + noise(random)));
+    }
+    double rp[2];
+    for (FitWeighting weighting : {FitWeighting::Absolute, FitWeighting::Relative}) {
+        Fixture f(false);
+        fittest::setData(*f.doc, v, i);
+        f.doc->graph().image.invalid = 0;
+        pl_auto_scale(&f.doc->graph());
+        DocSettings settings;
+        settings.weighting = weighting;
+        WriteDocSettings(*f.doc->data(), settings);
+        auto s = f.open();
+        ASSERT_TRUE(s);
+        s->guess();
+        s->setFixed(FittingSession::kIsc, true);
+        s->setParameterValue(FittingSession::kIsc, 0);
+        s->fit();
+        ASSERT_TRUE(s->fitDone()) << s->resultText().toStdString();
+        rp[int(weighting)] = f.fit().params[1];
+        if (weighting == FitWeighting::Relative) {
+            // The weights: 1 for the largest current, 1/(I/Imax)^2 below it.
+            const auto& w = s->usedWeights();
+            ASSERT_EQ(w.size(), s->usedVoltages().size());
+            EXPECT_NEAR(w.back(), 1.0, 0.1);
+            EXPECT_GT(w.front(), 1e4);
+        }
+    }
+    EXPECT_NEAR(rp[1], 2000, 20);  // within 1 %
+    EXPECT_TRUE(std::isfinite(rp[0]));
+}
+
+TEST(FitBounds, KeepTheParametersInside) {
+    Fixture f;
+    DocSettings settings;
+    settings.boundsSet = 1u << 3;  // n1
+    settings.lower[3] = 1;
+    settings.upper[3] = 1.4;
+    WriteDocSettings(*f.doc->data(), settings);
+    auto s = f.open();
+    s->guess();
+    s->fit();
+    ASSERT_TRUE(s->fitDone()) << s->resultText().toStdString();
+    EXPECT_LE(f.fit().params[3], 1.4);
+    EXPECT_NEAR(f.fit().params[3], 1.4, 1e-9);  // the free optimum lies above 1.477
+    // The classic fit takes the same bounds.
+    Fixture g;
+    SetFitModel(g.fit(), FitModel::Classic);
+    WriteDocSettings(*g.doc->data(), settings);
+    auto c = g.open();
+    c->guess();
+    c->fit();
+    ASSERT_TRUE(c->fitDone());
+    EXPECT_LE(g.fit().params[3], 1.4);
 }
 
 }  // namespace
