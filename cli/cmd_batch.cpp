@@ -27,7 +27,8 @@ const std::string kUsage =
         "fit that ran to its end (empty otherwise, and for a parameter the model does\n"
         "not have); status is the engine's last message, or the failure's message for a\n"
         "file that failed, stopped at the iteration limit or ended far from its data\n"
-        "(the other files still run); converged is true only for a normal end. Each\n"
+        "(the other files still run); converged is true only for a normal end. With\n"
+        "--area two more columns follow: Jsc (mA/cm2), efficiency (%). Each\n"
         "file's row is what `analyse` of that file alone gives. A progress line goes to\n"
         "standard error unless --quiet. Ctrl+C stops starting new files; the rows of\n"
         "the files already analysed are written whole, and the exit status is 1.\n"
@@ -81,7 +82,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         std::fwrite(withEnd.data(), 1, withEnd.size(), file);
         std::fflush(file);
     };
-    writeLine(BatchCsvHeader());
+    writeLine(BatchCsvHeader(options.area.has_value()));
 
     g_stop.store(false);
     auto previous = std::signal(SIGINT, onInterrupt);

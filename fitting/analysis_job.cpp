@@ -47,6 +47,15 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     if (options.skipRows) settings.rows_to_skip = *options.skipRows;
     if (options.readTitles) settings.read_titles = *options.readTitles ? 1 : 0;
 
+    // A file that is missing, unreadable or not a plain file (a folder, a pipe)
+    // is refused before any reader sees it, with one message for all.
+    const QFileInfo file(path);
+    if (!file.exists() || !file.isFile() || !file.isReadable()) {
+        result.failure = QStringLiteral("Cannot open file.");
+        result.log = app.outputLog().lines();
+        return result;
+    }
+
     auto doc = std::make_unique<CKovraDoc>(app);
     const bool document =
         QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) == 0;

@@ -30,13 +30,15 @@ std::string field(const QString& text) {
 
 }  // namespace
 
-std::string BatchCsvHeader() {
-    return "file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),"
-           "IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),converged,"
-           "rmse (A),sISC (A),sRP (Ohm),sIS1 (A),sn1,sIS2 (A),sn2,sRS (Ohm)";
+std::string BatchCsvHeader(bool area) {
+    return std::string(
+               "file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),"
+               "IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),"
+               "converged,rmse (A),sISC (A),sRP (Ohm),sIS1 (A),sn1,sIS2 (A),sn2,sRS (Ohm)") +
+           (area ? ",Jsc (mA/cm2),efficiency (%)" : "");
 }
 
-std::string BatchCsvRow(const QString& file, const AnalysisResult& r) {
+std::string BatchCsvRow(const QString& file, const AnalysisResult& r, bool area) {
     std::string row = field(file);
     auto add = [&row](const std::string& value) {
         row.push_back(',');
@@ -73,6 +75,11 @@ std::string BatchCsvRow(const QString& file, const AnalysisResult& r) {
         for (int k = 0; k < 5; ++k) add(std::string());
     }
     for (int k = 0; k < 7; ++k) parameter(k, r.fit.free_flags[k] ? r.fit.errors[k] : 0.0);
+    if (area) {
+        const bool figures = r.figures.valid && r.figures.hasArea;
+        add(figures ? number(r.figures.jsc) : std::string());
+        add(figures ? number(r.figures.efficiency) : std::string());
+    }
     return row;
 }
 
@@ -108,7 +115,7 @@ BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, 
             if (index >= total) return;
             const QString& file = files[index];
             const AnalysisResult result = RunAnalysis(file, options);
-            std::string row = BatchCsvRow(file, result);
+            std::string row = BatchCsvRow(file, result, options.area.has_value());
             std::lock_guard<std::mutex> lock(mutex);
             rows[size_t(index)] = std::move(row);
             succeeded[size_t(index)] = result.fitDone && result.failure.isEmpty() ? 1 : 0;

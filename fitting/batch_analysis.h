@@ -13,7 +13,9 @@
 // failure's message (also a fit stopped at the iteration limit, or far from
 // its data), else the engine's last message; converged is true only for a fit
 // that ended normally; the s... columns are standard errors (0 for held
-// parameters). A file that cannot be opened has only its name and status.
+// parameters); with an area, the current density and efficiency of the key
+// figures (pv_figures.h). A file that cannot be opened has only its name and
+// status ("Cannot open file." when it is missing or unreadable).
 
 #include <QString>
 #include <QStringList>
@@ -23,10 +25,11 @@
 
 #include "fitting/analysis_job.h"
 
-// The header line (without its line end).
-std::string BatchCsvHeader();
+// The header line (without its line end); with `area` the two columns
+// "Jsc (mA/cm2)" and "efficiency (%)" follow.
+std::string BatchCsvHeader(bool area = false);
 // The row of one file (without its line end).
-std::string BatchCsvRow(const QString& file, const AnalysisResult& result);
+std::string BatchCsvRow(const QString& file, const AnalysisResult& result, bool area = false);
 
 struct BatchOutcome {
     int files = 0;      //!< files given

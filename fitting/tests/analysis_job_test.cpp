@@ -98,6 +98,13 @@ TEST(Analysis, FailuresCarryTheProgramsMessage) {
         bad.failure,
         QStringLiteral("Current-Voltage data not valid (Please verify the ASCII file content)."));
 
+    // Missing, a folder: one message, before any reader.
+    for (const std::string& path : {dir.file("missing.txt").string(), dir.path().string()}) {
+        const AnalysisResult missing = RunAnalysis(QString::fromStdString(path), AnalysisOptions{});
+        EXPECT_FALSE(missing.opened);
+        EXPECT_EQ(missing.failure, QStringLiteral("Cannot open file.")) << path;
+    }
+
     // Six points: the session does not open.
     jmtest::writeFile(dir.file("six.txt"),
                       "V\tI\n-0.1\t-1\n0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.3\t0.1\n0.4\t0.5\n");
@@ -175,6 +182,18 @@ TEST(Batch, StopWritesTheRowsOfTheFilesAlreadyRun) {
     EXPECT_EQ(outcome.written, 3);
     ASSERT_EQ(rows.size(), 3u);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(rows[size_t(k)].rfind(files[k].toStdString(), 0), 0u);
+}
+
+TEST(Batch, AreaAddsCurrentDensityAndEfficiency) {
+    AnalysisOptions o = exampleOptions();
+    o.area = 25.5;
+    const AnalysisResult r = RunAnalysis(QString::fromStdString(kExample), o);
+    ASSERT_TRUE(r.figures.valid);
+    const std::string header = BatchCsvHeader(true);
+    EXPECT_EQ(header.substr(header.size() - 28), ",Jsc (mA/cm2),efficiency (%)");
+    const std::string row = BatchCsvRow(QStringLiteral("x.txt"), r, true);
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), std::count(header.begin(), header.end(), ','));
+    EXPECT_NE(row.find(std::to_string(r.figures.efficiency).substr(0, 5)), std::string::npos);
 }
 
 TEST(Batch, CsvFieldsAreQuotedWhenNeeded) {
