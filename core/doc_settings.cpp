@@ -8,7 +8,7 @@
 namespace {
 
 constexpr char kMarker[4] = {'J', 'M', 'S', '1'};
-constexpr int kCells = 4, kArea = 8, kIrradiance = 16, kWeighting = 24, kBoundsSet = 28,
+constexpr int kReserved = 4, kArea = 8, kIrradiance = 16, kWeighting = 24, kBoundsSet = 28,
               kLower = 32, kUpper = 88, kEnd = 144;
 static_assert(kEnd <= int(sizeof(doc_data_t::reserved0)));
 
@@ -35,7 +35,6 @@ DocSettings ReadDocSettings(const doc_data_t& data) {
     const uint8_t* b = data.reserved0;
     if (std::memcmp(b, kMarker, sizeof kMarker) != 0) return s;
     DocSettings read;
-    read.cells = get<int32_t>(b, kCells);
     read.area = get<double>(b, kArea);
     read.irradiance = get<double>(b, kIrradiance);
     const int32_t weighting = get<int32_t>(b, kWeighting);
@@ -47,7 +46,7 @@ DocSettings ReadDocSettings(const doc_data_t& data) {
             !(isNumber(read.lower[p]) && isNumber(read.upper[p]) && read.lower[p] <= read.upper[p]))
             return s;
     }
-    if (read.cells < 1 || read.cells > kDocSettingsMaxCells || !(read.area >= 0) ||
+    if (get<int32_t>(b, kReserved) != 0 || !(read.area >= 0) ||
         !isNumber(read.area) || !(read.irradiance > 0) || !isNumber(read.irradiance) ||
         (weighting != 0 && weighting != 1))
         return s;
@@ -60,7 +59,6 @@ void WriteDocSettings(doc_data_t& data, const DocSettings& settings) {
     std::memset(b, 0, kEnd);
     if (settings == DocSettings{}) return;
     std::memcpy(b, kMarker, sizeof kMarker);
-    put<int32_t>(b, kCells, settings.cells);
     put<double>(b, kArea, settings.area);
     put<double>(b, kIrradiance, settings.irradiance);
     put<int32_t>(b, kWeighting, int32_t(settings.weighting));

@@ -1,13 +1,13 @@
 #pragma once
-// The document's analysis settings that the fit record has no room for: cells
-// in series, the cell's area and the irradiance, the weighting of the fit and
-// bounds on the fitted parameters. They live in the administration block's
+// The document's analysis settings that the fit record has no room for: the
+// cell's area and the irradiance, the weighting of the fit and bounds on the
+// fitted parameters. They live in the administration block's
 // reserved bytes (doc_data_t::reserved0), behind a marker, so that every
 // document written before they existed (all zeros there) reads as the
-// defaults: one cell, no area, 1000 W/m2, absolute weighting, no bounds.
+// defaults: no area, 1000 W/m2, absolute weighting, no bounds.
 //
-// Layout in reserved0 (little-endian): 0 marker "JMS1" (4 bytes), 4 cells
-// (int32), 8 area in cm2 (double, 0 = none), 16 irradiance in W/m2 (double),
+// Layout in reserved0 (little-endian): 0 marker "JMS1" (4 bytes), 4 reserved
+// (int32, zero), 8 area in cm2 (double, 0 = none), 16 irradiance in W/m2 (double),
 // 24 weighting (int32: 0 absolute, 1 relative), 28 the parameters with bounds
 // (int32, bit p for parameter p), 32 seven lower bounds, 88 seven upper bounds
 // (doubles); the rest stays zero.
@@ -22,7 +22,6 @@ enum class FitWeighting : int32_t {
 };
 
 struct DocSettings {
-    int32_t cells = 1;         //!< cells in series, 1 or more
     double area = 0;           //!< cm2; 0: none given
     double irradiance = 1000;  //!< W/m2
     FitWeighting weighting = FitWeighting::Absolute;
@@ -33,8 +32,6 @@ struct DocSettings {
     bool hasBounds(int p) const { return p >= 0 && p < 7 && (boundsSet >> p & 1u); }
     bool operator==(const DocSettings&) const = default;
 };
-
-inline constexpr int32_t kDocSettingsMaxCells = 10000;
 
 // The settings a document holds (the defaults when its bytes carry no marker
 // or a value out of range: a damaged block never reaches the fit).

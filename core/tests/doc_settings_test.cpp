@@ -18,7 +18,6 @@ namespace {
 
 DocSettings sample() {
     DocSettings s;
-    s.cells = 36;
     s.area = 25.5;
     s.irradiance = 800;
     s.weighting = FitWeighting::Relative;
@@ -59,8 +58,6 @@ TEST(DocSettings, DamagedValuesGiveTheDefaults) {
         const char* what;
         void (*damage)(DocSettings&);
     } const cases[] = {
-        {"no cell", [](DocSettings& s) { s.cells = 0; }},
-        {"too many cells", [](DocSettings& s) { s.cells = kDocSettingsMaxCells + 1; }},
         {"negative area", [](DocSettings& s) { s.area = -1; }},
         {"NaN area", [](DocSettings& s) { s.area = std::nan(""); }},
         {"no irradiance", [](DocSettings& s) { s.irradiance = 0; }},
