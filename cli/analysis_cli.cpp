@@ -9,7 +9,7 @@ const std::vector<std::string> kAnalysisValueOptions = {
     "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
     "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
     "--range",     "--temp", "--settings", "--size",       "--model",   "--area",
-    "--irradiance", "--weights", "--bounds"};
+    "--irradiance", "--weights", "--bounds", "--sign", "--current-scale"};
 const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
                                                  "--report-on-graph"};
 
@@ -18,6 +18,10 @@ const char kAnalysisOptionsHelp[] =
     "  --delimiter tab|semicolon|space   field delimiter\n"
     "  --skip N               lines to skip at the start\n"
     "  --titles | --no-titles whether the first line holds titles\n"
+    "  --sign auto|keep|flip  the sign of the currents: keep (default), flip, or\n"
+    "                         auto: flip a file whose photocurrent is positive\n"
+    "  --current-scale F      multiply the currents by F (1e-3 for mA)\n"
+    "  (A sweep in descending voltage order is put in ascending order.)\n"
     "Session (numbers are read whole: \"%.17g\" texts keep every digit):\n"
     "  --model one-diode-rs|classic|two-diode\n"
     "                         options page: the model. one-diode-rs: one diode with\n"
@@ -193,6 +197,20 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         }
     }
     o.reportOnGraph = args.has("--report-on-graph");
+    if (auto sign = args.value("--sign")) {
+        if (*sign == "keep")
+            o.sign = AnalysisOptions::Sign::Keep;
+        else if (*sign == "flip")
+            o.sign = AnalysisOptions::Sign::Flip;
+        else if (*sign == "auto")
+            o.sign = AnalysisOptions::Sign::Auto;
+        else
+            throw UsageError{"--sign must be auto, keep or flip: " + *sign};
+    }
+    if (args.value("--current-scale")) {
+        o.currentScale = numberValue(args, "--current-scale");
+        if (!(o.currentScale > 0)) throw UsageError{"--current-scale must be above 0"};
+    }
     if (auto w = args.value("--weights")) {
         if (*w == "absolute")
             o.weighting = FitWeighting::Absolute;

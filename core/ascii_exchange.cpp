@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/kovra_app.h"
 #include "libfile/fl_ascii.h"
@@ -41,6 +42,24 @@ bool isCharacteristic(const vector_t* columns, int count) {
     return true;
 }
 
+// A sweep measured from high to low voltage (as many tracers run it): when
+// every voltage is below the one before, the rows are put in ascending order,
+// currents and mask bytes with their voltages. True when it reversed them.
+bool reverseDescendingSweep(vector_t* columns, int count) {
+    if (columns == nullptr || count < 2) return false;
+    vector_t& v = columns[0];
+    vector_t& i = columns[1];
+    if (v.values == nullptr || i.values == nullptr || v.count < 2 || i.count != v.count)
+        return false;
+    for (int r = 1; r < v.count; ++r)
+        if (!(v.values[r] < v.values[r - 1])) return false;
+    for (vector_t* c : {&v, &i}) {
+        std::reverse(c->values, c->values + c->count);
+        if (c->masks) std::reverse(c->masks, c->masks + c->count);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
@@ -52,7 +71,11 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
                                       m_options.read_titles, m_status);
     if (rowsRead) *rowsRead = rows;
     bool valid = false;
+    bool reversed = false;
     if (read > 0 && m_status.code == 0) {
+        if (m_importCurrentScale != 1 && columnCount >= 2 && columns[1].values)
+            for (int r = 0; r < columns[1].count; ++r) columns[1].values[r] *= m_importCurrentScale;
+        reversed = reverseDescendingSweep(columns, columnCount);
         valid = isCharacteristic(columns, columnCount);
         if (!valid) ml_status_set_message(m_status, kNotCharacteristic);
     }
@@ -68,6 +91,10 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
     ml_vector_set_text(columns[1].format, ML_VECTOR_FORMAT_LEN, u"%.5e");
     m_log.output(message, 1, 0, 1, -1);
     m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    if (reversed)
+        m_log.output(QStringLiteral("The voltages were in descending order: the rows were "
+                                    "put in ascending order.\r\n"),
+                     0, 0, 1, -1);
     return true;
 }
 

@@ -136,7 +136,9 @@ public:
     // Reads a text file into a document's data columns with the saved import
     // settings, the note receiving the log (time, path, skipped lines), and
     // checks that it is an I-V characteristic: voltages within [-100, 100]
-    // and strictly increasing, currents within [-10, 10] for every voltage row.
+    // and strictly increasing (a strictly decreasing sweep is first put in
+    // ascending order, noted in the log), currents within [-10, 10] for every
+    // voltage row (after the import's current scale, below).
     // Valid: labels "V (V)" and "I (A)", formats "%.9f" and "%.5e", the
     // library's message logged (time stamp, no box); true. Otherwise the
     // message ("Current-Voltage data not valid (Please verify the ASCII file
@@ -144,6 +146,10 @@ public:
     // the error icon; false (the columns keep what was read).
     bool ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
                       char16_t* note);
+    // The factor by which imports multiply the file's currents before the
+    // check (1e-3 for a file in mA); 1 unless a caller sets it. Not a setting
+    // of the settings files.
+    void setImportCurrentScale(double factor) { m_importCurrentScale = factor; }
     // Writes the columns to a text file with the saved delimiter. Failure: the
     // library's message in a box (error icon); success: "Data writing..."
     // logged. True on success.
@@ -190,6 +196,7 @@ private:
     AppShell* m_shell;
     ml_status m_status{};
     app_options_t m_options{};
+    double m_importCurrentScale = 1;
     std::unique_ptr<pl_graph> m_defaultGraph;
     std::unique_ptr<pl_graph> m_formatClipboard;
     bool m_formatHeld = false;

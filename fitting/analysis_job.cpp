@@ -7,6 +7,7 @@
 
 #include "core/kovra_app.h"
 #include "core/kovra_doc.h"
+#include "core/output.h"
 #include "core/recording_services.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_report.h"
@@ -56,6 +57,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         return result;
     }
 
+    app.setImportCurrentScale(options.currentScale);
     auto doc = std::make_unique<CKovraDoc>(app);
     const bool document =
         QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) == 0;
@@ -74,6 +76,33 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         result.failure = lastBoxSince(ui, 0);
         if (result.failure.isEmpty()) result.failure = QStringLiteral("Cannot open file.");
         return done();
+    }
+
+    // The currents as the options take them.
+    {
+        vector_t& v = doc->data()->data[0];
+        vector_t& i = doc->data()->data[1];
+        const int n = std::min(v.count, i.count);
+        bool flip = options.sign == AnalysisOptions::Sign::Flip;
+        if (options.sign == AnalysisOptions::Sign::Auto && n >= 2) {
+            int first = 0, last = n - 1;
+            for (int k = 1; k < n; ++k) {
+                if (v.values[k] < v.values[first]) first = k;
+                if (v.values[k] > v.values[last]) last = k;
+            }
+            flip = i.values[first] > 0 && i.values[last] < i.values[first];
+        }
+        // (A text file's currents were scaled on import.)
+        const double factor = flip ? -1.0 : 1.0;
+        if (factor != 1.0) {
+            for (int k = 0; k < i.count; ++k) i.values[k] *= factor;
+            doc->SetModifiedFlag(true);
+        }
+        result.signFlipped = flip;
+        if (flip)
+            Output(QStringLiteral("The photocurrent was positive: the currents were taken with "
+                                  "the other sign.\r\n"),
+                   0, 0, 1, -1);
     }
 
     // The graph window shows the graph and fits its axes to the data.

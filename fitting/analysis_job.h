@@ -37,6 +37,14 @@ struct AnalysisOptions {
     std::optional<char16_t> delimiter;
     std::optional<int> skipRows;
     std::optional<bool> readTitles;
+    // How the file's currents are taken: a text file's multiplied by
+    // `currentScale` on import (1e-3 for mA), and their sign kept, flipped, or
+    // flipped when the photocurrent
+    // comes positive (current at the lowest voltage above 0 and falling towards
+    // VOC, the convention of most tracers).
+    enum class Sign { Keep, Flip, Auto };
+    Sign sign = Sign::Keep;
+    double currentScale = 1;
     // The fit record's temperature (K), set before the session opens.
     std::optional<double> temperature;
     // The options page: the model (absent: the document's own, which is one
@@ -106,6 +114,7 @@ struct AnalysisResult {
     PvFigures figures;
     QStringList log;  //!< the output log, line by line
     DocSettings settings;  //!< the document's analysis settings the fit used
+    bool signFlipped = false;  //!< the currents were taken with the other sign
 };
 
 // Runs the analysis of `path`. `finish`, when given, is called with the

@@ -109,7 +109,7 @@ TEST(ImportCommand, ReportsRefusedFiles) {
     } cases[] = {
         {"placeholder", "V\tI\n0.1\t-\n0.2\t-0.1\n", "Data format not valid.\n"},
         {"not a number", "V\tI\n0.1\tnan\n0.2\t-0.1\n", "Data format not valid.\n"},
-        {"decreasing voltages", "V\tI\n0.3\t-0.1\n0.2\t-0.2\n0.1\t-0.3\n",
+        {"voltages out of order", "V\tI\n0.1\t-0.1\n0.3\t-0.2\n0.2\t-0.3\n",
          "Current-Voltage data not valid (Please verify the ASCII file content).\n"},
         {"current of 11 A", "V\tI\n0.1\t-0.1\n0.2\t11\n0.3\t-0.3\n",
          "Current-Voltage data not valid (Please verify the ASCII file content).\n"},

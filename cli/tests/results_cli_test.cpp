@@ -172,3 +172,36 @@ TEST(Version, EveryCommandPrintsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnalyseImport, OtherSignConventionAndDescendingSweep) {
+    // The example as a tracer writes it: positive photocurrent, in mA, from
+    // high to low voltage.
+    jmtest::TempDir dir;
+    std::string text = "V\tI\n";
+    const auto rows = jmtest::splitLines(jmtest::readFile(kExample));
+    for (size_t k = rows.size(); k-- > 1;) {
+        const size_t tab = rows[k].find('\t');
+        const double v = std::stod(rows[k].substr(0, tab));
+        const double i = std::stod(rows[k].substr(tab + 1));
+        char line[80];
+        std::snprintf(line, sizeof line, "%.4f\t%.6g\n", v, -1000 * i);
+        text += line;
+    }
+    const std::string file = dir.file("tracer.txt").string();
+    jmtest::writeFile(file, text);
+
+    auto kept = cli({"analyse", file, "--temp", "306.15", "--json"});
+    EXPECT_EQ(kept.exitCode, 1);  // the fit cannot follow currents of the other sign
+    auto taken = cli({"analyse", file, "--temp", "306.15", "--sign", "auto", "--current-scale",
+                      "1e-3", "--json"});
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_LE(std::stod(jsonValue(taken.out, "rmse")), 7.7302e-4);
+    EXPECT_TRUE(has(taken.out, "the rows were put in ascending order"));
+    EXPECT_TRUE(has(taken.out, "the currents were taken with the other sign"));
+    EXPECT_EQ(cli({"analyse", file, "--sign", "up"}).exitCode, 2);
+    EXPECT_EQ(cli({"analyse", file, "--current-scale", "-1"}).exitCode, 2);
+}
+
+}  // namespace

@@ -30,8 +30,10 @@ TEST(AnalyseTwoDiode, FitsAllSevenParametersOfTheExample) {
     ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(fitValue(one.out, "modelId"), "81");
     EXPECT_EQ(fitValue(one.out, "paramCount"), "4");
-    EXPECT_EQ(one.out,
-              cli({"analyse", kExample, "--temp", "306.15", "--model", "one-diode", "--json"}).out);
+    // (The output log at the end carries time stamps.)
+    const std::string alias =
+        cli({"analyse", kExample, "--temp", "306.15", "--model", "one-diode", "--json"}).out;
+    EXPECT_EQ(one.out.substr(0, one.out.find("\"log\":")), alias.substr(0, alias.find("\"log\":")));
 }
 
 // IS2 fixed at 0: the one diode with series and shunt resistance, at its

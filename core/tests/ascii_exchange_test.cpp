@@ -67,7 +67,7 @@ TEST_F(AsciiTest, RefusesWhatIsNoCharacteristic) {
         std::string text;
         QString message;
     } cases[] = {
-        {"decreasing voltages", "0.3\t-0.1\n0.2\t-0.2\n0.1\t-0.3\n", kNotCharacteristic},
+        {"voltages out of order", "0.1\t-0.1\n0.3\t-0.2\n0.2\t-0.3\n", kNotCharacteristic},
         {"equal voltages", "0.1\t-0.1\n0.1\t-0.2\n0.3\t-0.3\n", kNotCharacteristic},
         {"current of 11 A", "0.1\t-0.1\n0.2\t11\n0.3\t-0.3\n", kNotCharacteristic},
         {"voltage of 101 V", "0.1\t-0.1\n0.2\t-0.1\n101\t-0.3\n", kNotCharacteristic},
@@ -85,6 +85,21 @@ TEST_F(AsciiTest, RefusesWhatIsNoCharacteristic) {
         EXPECT_EQ(a().outputLog().text(), "[12:34:56] " + c.message + "\r\n");
         a().CloseDocument(doc);
     }
+}
+
+TEST_F(AsciiTest, DescendingSweepIsPutInAscendingOrder) {
+    a().options().read_titles = 0;
+    CKovraDoc* doc = newDoc();
+    ASSERT_TRUE(importInto(*doc, "0.3\t0.05\n0.2\t-0.2\n0.1\t-0.3\n-0.1\t-0.31\n"));
+    const doc_data_t& d = *doc->data();
+    ASSERT_EQ(d.data[0].count, 4);
+    const double v[4] = {-0.1, 0.1, 0.2, 0.3}, i[4] = {-0.31, -0.3, -0.2, 0.05};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(d.data[0].values[r], v[r]) << r;
+        EXPECT_EQ(d.data[1].values[r], i[r]) << r;
+    }
+    EXPECT_TRUE(a().outputLog().text().contains(QStringLiteral(
+        "The voltages were in descending order: the rows were put in ascending order.")));
 }
 
 TEST_F(AsciiTest, ImportsTheSampleMeasurementWithItsTitles) {
