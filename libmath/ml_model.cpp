@@ -1,6 +1,7 @@
 #include "libmath/ml_model.h"
 
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -296,6 +297,25 @@ double ml_find_root(ml_root_function f, void* context, ml_status& status, double
             x = (x + v) / 2;
         }
     }
+    // The rounds ran out before the bracket closed (interpolation that keeps
+    // taking small steps from one end does that): the bracket still held, with
+    // f(u) of the sign s and f(v) not, is bisected until it is narrower than the
+    // tolerance. With a tolerance below the spacing of the doubles there, or one
+    // that is not positive, it ends when the midpoint equals an end, and at the
+    // latest after kMaxHalvings, which bring any finite bracket down to
+    // neighbouring doubles.
+    constexpr int kMaxHalvings = 2100;
+    for (int halving = 0; halving < kMaxHalvings && !(v - u < tol); ++halving) {
+        const double mid = std::midpoint(u, v);
+        if (!(mid > u && mid < v)) break;
+        const double fm = f(mid, context);
+        if (fm * s > 0) {
+            u = mid;
+        } else {
+            if (fm == 0) return mid;
+            v = mid;
+        }
+    }
     status.code = 0;
-    return x;
+    return std::midpoint(u, v);
 }

@@ -64,9 +64,15 @@ void ml_model_derivatives(int model_id, double params[8], double derivs[8], int 
 using ml_root_function = double (*)(double x, void* context);
 
 // Finds a root of f inside [a, b] by inverse quadratic interpolation safeguarded
-// by bisection, with status.tolerance and status.iteration_limit. Returns 0 with
-// status.code left 1 when f(a) and f(b) have the same sign (no message is set;
-// callers report their own). Returns 0 at once when a status code is pending.
+// by bisection, with status.tolerance and status.iteration_limit (rounds). When
+// the rounds run out before the bracket is narrower than the tolerance, the
+// bracket still held is bisected until it is (a 20-wide bracket takes about 35
+// halvings at 1e-9), or until its midpoint equals an end (a tolerance below the
+// spacing of the doubles, or none that is positive), and its midpoint is
+// returned: the result is within the tolerance of a sign change of f either way.
+// Returns 0 with status.code left 1 when f(a) and f(b) have the same sign (no
+// message is set; callers report their own). Returns 0 at once when a status
+// code is pending.
 double ml_find_root(ml_root_function f, void* context, ml_status& status, double a, double b);
 
 // Convenience for any callable `double(double)`.

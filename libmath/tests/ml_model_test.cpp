@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include "libmath/tests/two_diode_reference.h"
 
 namespace {
 
@@ -13,6 +17,19 @@ struct Cell {
     double p[8] = {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0};
     double e[8] = {0, 306, -10, 10, 1.12, 0, 0, 0};
 };
+
+// The implicit equation of model 82 in the delivered current y (p corrected).
+double twoDiodeEquation(const double p[8], double t, double x, double y) {
+    const double kt = t * ML_BOLTZMANN_EV, n1kt = p[3] * kt, n2kt = p[5] * kt, rs = p[6];
+    const double il = p[0] + p[0] * rs / p[1] + p[2] * (std::exp(p[0] * rs / n1kt) - 1) +
+                      p[4] * (std::exp(p[0] * rs / n2kt) - 1);
+    const double vj = x + rs * y;
+    return il - p[2] * (std::exp(vj / n1kt) - 1) - p[4] * (std::exp(vj / n2kt) - 1) - vj / p[1] - y;
+}
+
+// A cell with ISC RS = 0.5 V: on its implicit equation at 0.453 V, interpolation
+// keeps taking small steps from one end for all 256 rounds.
+constexpr double kStallingCell[8] = {0.5, 100, 1e-10, 1.2, 1e-42, 2, 1, 0};
 
 TEST(ModelValue, OneDiodeFormula) {
     Cell c;
@@ -95,6 +112,44 @@ TEST(ModelValue, CurrentBeyondRangeGivesZero) {
     EXPECT_EQ(ml_model_value(82, c.p, 7, c.e, 5.0), 0);
     c.e[3] = 0.5;  // a narrower range: the root at V = 0 (0.76 A delivered) lies outside
     EXPECT_EQ(ml_model_value(82, c.p, 7, c.e, 0.0), 0);
+}
+
+// Every point of a cell whose implicit equation stalls the root finder's
+// interpolation (0.41 V to 0.55 V here) is still the current to 1e-9 A.
+TEST(ModelValue, TwoDiodeCurrentWhereInterpolationStalls) {
+    auto model = [](double x) {
+        double p[8] = {0.5, 100, 1e-10, 1.2, 0, 2, 1, 0}, e[8] = {0, 300, -10, 10, 1.12, 0, 0, 0};
+        return ml_model_value(82, p, 7, e, x);
+    };
+    // IS2 = 0 is raised to 1e-42 by the corrections.
+    EXPECT_NEAR(model(0.453), two_diode_reference::current(kStallingCell, 300, 0.453), 1e-9);
+    EXPECT_NEAR(model(0.453), -0.221569768, 1e-9);
+    for (int k = 0; k <= 32; ++k) {
+        const double x = 0.40 + 0.005 * k;
+        EXPECT_NEAR(model(x), two_diode_reference::current(kStallingCell, 300, x), 1e-9) << x;
+    }
+}
+
+// Cells whose light current is far above ISC (ISC RS above 0.2 V), from -0.5 V
+// to 0.1 V beyond the open-circuit voltage.
+TEST(ModelValue, TwoDiodeCurrentAgreesWithReferenceOverRealisticCells) {
+    const double cells[][8] = {
+        {0.5, 100, 1e-10, 1.2, 1e-42, 2, 1, 0},    {3.0, 10, 1e-7, 2.0, 1e-6, 2, 0.1, 0},
+        {8.0, 1e4, 1e-12, 1.0, 1e-42, 2, 0.05, 0}, {0.05, 1e3, 1e-9, 1.5, 1e-8, 2, 5, 0},
+        {1.2, 300, 3e-9, 1.3, 2e-7, 2, 0.5, 0},    {6.0, 50, 1e-11, 1.1, 1e-6, 2, 0.04, 0},
+        {0.25, 30, 5e-8, 1.8, 1e-42, 2, 2, 0},     {2.0, 2000, 1e-12, 1.0, 5e-7, 2, 0.2, 0},
+        {0.1, 20, 1e-7, 1.6, 1e-6, 2, 3, 0},       {4.0, 200, 2e-8, 1.4, 1e-9, 2, 0.08, 0},
+    };
+    for (const auto& cell : cells) {
+        const double voc = two_diode_reference::openCircuitVoltage(cell, 300);
+        for (double x = -0.5; x <= voc + 0.1; x += 0.01) {
+            double p[8], e[8] = {0, 300, -10, 10, 1.12, 0, 0, 0};
+            std::copy(cell, cell + 8, p);
+            EXPECT_NEAR(ml_model_value(82, p, 7, e, x), two_diode_reference::current(cell, 300, x),
+                        1e-9)
+                << "ISC " << cell[0] << ", RS " << cell[6] << ", V " << x;
+        }
+    }
 }
 
 TEST(ModelValue, ExponentialCorrectsNegativeRate) {
@@ -181,6 +236,50 @@ TEST(FindRoot, ReportsMissingSignChangeAndPendingErrors) {
     // A pending error: nothing is solved.
     EXPECT_EQ(ml_find_root([](double x) { return x; }, st, -1, 2), 0);
     EXPECT_EQ(st.code, 1);
+}
+
+TEST(FindRoot, BisectsWhatIsLeftWhenTheRoundsRunOut) {
+    struct Case {
+        const char* what;
+        double (*f)(double);
+        double a, b;
+        int limit;
+        double tol, root;
+    } cases[] = {
+        {"interpolation stalls for 256 rounds",
+         [](double y) { return twoDiodeEquation(kStallingCell, 300, 0.453, y); }, -10, 10, 256,
+         1e-9, -two_diode_reference::current(kStallingCell, 300, 0.453)},
+        {"three rounds", [](double x) { return x * x * x - 2 * x - 5; }, 2, 3, 3, 1e-9,
+         2.0945514815423265},
+        {"no rounds", [](double x) { return std::cos(x) - x; }, 1, 0, 0, 1e-12, 0.7390851332151607},
+        {"tolerance below the spacing of the doubles", [](double x) { return 3 - std::exp(x); }, 0,
+         5, 3, 1e-300, std::log(3.0)},
+        {"zero tolerance", [](double x) { return x * x * x - 2 * x - 5; }, 2, 3, 3, 0,
+         2.0945514815423265},
+        {"negative tolerance", [](double x) { return x * x * x - 2 * x - 5; }, 2, 3, 3, -1,
+         2.0945514815423265},
+        {"tolerance not a number", [](double x) { return x + 1e5; }, -1e300, 1e300, 2, NAN, -1e5},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ml_status st;
+        ml_status_init(st);
+        st.iteration_limit = k.limit;
+        st.tolerance = k.tol;
+        int evaluations = 0;
+        const double r = ml_find_root(
+            [&](double x) {
+                ++evaluations;
+                return k.f(x);
+            },
+            st, k.a, k.b);
+        EXPECT_EQ(st.code, 0);
+        // Without a usable tolerance the bracket closes to neighbouring doubles.
+        const double within = k.tol > 0 ? k.tol : 0.0;
+        EXPECT_LE(std::fabs(r - k.root), std::max(within, 4 * DBL_EPSILON * std::fabs(k.root)));
+        // Two ends, then more than one evaluation per round: the rounds did run out.
+        EXPECT_GT(evaluations, k.limit + 2);
+    }
 }
 
 TEST(FindRoot, StopsAtIterationLimit) {
