@@ -2,14 +2,17 @@
 // Reference solutions of the two-diode equation in quadruple precision
 // (__float128, libquadmath), for the model tests. They share nothing with the
 // model's own solvers: the equation is solved by Newton steps from below,
-// safeguarded by bisection, with about 34 significant digits.
+// safeguarded by bisection, to about 32 significant digits.
 //
 // With the current I into the device, Vj = x - RS I, a = n kT and
 //     IL = ISC + ISC RS / RP + IS1 expm1(ISC RS / a1) + IS2 expm1(ISC RS / a2),
-// the current is the root of
-//     G(I) = IS1 expm1(Vj / a1) + IS2 expm1(Vj / a2) + Vj / RP - IL - I,
-// which is convex and strictly decreasing in I. G(I) = F(I) - I with F
-// decreasing, so the root always lies between any I0 and F(I0) = I0 + G(I0).
+// the current is the root of IS1 expm1(Vj / a1) + IS2 expm1(Vj / a2) + Vj / RP - IL - I.
+// IL can exceed ISC by many orders of magnitude (IS e^(ISC RS / a) among its
+// terms), more than even quadruple precision can cancel; so the equation is
+// solved in the current above short circuit, J = I + ISC, where it reads
+//     H(J) = S1 expm1(dV / a1) + S2 expm1(dV / a2) + dV / RP - J = 0,
+// dV = x - RS J = Vj - ISC RS and S = IS e^(ISC RS / a) (the same equation,
+// rearranged exactly). H is convex and strictly decreasing in J.
 
 #include <quadmath.h>
 
@@ -22,14 +25,14 @@ namespace two_diode_reference {
 using quad = __float128;
 
 struct Equation {
-    quad isc, rp, is1, a1, is2, a2, rs, il;
+    quad isc, rp, s1, a1, s2, a2, rs;
 
-    // G(I) and, in `slope`, dG/dI.
-    quad residual(quad x, quad i, quad& slope) const {
-        const quad vj = x - rs * i;
-        const quad d1 = is1 * expm1q(vj / a1), d2 = is2 * expm1q(vj / a2);
-        slope = -1 - rs * ((d1 + is1) / a1 + (d2 + is2) / a2 + 1 / rp);
-        return d1 + d2 + vj / rp - il - i;
+    // H(J) and, in `slope`, dH/dJ.
+    quad residual(quad x, quad j, quad& slope) const {
+        const quad dv = x - rs * j;
+        const quad d1 = s1 * expm1q(dv / a1), d2 = s2 * expm1q(dv / a2);
+        slope = -1 - rs * ((d1 + s1) / a1 + (d2 + s2) / a2 + 1 / rp);
+        return d1 + d2 + dv / rp - j;
     }
 };
 
@@ -40,29 +43,30 @@ inline Equation equation(const double p[8], double t) {
     Equation e{};
     e.isc = p[0];
     e.rp = p[1];
-    e.is1 = p[2];
     e.a1 = quad(p[3]) * kt;
-    e.is2 = p[4];
     e.a2 = quad(p[5]) * kt;
     e.rs = p[6];
-    e.il = e.isc + e.isc * e.rs / e.rp + e.is1 * expm1q(e.isc * e.rs / e.a1) +
-           e.is2 * expm1q(e.isc * e.rs / e.a2);
+    e.s1 = quad(p[2]) * expq(e.isc * e.rs / e.a1);
+    e.s2 = quad(p[4]) * expq(e.isc * e.rs / e.a2);
     return e;
 }
 
 // The current into the device at voltage x, to quadruple precision.
 inline quad currentQ(const Equation& e, quad x) {
     quad slope;
-    const quad g0 = e.residual(x, 0, slope);
-    if (g0 == 0) return 0;
-    quad lo = std::min<quad>(0, g0), hi = std::max<quad>(0, g0);  // G(lo) >= 0 >= G(hi)
+    if (e.rs == 0) return e.residual(x, 0, slope) - e.isc;  // explicit
+    // The root lies between J = 0 (dV = x) and J = x / RS (dV = 0, where H = -J).
+    quad lo = std::min<quad>(0, x / e.rs), hi = std::max<quad>(0, x / e.rs);
+    if (lo == hi) return lo - e.isc;
     for (int round = 0; round < 2000; ++round) {
-        const quad g = e.residual(x, lo, slope);
-        if (g <= 0) return lo;
-        // From below, Newton's steps on a convex decreasing G stay below the root.
-        const quad step = -g / slope;
+        const quad h = e.residual(x, lo, slope);
+        if (h <= 0) break;
+        // From below, Newton's steps on a convex decreasing H stay below the root.
+        const quad step = -h / slope;
         const quad next = lo + step;
-        if (step <= quad(1e-32) * std::max<quad>(fabsq(lo), quad(1e-300)) || !(next < hi)) return lo;
+        if (!(next < hi)) return hi - e.isc;  // the root is hi, to rounding
+        if (step <= quad(1e-33) * std::max<quad>(std::max<quad>(fabsq(next), e.isc), quad(1e-300)))
+            return next - e.isc;
         if (e.residual(x, next, slope) > 0)
             lo = next;
         else
@@ -76,23 +80,27 @@ inline quad currentQ(const Equation& e, quad x) {
                 hi = mid;
         }
     }
-    return lo;
+    return lo - e.isc;
 }
 
 inline double current(const double p[8], double t, double x) {
     return static_cast<double>(currentQ(equation(p, t), x));
 }
 
-// The open-circuit voltage (where I = 0, so Vj = x), by bisection; the cell
-// must deliver current at 0 V.
+// The open-circuit voltage (where I = 0, J = ISC), by bisection; the cell must
+// deliver current at 0 V.
 inline double openCircuitVoltage(const double p[8], double t) {
     const Equation e = equation(p, t);
+    // H(ISC) at x increases with x.
+    auto rest = [&](quad x) {
+        quad slope;
+        return e.residual(x, e.isc, slope);
+    };
     quad lo = 0, hi = 1;
-    quad slope;
-    while (e.residual(hi, 0, slope) < 0) hi *= 2;
+    while (rest(hi) < 0) hi *= 2;
     for (int k = 0; k < 200; ++k) {
         const quad mid = (lo + hi) / 2;
-        if (e.residual(mid, 0, slope) < 0)
+        if (rest(mid) < 0)
             lo = mid;
         else
             hi = mid;
