@@ -1,6 +1,8 @@
 #include "libmath/ml_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -29,6 +31,15 @@ void correctOneDiode(double p[8]) {
 void correctTwoDiode(double p[8]) {
     correctOneDiode(p);
     clampTo(p[4], 1e-42, 1);           // IS2
+    replaceOutside(p[5], 1, 20, 1);    // n2
+    replaceOutside(p[6], 0, 1e13, 1);  // RS
+}
+
+// Id 83's corrections: those of id 82, except that IS2 is clamped to [0, 1], so
+// that IS2 = 0 (one diode with series resistance) stays exactly 0.
+void correctTwoDiodeAll(double p[8]) {
+    correctOneDiode(p);
+    clampTo(p[4], 0, 1);               // IS2
     replaceOutside(p[5], 1, 20, 1);    // n2
     replaceOutside(p[6], 0, 1e13, 1);  // RS
 }
@@ -82,6 +93,377 @@ double twoDiodeValue(double p[8], double extra[8], double x) {
     return twoDiodeCurrent(p, extra, x, current) ? current : 0;
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+// Fritsch-Shafer-Crowley steps (fourth order) for w + ln w = z from w, until a
+// correction is below 1e-4 (at most four).
+double fritschSteps(double z, double w) {
+    for (int step = 0; step < 4; ++step) {
+        const double r = z - w - std::log(w);
+        const double wp1 = 1 + w;
+        const double q = 2 * wp1 * (wp1 + (2.0 / 3) * r);
+        const double correction = r * (q - r) / (wp1 * (q - 2 * r));
+        w *= 1 + correction;
+        if (std::fabs(correction) < 1e-4) break;
+    }
+    return w;
+}
+
+// The Wright omega function: the w > 0 with w + ln w = z, for real z. It is
+// W(e^z) with Lambert's W, but needs no e^z, so that large z do not overflow.
+// Below z = -5 Lambert's series in y = e^z is exact to the last bit. Elsewhere
+// a start within 2e-5 (that series up to z = -2, polynomial fits of omega on
+// [-2, 1] and [1, 10], the asymptotic series beyond, exact by itself above
+// z = 1e8) is followed by Fritsch-Shafer-Crowley steps: one brings the error
+// to a few units in the last place, and its correction below 1e-4 shows it.
+double wrightOmega(double z) {
+    if (!(z >= -2)) {
+        // W(y) = sum of (-n)^(n-1) y^n / n! to the ninth power, summed in pairs
+        // and powers of y^2 for a short chain (0 for z = -inf; a NaN stays NaN).
+        const double y = std::exp(z);
+        const double y2 = y * y, y4 = y2 * y2;
+        const double low = (1 - y) + y2 * (3.0 / 2 - (8.0 / 3) * y);
+        const double high =
+            (125.0 / 24 - (54.0 / 5) * y) + y2 * (117649.0 / 5040 - (2097152.0 / 40320) * y);
+        const double w = y * (low + y4 * (high + y4 * (43046721.0 / 362880)));
+        return z < -5 ? w : fritschSteps(z, w);
+    }
+    if (z == std::numeric_limits<double>::infinity()) return z;
+    double w;
+    if (z <= 1) {
+        const double t = z + 0.5;
+        w = 0.4046738485459385 +
+            t * (0.28808562593255127 +
+                 t * (0.07299857772717146 +
+                      t * (0.002371138258195536 +
+                           t * (-0.001940063681353475 +
+                                t * (-1.9003890903099944e-05 + t * 8.047665036106309e-05)))));
+    } else if (z <= 10) {
+        const double t = z - 5.5;
+        w = 4.091169202271799 +
+            t * (0.8035681960033041 +
+                 t * (0.015502829319504403 +
+                      t * (-0.0014232016063691429 +
+                           t * (0.00013101149950320645 +
+                                t * (-1.2744927659961917e-05 +
+                                     t * (9.949902259926587e-07 +
+                                          t * (4.957003132511924e-08 +
+                                               t * -1.410963168892278e-08)))))));
+    } else {
+        const double lz = std::log(z), r = 1 / z;
+        w = z - lz + lz * r * (1 + r * ((lz - 2) * 0.5 + r * (6 + lz * (2 * lz - 9)) * (1.0 / 6)));
+        if (z > 1e8) return w;  // the series' error, about (ln z / z)^4, is below the last bit
+    }
+    return fritschSteps(z, w);
+}
+
+// e^z - 1, and e^z in `e`. Below |z| = 0.5 it is expm1's; above, e^z - 1
+// loses less than two bits, and exp alone is cheaper.
+double expMinusOne(double z, double& e) {
+    e = std::exp(z);
+    return std::fabs(z) < 0.5 ? std::expm1(z) : e - 1;
+}
+
+// Id 83 solves its equation relative to short circuit, where the junction
+// voltage is Vsc = ISC RS and the current I = -ISC. With J = I + ISC and the
+// junction voltage Vj = Vsc + dV, dV = x - RS J, the diode equation (light
+// current IL included) reads
+//     H(J) = S1 expm1(dV / a1) + S2 expm1(dV / a2) + dV / RP - J = 0,
+// a = n kT, S = IS e^(Vsc / a) the diode current at short circuit. Written so,
+// it holds no term larger than the diode currents at short circuit and at x:
+// IL itself (IS e^(Vsc / a) among its terms) can exceed ISC by far. H is
+// strictly decreasing (dH/dJ = -1 - RS g, g the diodes' and shunt's
+// conductance) and convex, and H(J) + J decreases in J, so the root lies
+// between any J and J + H(J).
+//
+// With one diode (IS2 = 0) the root has a closed form (Lambert's W). With two,
+// each diode's closed form alone, with the other's constant term kept, is a
+// lower bound of the root; from the larger one a few of Halley's or
+// Chebyshev's steps (third order) finish.
+
+// One diode of that equation, with what its closed form needs.
+struct Diode {
+    double s;          // S
+    double a, ra;      // a and 1 / a
+    double logFactor;  // ln(RS S / (f a)), f = 1 + RS / RP
+    double e0, e1;     // E = x e1 + e0 = (x + RS k) / (f a), k = S1 + S2
+    double aRs;        // a / RS
+};
+
+// The constants of one parameter set and temperature; a sweep reuses them.
+struct Junction {
+    double key[8];             // ISC, RP, IS1, n1, IS2, n2, RS (corrected) and T
+    double isc, rs, g, f, rf;  // ISC, RS, 1 / RP, f and 1 / f
+    double k;                  // S1 + S2
+    double lnRatio;            // ln(S1 / S2)
+    Diode d1, d2;
+};
+
+// Id 83's memory of this thread: the constants of the last parameter set and
+// temperature (a sweep evaluates many points with one set), and the last value
+// taken with them (a fit asks for the derivatives at the point whose value it
+// has just taken, so the derivatives reuse that solve instead of repeating it).
+// Results are the same either way.
+struct Memory {
+    bool haveJunction = false;
+    Junction junction;
+    bool haveValue = false;  // x and current are those of the last value with `junction`
+    double x, current;
+};
+thread_local Memory memory;
+
+// Whether the remembered constants are those of p and T. The parameters
+// remembered are corrected ones, so p that equal them need no correction.
+bool sameJunction(const double p[8], double t) {
+    const Memory& m = memory;
+    if (!m.haveJunction || m.junction.key[7] != t) return false;
+    for (int i = 0; i < 7; ++i)
+        if (m.junction.key[i] != p[i]) return false;
+    return true;
+}
+
+// The constants of corrected parameters p at temperature t (within [1, 1300]).
+const Junction& junctionFor(const double p[8], double t) {
+    Memory& m = memory;
+    Junction& j = m.junction;
+    if (sameJunction(p, t)) return j;
+    m.haveValue = false;
+    for (int i = 0; i < 7; ++i) j.key[i] = p[i];
+    j.key[7] = t;
+    const double kt = t * ML_BOLTZMANN_EV;
+    j.isc = p[0];
+    j.rs = p[6];
+    j.g = 1 / p[1];
+    j.f = 1 + j.rs / p[1];
+    j.rf = 1 / j.f;
+    const double vsc = j.isc * j.rs;
+    Diode* diodes[2] = {&j.d1, &j.d2};
+    for (int i = 0; i < 2; ++i) {
+        Diode& d = *diodes[i];
+        const double is = p[2 + 2 * i];
+        d.a = p[3 + 2 * i] * kt;
+        d.ra = 1 / d.a;
+        d.s = is == 0 ? 0.0 : is * std::exp(vsc / d.a);
+    }
+    j.k = j.d1.s + j.d2.s;
+    // The closed form's constants (RS > 0 only; RS = 0 is the explicit current).
+    if (j.rs > 0) {
+        for (Diode* d : diodes) {
+            d->logFactor = std::log(j.rs * (d->s / j.f) / d->a);
+            d->e0 = j.rs * j.k / (j.f * d->a);
+            d->e1 = 1 / (j.f * d->a);
+            d->aRs = d->a / j.rs;
+        }
+    }
+    j.lnRatio = j.d2.s > 0 ? std::log(j.d1.s / j.d2.s) : 0;  // of two diodes only
+    m.haveJunction = true;
+    return j;
+}
+
+// H at a point, with what a step from there needs: H' = dH/dJ, its inverse,
+// H'' / (2 H'), and the factor of the error that Halley's or Chebyshev's step
+// t leaves, about factor t^3 (|H''' / (6 H') - (H'' / (2 H'))^2| for Halley's,
+// |H''' / (6 H') - 2 (H'' / (2 H'))^2| for Chebyshev's; bounded here by the
+// sum of the terms' sizes).
+struct Local {
+    double h, slope, inverse, half, factor;
+};
+
+// H and its derivatives where H = h and the diodes carry S1 e^(dV / a1) = d1
+// and S2 e^(dV / a2) = d2.
+Local localAt(const Junction& j, double h, double d1, double d2) {
+    // The diodes' conductances, and their derivatives by dV.
+    const double c1 = d1 * j.d1.ra, c2 = d2 * j.d2.ra;
+    const double c1v = c1 * j.d1.ra, c2v = c2 * j.d2.ra;
+    Local l;
+    l.h = h;
+    l.slope = -1 - j.rs * (c1 + c2 + j.g);
+    l.inverse = 1 / l.slope;
+    const double rs2 = j.rs * j.rs;
+    l.half = 0.5 * rs2 * (c1v + c2v) * l.inverse;
+    const double third = rs2 * j.rs * (c1v * j.d1.ra + c2v * j.d2.ra);  // -H'''
+    l.factor = third * std::fabs(l.inverse) * (1.0 / 6) + 2 * l.half * l.half;
+    return l;
+}
+
+// H at J, evaluated.
+Local residual(const Junction& j, double x, double cur) {
+    const double dv = x - j.rs * cur;
+    double e1, e2 = 0;
+    const double m1 = j.d1.s * expMinusOne(dv * j.d1.ra, e1);
+    const double m2 = j.d2.s == 0 ? 0.0 : j.d2.s * expMinusOne(dv * j.d2.ra, e2);
+    return localAt(j, m1 + m2 + dv * j.g - cur, j.d1.s * e1, j.d2.s * e2);
+}
+
+// A root of one diode's closed form: J, and that diode's current S e^(dV / a)
+// there.
+struct OneDiodeRoot {
+    double j, diode;
+    double w;  // RS u / a where J = (x / RP - k) / f + u (below); else NaN
+};
+
+// One diode with series and shunt resistance (RS > 0): the root J of
+//     S e^(dV / a) + dV / RP - k - J = 0,   dV = x - RS J,   k = S1 + S2,
+// in closed form. With f = 1 + RS / RP, J = (S e^(dV / a) + x / RP - k) / f, and
+// u = (S / f) e^(dV / a) solves (RS u / a) e^(RS u / a) = (RS S / (f a)) e^E with
+// E = (x + RS k) / (f a); so RS u / a = w = omega(L), L = ln(RS S / (f a)) + E,
+// and dV / a = E - w = ln(u f / S).
+// Where k is at most ISC, J = (x / RP - k) / f + u. Where it is more (diode
+// currents at short circuit above ISC), that would cancel k against u: below
+// w = 1 J follows from dV / a = E - w through the diode, above it through RS,
+// J = (x - dV) / RS, with the logarithmic form of dV (E and w can be large).
+// Where w underflows (RS next to 0), dV / a is E.
+OneDiodeRoot oneDiodeRoot(const Junction& j, const Diode& d, double x) {
+    const double e = x * d.e1 + d.e0;
+    const double l = d.logFactor + e;
+    double ev;
+    if (l < -600)
+        return {(d.s * expMinusOne(e, ev) + x * j.g + (d.s - j.k)) * j.rf, d.s * ev, kNaN};
+    const double w = wrightOmega(l);
+    const double u = w * d.aRs;
+    const double diode = u * j.f;
+    if (j.k <= j.isc) return {(x * j.g - j.k) * j.rf + u, diode, w};
+    if (w < 1) return {(d.s * expMinusOne(e - w, ev) + x * j.g + (d.s - j.k)) * j.rf, diode, kNaN};
+    return {(x - d.a * std::log(diode / d.s)) / j.rs, diode, kNaN};
+}
+
+// Whether a step to `next` ends the iteration: the error it leaves, about
+// factor step^3, is below a unit in the last place of max(|J|, ISC), and so is
+// the step's own rounding (a step far larger than J and ISC, towards J = 0
+// with ISC = 0, is followed by another).
+bool settles(const Local& at, double step, double next, double isc) {
+    const double t = std::fabs(step);
+    const double scale = std::max(std::fabs(next), isc);
+    return t <= 4 * scale && (at.factor * t * t * t <= kEps * scale || t <= kEps * scale);
+}
+
+// The root of H from `start`, where H and its derivatives are `at`, by
+// Chebyshev's step (third order like Halley's, without its division: Newton's
+// times 1 - newton H'' / (2 H')) or, where that correction is not small,
+// Halley's (Newton's divided by 1 + newton H'' / (2 H'), which leaves a
+// smaller error there); far from the root by Newton's own. Steps that leave
+// the bracket (the root lies between any J and J + H(J)) are replaced by its
+// midpoint. NaN when H overflows or the steps do not settle.
+double refineJ(const Junction& j, double x, double start, Local at) {
+    double cur = start;
+    if (!std::isfinite(at.h)) return kNaN;
+    double lo = std::min(cur, cur + at.h), hi = std::max(cur, cur + at.h);
+    for (int round = 0; round < 64; ++round) {
+        if (at.h == 0) return cur;
+        if (!std::isfinite(at.h + at.slope + at.factor)) return kNaN;
+        if (at.h > 0)
+            lo = std::max(lo, cur);
+        else
+            hi = std::min(hi, cur);
+        const double newton = -at.h * at.inverse;
+        const double correction = newton * at.half;
+        const double step = std::fabs(correction) < 0.01  ? newton * (1 - correction)
+                            : std::fabs(correction) < 0.5 ? newton / (1 + correction)
+                                                          : newton;
+        const double next = cur + step;
+        if (next >= lo && next <= hi) {
+            if (settles(at, step, next, j.isc)) return next;
+            cur = next;
+        } else {
+            cur = std::midpoint(lo, hi);
+            if (hi - lo <= 4 * kEps * std::max(std::fabs(lo), std::fabs(hi))) return cur;
+        }
+        at = residual(j, x, cur);
+    }
+    return kNaN;
+}
+
+// J at x for RS > 0.
+double solveJ(const Junction& j, double x) {
+    if (j.d2.s == 0) {
+        const double root = oneDiodeRoot(j, j.d1, x).j;
+        // With a diode current at short circuit above ISC, the closed form is
+        // confirmed by the iteration.
+        return j.k <= j.isc ? root : refineJ(j, x, root, residual(j, x, root));
+    }
+    // Two diodes: with the constant term S1 + S2, each diode alone gives a
+    // lower bound of the root (H exceeds that one-diode function by the other
+    // diode's S e^(dV / a) > 0). The larger bound is that of the diode carrying
+    // more current at the other's bound; the first guess is the diode carrying
+    // more at dV = x.
+    const bool firstIs1 = j.lnRatio + x * (j.d1.ra - j.d2.ra) >= 0;
+    const Diode* b = firstIs1 ? &j.d1 : &j.d2;
+    const Diode* o = firstIs1 ? &j.d2 : &j.d1;
+    // The other diode's current at the bound, S e^(dV / a) of that diode. Where
+    // J = (x / RP - k) / f + u, dV = (x + RS k) / f - RS u, and it is
+    // S e^E e^(-s) with E = (x + RS k) / (f a) and s = RS u / a = w a_b / a: the
+    // first factor need not wait for the bound, and for small s the second is a
+    // short series (to s^6; below s = 0.01 exact to the last bit).
+    const double early = std::exp(x * o->e1 + o->e0);
+    OneDiodeRoot bound = oneDiodeRoot(j, *b, x);
+    const double s = bound.w * b->a * o->ra;
+    double other;
+    if (s < 0.01) {
+        const double s2 = s * s;
+        const double series =
+            (1 - s) +
+            s2 * ((0.5 - s * (1.0 / 6)) + s2 * ((1.0 / 24 - s * (1.0 / 120)) + s2 * (1.0 / 720)));
+        other = o->s * early * series;
+    } else {
+        other = o->s * std::exp((x - j.rs * bound.j) * o->ra);
+    }
+    if (other > bound.diode) {
+        std::swap(b, o);
+        bound = oneDiodeRoot(j, *b, x);
+        other = o->s * std::exp((x - j.rs * bound.j) * o->ra);
+    }
+    // With diode currents at short circuit above ISC the closed form is less
+    // exact than H's evaluation: the iteration starts from H evaluated.
+    if (j.k > j.isc) return refineJ(j, x, bound.j, residual(j, x, bound.j));
+    // Otherwise H at the bound is the other diode's S e^(dV / a) there.
+    const bool bIs1 = b == &j.d1;
+    const Local at = localAt(j, other, bIs1 ? bound.diode : other, bIs1 ? other : bound.diode);
+    // Where the other diode adds little, one of Chebyshev's steps finishes: the
+    // usual case, taken here without the bracket's bookkeeping.
+    const double newton = -at.h * at.inverse;
+    const double correction = newton * at.half;
+    if (std::fabs(correction) < 0.01) {
+        const double step = newton * (1 - correction);
+        const double next = bound.j + step;
+        if (settles(at, step, next, j.isc)) return next;
+    }
+    return refineJ(j, x, bound.j, at);
+}
+
+// The current at x of the junction's parameters p: NaN where the equation
+// cannot be solved (overflow). RS = 0 gives the explicit current.
+double junctionCurrent(const Junction& j, const double p[8], double x) {
+    double current;
+    if (j.rs == 0) {
+        double e;
+        const double d2 = p[4] == 0 ? 0.0 : p[4] * expMinusOne(x / j.d2.a, e);
+        current = p[2] * expMinusOne(x / j.d1.a, e) + d2 + x / p[1] - j.isc;
+    } else {
+        current = solveJ(j, x) - j.isc;
+    }
+    return std::isfinite(current) ? current : kNaN;
+}
+
+// Id 83's value: the current after the corrections, NaN outside the domain (x
+// in [-100, 100] V, T in [1, 1300] K) or where the equation cannot be solved.
+// It is remembered for the derivatives.
+double twoDiodeAllValue(double p[8], const double extra[8], double x) {
+    const double t = extra[1];
+    const Junction* j = &memory.junction;
+    if (!sameJunction(p, t)) {
+        correctTwoDiodeAll(p);
+        if (!(t >= 1 && t <= 1300)) return kNaN;
+        j = &junctionFor(p, t);
+    }
+    if (!(x >= -100 && x <= 100)) return kNaN;
+    const double current = junctionCurrent(*j, p, x);
+    memory.haveValue = true;
+    memory.x = x;
+    memory.current = current;
+    return current;
+}
+
 // Id 83's derivatives. With the delivered current y = -I, Vj = x + RS y and
 //     F(y; p) = IL(p) - IS1 (exp(Vj / (n1 kT)) - 1) - IS2 (exp(Vj / (n2 kT)) - 1)
 //               - Vj / RP - y = 0,
@@ -89,61 +471,22 @@ double twoDiodeValue(double p[8], double extra[8], double x) {
 //     G(V) = IS1 exp(V / (n1 kT)) / (n1 kT) + IS2 exp(V / (n2 kT)) / (n2 kT) + 1 / RP
 // is the diodes' and shunt's conductance at junction voltage V, and dF/dp holds
 // y fixed and includes dIL/dp (IL depends on the parameters through the
-// junction voltage ISC RS at short circuit).
-// The last id-83 evaluation of this thread: a fit asks for the derivatives at
-// the point whose value it has just taken, so the derivatives reuse that solve
-// instead of repeating it (the result is the same either way).
-struct LastSolve {
-    bool valid = false;
-    double p[7], t, lo, hi, x;
-    bool ok;
-    double current;
-};
-thread_local LastSolve lastSolve;
-
-bool sameSolve(const double p[8], const double extra[8], double x) {
-    const LastSolve& c = lastSolve;
-    if (!c.valid || c.x != x || c.t != extra[1] || c.lo != extra[2] || c.hi != extra[3])
-        return false;
-    for (int i = 0; i < 7; ++i)
-        if (c.p[i] != p[i]) return false;
-    return true;
-}
-
-// Id 83's value: id 82's, remembered for the derivatives.
-double twoDiodeAllValue(double p[8], double extra[8], double x) {
-    double current = 0;
-    const bool ok = twoDiodeCurrent(p, extra, x, current);
-    LastSolve& c = lastSolve;
-    for (int i = 0; i < 7; ++i) c.p[i] = p[i];
-    c.t = extra[1];
-    c.lo = extra[2];
-    c.hi = extra[3];
-    c.x = x;
-    c.ok = ok;
-    c.current = current;
-    c.valid = true;
-    return ok ? current : 0;
-}
-
-void twoDiodeDerivatives(double p[8], double d[8], double extra[8], double x) {
-    double current = 0;
-    correctTwoDiode(p);
-    bool ok;
-    if (sameSolve(p, extra, x)) {
-        ok = lastSolve.ok;
-        current = lastSolve.current;
-    } else {
-        ok = twoDiodeCurrent(p, extra, x, current);
+// junction voltage ISC RS at short circuit). All seven are NaN where the value
+// is.
+void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double x) {
+    correctTwoDiodeAll(p);
+    const double t = extra[1];
+    double current = kNaN;
+    if (t >= 1 && t <= 1300 && x >= -100 && x <= 100) {
+        const bool remembered = sameJunction(p, t) && memory.haveValue && memory.x == x;
+        current = remembered ? memory.current : junctionCurrent(junctionFor(p, t), p, x);
     }
-    if (!ok) {
-        for (int i = 0; i < 7; ++i) d[i] = 0;
+    if (std::isnan(current)) {
+        for (int i = 0; i < 7; ++i) d[i] = kNaN;
         return;
     }
     const double kt = thermalVoltage(extra);
-    const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5];
-    // The explicit form below 0.01 ohm is the implicit current at RS = 0.
-    const double rs = p[6] < 0.01 ? 0.0 : p[6];
+    const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
     const double y = -current;
     const double vj = x + rs * y;
     const double vsc = isc * rs;  // junction voltage at short circuit

@@ -8,12 +8,14 @@
 // Parameters (8 doubles): 0 ISC (A), 1 RP (ohm), 2 IS1 (A), 3 n1, 4 IS2 (A),
 // 5 n2, 6 RS (ohm), 7 spare.
 // Extra data (8 doubles): 0 voltage of the last evaluation (written), 1 T (K),
-// 2 and 3 current range min and max (A; the bracket of the implicit solve),
-// 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 spare.
+// 2 and 3 current range min and max (A; the bracket of id 82's implicit solve,
+// not used by id 83), 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 spare.
 //
 // Each call keeps its working values on its own stack, so models may be
-// evaluated on several threads at once. (Id 83 also remembers its last solve
-// per thread, for the derivatives that a fit asks for next at the same point.)
+// evaluated on several threads at once. (Id 83 also remembers, per thread, the
+// constants of its last parameter set, for the further points of a sweep, and
+// its last solve, for the derivatives that a fit asks for next at the same
+// point; results do not depend on either.)
 
 #include <type_traits>
 
@@ -26,8 +28,9 @@ inline constexpr double ML_T300_CUBED = 2.7e7;           //!< 300^3, for (T/300)
 inline constexpr int ML_MODEL_EXP = 7;         //!< a + b*exp(c*x), 3 parameters
 inline constexpr int ML_MODEL_ONE_DIODE = 81;  //!< one diode, no series resistance, 4 parameters
 inline constexpr int ML_MODEL_TWO_DIODE = 82;  //!< two diodes with series resistance, 7 parameters
-//! Two diodes with series resistance, all parameters fitted: the value of id 82,
-//! with the exact derivatives with respect to all seven parameters.
+//! Two diodes with series resistance, all parameters fitted: id 82's equation
+//! solved to full precision, with the exact derivatives with respect to all
+//! seven parameters.
 inline constexpr int ML_MODEL_TWO_DIODE_ALL = 83;
 
 // The model current at voltage x. Parameters are corrected in place (ranges
@@ -40,7 +43,15 @@ inline constexpr int ML_MODEL_TWO_DIODE_ALL = 83;
 //         [0,1e13] -> 1; 0 when T is outside [1,1300] or a range end outside
 //         [-10,10]; explicit two-diode form when RS < 0.01, else the implicit
 //         equation solved for the delivered current (0 when the range holds no root).
-//  id 83: exactly the value of id 82.
+//  id 83: the corrections of id 82, except that IS2 is clamped to [0,1], so that
+//         IS2 = 0 (one diode with series resistance) stays 0; NaN when x is
+//         outside [-100,100] or T outside [1,1300] (the range entries are not
+//         used). The current solves id 82's implicit equation to a few units in
+//         the last place of max(|I|, ISC), continuous in RS down to RS = 0, where
+//         it is the explicit form: with IS2 = 0 in closed form (Lambert's W),
+//         else by Halley's and Chebyshev's steps from the larger of the two
+//         one-diode solutions. NaN where it cannot be solved (the current, or a
+//         diode current at short circuit IS exp(ISC RS / (n kT)), overflows).
 double ml_model_value(int model_id, double params[8], int param_count, double extra[8], double x);
 
 // Partial derivatives of the model at x into `derivs`. Id 7: the three
@@ -48,15 +59,13 @@ double ml_model_value(int model_id, double params[8], int param_count, double ex
 // with respect to ISC, RP, IS1 and n1 (entries 0..3; 4..7 untouched), after id
 // 81's corrections; nothing when `extra` is null or |x| > 100. A parameter count
 // above 8 writes nothing.
-// Id 83: after id 82's corrections, the partial derivatives of the two-diode
-// current with respect to all seven parameters (entries 0..6; 7 untouched), by
-// implicit differentiation of the diode equation, the light current's
-// dependence on ISC, RP, IS1, n1, IS2, n2 and RS included. Where id 82 uses its
-// explicit form (RS < 0.01 ohm) they are the derivatives of the implicit current
-// at RS = 0, which the explicit form equals; so d/dRS is the slope with which the
-// implicit current leaves RS = 0, not the flat 0 of the explicit form, and a fit
-// can move RS up from there. Where the value is 0 because x, T or the current
-// range is out of its domain or the range holds no root, all seven are 0.
+// Id 83: after id 83's corrections, the partial derivatives of its current with
+// respect to all seven parameters (entries 0..6; 7 untouched), by implicit
+// differentiation of the diode equation, the light current's dependence on ISC,
+// RP, IS1, n1, IS2, n2 and RS included. At RS = 0 d/dRS is the slope with which
+// the current leaves RS = 0, and at IS2 = 0 d/dIS2 the slope with which it
+// leaves IS2 = 0, so that a fit can move them up from there. Where the value is
+// NaN, all seven are NaN.
 void ml_model_derivatives(int model_id, double params[8], double derivs[8], int param_count,
                           double extra[8], double x);
 

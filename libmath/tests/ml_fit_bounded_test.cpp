@@ -472,6 +472,13 @@ TEST(TwoDiodeFit, RecoversKnownParametersWithinTheirStandardErrors) {
          60,
          0.62,
          5e-4},
+        {"large cell, RS 5 mOhm",
+         {3.2, 200, 2e-10, 1.1, 5e-7, 1.8, 0.005, 0},
+         true,
+         {3.1, 100, 1e-9, 1.2, 1e-7, 2, 0.03, 0},
+         60,
+         0.62,
+         1e-4},
     };
     for (const Case& k : cases) {
         for (unsigned seed : {1u, 2u}) {
@@ -503,6 +510,30 @@ TEST(TwoDiodeFit, RecoversKnownParametersWithinTheirStandardErrors) {
                     << k.truth[i];
             }
         }
+    }
+}
+
+// Model 83 is NaN where it has no value (here a temperature beyond 1300 K, or a
+// voltage beyond 100 V among the points): the fit fails with the evaluation
+// error instead of fitting to made-up values.
+TEST(TwoDiodeFit, FailsCleanlyWhereTheModelHasNoValue) {
+    struct Case {
+        const char* what;
+        double t, lastVoltage;
+    } cases[] = {{"temperature", 1400, 0.6}, {"voltage", 306.15, 120}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const double start[8] = {0.76, 60, 1e-7, 1.4, 2e-6, 2, 0.04, 0};
+        DiodeFit fit(start);
+        fit.extra[1] = k.t;
+        Characteristic c;
+        for (int j = 0; j < 20; ++j) {
+            c.v.push_back(j < 19 ? -0.2 + 0.04 * j : k.lastVoltage);
+            c.i.push_back(-0.76 + 0.01 * j);
+        }
+        fit.run(c);
+        EXPECT_EQ(fit.status.code, 1);
+        EXPECT_EQ(message(fit.status), "Parameters evaluation error.");
     }
 }
 

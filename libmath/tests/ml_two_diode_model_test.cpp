@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "libmath/ml_model.h"
+#include "libmath/tests/two_diode_reference.h"
 
 namespace {
 
-constexpr double kT306 = 306.15 * ML_BOLTZMANN_EV;
+constexpr double kT306 = 306.15;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Cell {
     const char* what;
@@ -22,154 +24,341 @@ struct Cell {
 // Parameter sets: a silicon cell near its fitted values; one with a large
 // series resistance and a poor shunt, where the light current's dependence on
 // the parameters (IL - ISC = ISC RS / RP + diode currents at ISC RS) is large;
-// a dark diode (ISC = 0).
+// a dark diode (ISC = 0); the silicon cell as one diode with series resistance
+// (IS2 = 0); and both below the former 0.01 ohm switch and at RS = 0.
 const Cell kCells[] = {
     {"silicon cell", {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0.038, 0}},
     {"large RS, poor shunt", {0.5, 3.0, 1e-9, 1.2, 5e-6, 1.9, 0.8, 0}},
     {"dark diode", {0, 1e4, 1e-11, 1.05, 1e-8, 2.0, 0.5, 0}},
+    {"one diode with RS", {0.7603, 58.4, 8.66e-8, 1.373, 0, 2.0, 0.038, 0}},
+    {"silicon cell, RS 0.01", {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0.01, 0}},
+    {"silicon cell, RS 0.005", {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0.005, 0}},
+    {"silicon cell, RS 0", {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0, 0}},
+    {"one diode, RS 0.005", {0.7603, 58.4, 8.66e-8, 1.373, 0, 2.0, 0.005, 0}},
+    {"one diode, RS 0", {0.7603, 58.4, 8.66e-8, 1.373, 0, 2.0, 0, 0}},
 };
 
-// The implicit current solved by Newton's method to the last bit, independent of
-// the program's root finder (which stops within 1e-9 A): finite differences of
-// this one resolve the derivatives to about 1e-8.
+// The current to quadruple precision, independent of the program's solvers.
 double referenceCurrent(const double p[8], double x) {
-    const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
-    const double n1kt = n1 * kT306, n2kt = n2 * kT306;
-    const double il =
-        isc + isc * rs / rp + is1 * std::expm1(isc * rs / n1kt) + is2 * std::expm1(isc * rs / n2kt);
-    double e[8] = {0, 306.15, -10, 10, 1.12, 0, 0, 0};
-    double start[8];
-    std::copy(p, p + 8, start);
-    double y = -ml_model_value(ML_MODEL_TWO_DIODE, start, 7, e, x);
-    for (int k = 0; k < 8; ++k) {
-        const double vj = x + rs * y;
-        const double f =
-            il - is1 * std::expm1(vj / n1kt) - is2 * std::expm1(vj / n2kt) - vj / rp - y;
-        const double g =
-            is1 * std::exp(vj / n1kt) / n1kt + is2 * std::exp(vj / n2kt) / n2kt + 1 / rp;
-        y -= f / (-rs * g - 1);
-    }
-    return -y;
+    return two_diode_reference::current(p, kT306, x);
 }
+
+// The step of a one-sided difference for a parameter at 0: ISC and RS in A
+// and ohm, IS2 on the scale of saturation currents.
+constexpr double kZeroStep[7] = {1e-6, 1e-6, 1e-12, 1e-6, 1e-12, 1e-6, 1e-6};
 
 // d current / d p[i] by central differences with Richardson extrapolation
 // (error of order h^4), from steps of 1e-3 of the parameter; one-sided (second
 // order) for a parameter at 0, whose negative values the model would correct.
-double difference(double (*current)(const double*, double), const double p[8], int i, double x) {
+// `step` receives the step.
+double difference(double (*current)(const double*, double), const double p[8], int i, double x,
+                  double& step) {
     auto at = [&](double offset) {
         double q[8];
         std::copy(p, p + 8, q);
         q[i] += offset;
         return current(q, x);
     };
-    const double h = p[i] != 0 ? 1e-3 * std::fabs(p[i]) : 1e-6;
+    const double h = p[i] != 0 ? 1e-3 * std::fabs(p[i]) : kZeroStep[i];
+    step = h;
     if (p[i] == 0) return (-3 * at(0) + 4 * at(h) - at(2 * h)) / (2 * h);
     const double wide = (at(h) - at(-h)) / (2 * h);
     const double narrow = (at(h / 2) - at(-h / 2)) / h;
     return (4 * narrow - wide) / 3;
 }
 
+// The same for the reference current, in quadruple precision throughout (its
+// values hold about 32 digits, so the differences are free of rounding), with
+// steps of 1e-4 of the parameter (error about 1e-16 relative), or of 1e-12 from
+// a parameter at 0.
+double referenceDerivative(const double p[8], int i, double x) {
+    using two_diode_reference::quad;
+    auto at = [&](quad offset) {
+        quad q[8];
+        std::copy(p, p + 8, q);
+        q[i] += offset;
+        return two_diode_reference::currentQ(two_diode_reference::equation(q, quad(kT306)), x);
+    };
+    if (p[i] == 0) {
+        const quad h = 1e-12;
+        return static_cast<double>((-3 * at(0) + 4 * at(h) - at(2 * h)) / (2 * h));
+    }
+    const quad h = quad(1e-4) * quad(std::fabs(p[i]));
+    const quad wide = (at(h) - at(-h)) / (2 * h);
+    const quad narrow = (at(h / 2) - at(-h / 2)) / h;
+    return static_cast<double>((4 * narrow - wide) / 3);
+}
+
 double modelCurrent(const double p[8], double x) {
-    double q[8], e[8] = {0, 306.15, -10, 10, 1.12, 0, 0, 0};
+    double q[8], e[8] = {0, kT306, -10, 10, 1.12, 0, 0, 0};
     std::copy(p, p + 8, q);
     return ml_model_value(ML_MODEL_TWO_DIODE_ALL, q, 7, e, x);
 }
 
-TEST(TwoDiodeAllModel, ValueIsThatOfModel82BitForBit) {
-    struct Extra {
+// Cells and modules (a series string of cells is one diode with n times the
+// cell count; the model keeps n within [1, 20], so a 36-cell module's n kT is
+// reached with n / 3.6 at 3.6 times the temperature), from RS = 0 to 5 ohm,
+// each with IS2 = 0 and IS2 > 0: from -5 V to 0.2 V beyond the open-circuit
+// voltage the current agrees with the reference to a few units in the last
+// place of max(|I|, ISC).
+TEST(TwoDiodeAllModel, MatchesTheReferenceOnCellsAndModules) {
+    struct Device {
         const char* what;
-        double e[8];
-    } extras[] = {
-        {"default range", {0, 306.15, -10, 10, 1.12, 0, 0, 0}},
-        {"narrow range without the root", {0, 306.15, -0.1, 0.1, 1.12, 0, 0, 0}},
-        {"temperature out of range", {0, 1400, -10, 10, 1.12, 0, 0, 0}},
+        double t;
+        double p[8];  // IS2 > 0; RS from the list
+        std::vector<double> rs;
+    } devices[] = {
+        {"silicon cell",
+         306.15,
+         {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2, 0, 0},
+         {0, 1e-6, 1e-3, 0.005, 0.01, 0.038, 0.3, 1, 5}},
+        {"silicon cell, n1 = 1",
+         306.15,
+         {0.7603, 58.4, 2e-10, 1, 2e-6, 2, 0, 0},
+         {0, 1e-6, 1e-3, 0.005, 0.01, 0.038, 0.3, 1}},
+        {"large cell",
+         300,
+         {9.5, 20, 1e-11, 1.0, 5e-7, 2, 0, 0},
+         {0, 1e-6, 1e-4, 1e-3, 0.003, 0.01, 0.05}},
+        {"small lab cell", 300, {0.05, 1e4, 1e-12, 1.1, 1e-9, 2, 0, 0}, {0, 0.01, 0.5, 5}},
+        {"poor cell", 300, {0.5, 3, 1e-9, 1.2, 5e-6, 1.9, 0, 0}, {0, 0.01, 0.8, 2}},
+        {"hot cell", 350, {3, 100, 1e-7, 1.5, 1e-5, 2, 0, 0}, {0, 0.01, 0.1}},
+        {"10-cell string", 300, {3, 500, 1e-10, 11, 1e-7, 20, 0, 0}, {0, 0.01, 0.4, 5}},
+        {"36-cell module", 1080, {5.0, 300, 1e-9, 12, 1e-6, 20, 0, 0}, {0, 1e-3, 0.5, 2, 5}},
     };
-    const double rsValues[] = {0.038, 0.01, 0.005, -1, 2e13};
-    for (const Extra& ex : extras) {
-        for (const Cell& cell : kCells) {
-            for (double rs : rsValues) {
-                for (double x : {-101.0, -0.3, 0.0, 0.25, 0.55, 0.62, 3.0}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << ex.what << ", " << cell.what << ", RS " << rs << ", V " << x);
-                    double p82[8], p83[8], e82[8], e83[8];
-                    std::copy(cell.p, cell.p + 8, p82);
-                    p82[6] = rs;
-                    std::copy(p82, p82 + 8, p83);
-                    std::copy(ex.e, ex.e + 8, e82);
-                    std::copy(ex.e, ex.e + 8, e83);
-                    const double i82 = ml_model_value(ML_MODEL_TWO_DIODE, p82, 7, e82, x);
-                    const double i83 = ml_model_value(ML_MODEL_TWO_DIODE_ALL, p83, 7, e83, x);
-                    EXPECT_EQ(std::memcmp(&i82, &i83, sizeof i82), 0) << i82 << " " << i83;
-                    for (int k = 0; k < 8; ++k) EXPECT_EQ(p82[k], p83[k]) << "parameter " << k;
-                    EXPECT_EQ(e83[0], x);
+    for (const Device& device : devices) {
+        for (double rs : device.rs) {
+            for (bool secondDiode : {false, true}) {
+                double cell[8];
+                std::copy(device.p, device.p + 8, cell);
+                cell[6] = rs;
+                if (!secondDiode) cell[4] = 0;
+                const double voc = two_diode_reference::openCircuitVoltage(cell, device.t);
+                for (int k = 0; k <= 100; ++k) {
+                    const double x = -5 + (voc + 5.2) * k / 100;
+                    double p[8], e[8] = {0, device.t, -10, 10, 1.12, 0, 0, 0};
+                    std::copy(cell, cell + 8, p);
+                    const double i = ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, x);
+                    const double reference = two_diode_reference::current(cell, device.t, x);
+                    const double scale = std::max({std::fabs(reference), cell[0], 1e-12});
+                    ASSERT_NEAR(i, reference, 1e-13 * scale)
+                        << device.what << ", RS " << rs << ", IS2 " << cell[4] << ", V " << x;
                 }
             }
         }
     }
 }
 
+// The dark diode: near 0 V its current is far below any ISC, and stays exact.
+TEST(TwoDiodeAllModel, MatchesTheReferenceOnADarkDiode) {
+    for (double rs : {0.0, 1e-6, 0.5, 50.0}) {
+        for (double is2 : {0.0, 1e-8}) {
+            double cell[8] = {0, 1e4, 1e-11, 1.05, is2, 2.0, rs, 0};
+            for (double x : {-5.0, -0.1, -1e-9, 0.0, 1e-9, 0.1, 0.5, 0.8}) {
+                double p[8];
+                std::copy(cell, cell + 8, p);
+                const double reference = referenceCurrent(cell, x);
+                EXPECT_NEAR(modelCurrent(p, x), reference,
+                            1e-13 * std::max(std::fabs(reference), 1e-12))
+                    << "RS " << rs << ", IS2 " << is2 << ", V " << x;
+            }
+        }
+    }
+}
+
+// Where model 82 solves its equation (RS from 0.01 ohm, currents within its
+// +-10 A range), the two agree to its tolerance, 1e-9 A.
+TEST(TwoDiodeAllModel, AgreesWithModel82WhereThatSolvesItsEquation) {
+    const double rsValues[] = {0.038, 0.01, 0.5, -1, 2e13};  // -1 and 2e13 are corrected to 1
+    for (const Cell& cell : kCells) {
+        for (double rs : rsValues) {
+            for (double x : {-0.3, 0.0, 0.25, 0.55, 0.62, 0.7}) {
+                SCOPED_TRACE(testing::Message() << cell.what << ", RS " << rs << ", V " << x);
+                double p82[8], p83[8], e82[8] = {0, kT306, -10, 10, 1.12, 0, 0, 0}, e83[8];
+                std::copy(cell.p, cell.p + 8, p82);
+                p82[6] = rs;
+                std::copy(p82, p82 + 8, p83);
+                std::copy(e82, e82 + 8, e83);
+                const double i82 = ml_model_value(ML_MODEL_TWO_DIODE, p82, 7, e82, x);
+                const double i83 = ml_model_value(ML_MODEL_TWO_DIODE_ALL, p83, 7, e83, x);
+                EXPECT_NEAR(i83, i82, 1e-9);
+                // The same corrections, but IS2 = 0 stays 0 for model 83.
+                for (int k = 0; k < 8; ++k) {
+                    if (k != 4 || cell.p[4] != 0) {
+                        EXPECT_EQ(p82[k], p83[k]) << "parameter " << k;
+                    }
+                }
+                EXPECT_EQ(p83[4], cell.p[4]);
+                EXPECT_EQ(e83[0], x);
+            }
+        }
+    }
+}
+
+// The current is continuous in RS down to RS = 0, where it is the explicit
+// current: no step at the former 0.01 ohm switch, none near 0.
+TEST(TwoDiodeAllModel, IsContinuousInSeriesResistanceDownToZero) {
+    const double kt = kT306 * ML_BOLTZMANN_EV;
+    struct Case {
+        const char* what;
+        double rs, nearby;
+        double within;  // A (the former switch jumped by up to 2.4 A here)
+    } cases[] = {
+        {"across 0.01 ohm", 0.01 * (1 - 1e-9), 0.01 * (1 + 1e-9), 1e-8},
+        {"at 0.01 ohm", 0.01, 0.01 * (1 - 1e-15), 1e-13},
+        {"next to 0", 1e-300, 0, 1e-13},
+        {"1 nano-ohm from 0", 1e-9, 0, 1e-6},
+    };
+    for (bool secondDiode : {false, true}) {
+        for (const Case& k : cases) {
+            for (double x : {-0.2, 0.3, 0.55, 0.65}) {
+                SCOPED_TRACE(testing::Message()
+                             << k.what << ", IS2 > 0: " << secondDiode << ", V " << x);
+                double p[8] = {0.7603, 58.4, 8.66e-8, 1.373, secondDiode ? 2.16e-6 : 0, 2, k.rs, 0};
+                double q[8];
+                std::copy(p, p + 8, q);
+                q[6] = k.nearby;
+                const double i = modelCurrent(p, x);
+                EXPECT_NEAR(i, modelCurrent(q, x), k.within);
+                EXPECT_NEAR(i, referenceCurrent(p, x), 1e-13 * std::max(std::fabs(i), 0.7603));
+            }
+        }
+    }
+    // RS = 0 is the explicit form.
+    for (double x : {-0.2, 0.3, 0.55, 0.65}) {
+        double p[8] = {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2, 0, 0};
+        const double explicitForm = 8.66e-8 * std::expm1(x / (1.373 * kt)) +
+                                    2.16e-6 * std::expm1(x / (2 * kt)) + x / 58.4 - 0.7603;
+        EXPECT_NEAR(modelCurrent(p, x), explicitForm,
+                    4e-16 * std::max(std::fabs(explicitForm), 1.0));
+    }
+}
+
+// The corrections of model 82, but IS2 clamped to [0, 1]: 0 stays 0, for the
+// value and the derivatives alike.
+TEST(TwoDiodeAllModel, CorrectsParametersInPlace) {
+    struct Case {
+        double in[8];
+        double out[8];
+    } cases[] = {
+        {{0.5, 100, 1e-9, 2, 5, 0.2, -1, 7}, {0.5, 100, 1e-9, 2, 1, 1, 1, 7}},
+        {{0.5, 100, 1e-9, 2, 0, 25, 2e13, 7}, {0.5, 100, 1e-9, 2, 0, 1, 1, 7}},
+        {{0.5, 100, 1e-9, 2, -1e-9, 2, 0, 7}, {0.5, 100, 1e-9, 2, 0, 2, 0, 7}},
+        {{0.5, 100, 1e-9, 2, 1e-50, 2, 0.01, 7}, {0.5, 100, 1e-9, 2, 1e-50, 2, 0.01, 7}},
+        {{-1, 0.0001, 5, 0.5, kNaN, kNaN, kNaN, 7}, {0, 1e6, 1, 1, 0, 1, 1, 7}},
+        {{11, 2e15, 1e-50, 21, 0, 2, 0.038, 7}, {0, 1e6, 1e-42, 1, 0, 2, 0.038, 7}},
+    };
+    for (const Case& k : cases) {
+        for (bool derivatives : {false, true}) {
+            double p[8], d[8], e[8] = {0, 300, -10, 10, 1.12, 0, 0, 0};
+            std::copy(k.in, k.in + 8, p);
+            if (derivatives)
+                ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, 0.1);
+            else
+                ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, 0.1);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(p[i], k.out[i]) << "index " << i << (derivatives ? ", derivatives" : "");
+        }
+    }
+}
+
+// A quiet NaN outside the domain (x within [-100, 100] V, T within [1, 1300] K)
+// and where the current overflows; the current range entries are not used.
+TEST(TwoDiodeAllModel, IsNaNOutsideItsDomainAndWhereItOverflows) {
+    struct Case {
+        const char* what;
+        double p[8];
+        double t, x;
+    } cases[] = {
+        {"voltage beyond 100 V", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, 306, 100.5},
+        {"voltage below -100 V", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, 306, -101},
+        {"voltage not a number", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, 306, kNaN},
+        {"temperature above 1300 K", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, 1301, 0.3},
+        {"temperature below 1 K", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, 0.5, 0.3},
+        {"temperature not a number", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, kNaN, 0.3},
+        {"explicit current overflows", {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0, 0}, 306, 100},
+        {"diode current at short circuit overflows", {10, 50, 3e-7, 1, 0, 2, 100, 0}, 300, 0.3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        double p[8], e[8] = {0, k.t, -10, 10, 1.12, 0, 0, 0};
+        std::copy(k.p, k.p + 8, p);
+        EXPECT_TRUE(std::isnan(ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, k.x)));
+    }
+    // Within the domain, the range entries make no difference, and currents
+    // beyond 10 A are the model's.
+    for (double x : {0.3, 2.0}) {
+        double p[8] = {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0};
+        const double inRange = modelCurrent(p, x);
+        for (double range : {0.0, 0.1, 11.0, kNaN}) {
+            double e[8] = {0, kT306, -range, range, 1.12, 0, 0, 0};
+            EXPECT_EQ(ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, x), inRange) << range;
+        }
+        EXPECT_NEAR(inRange, referenceCurrent(p, x), 1e-13 * std::max(std::fabs(inRange), 0.76));
+    }
+    double p[8] = {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0};
+    EXPECT_GT(modelCurrent(p, 2.0), 10);
+}
+
 TEST(TwoDiodeAllModel, DerivativesMatchFiniteDifferencesOfTheImplicitCurrent) {
     for (const Cell& cell : kCells) {
         for (double x : {-0.3, 0.0, 0.3, 0.5, 0.58, 0.65}) {
             SCOPED_TRACE(testing::Message() << cell.what << ", V " << x);
-            double p[8], d[8], e[8] = {0, 306.15, -10, 10, 1.12, 0, 0, 0};
+            double p[8], d[8], e[8] = {0, kT306, -10, 10, 1.12, 0, 0, 0};
             std::copy(cell.p, cell.p + 8, p);
             std::fill(d, d + 8, 99.0);
             ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, x);
             EXPECT_EQ(d[7], 99.0);  // the spare entry is not written
             EXPECT_EQ(e[0], x);
             for (int i = 0; i < 7; ++i) {
-                const double numeric = difference(referenceCurrent, p, i, x);
+                const double numeric = referenceDerivative(p, i, x);
                 const double scale = std::max(std::fabs(numeric), std::fabs(d[i]));
-                EXPECT_NEAR(d[i], numeric, 1e-6 * scale + 1e-12) << "parameter " << i;
+                EXPECT_NEAR(d[i], numeric, 1e-9 * scale + 1e-15) << "parameter " << i;
             }
         }
     }
 }
 
-// The same against the model's own values: coarser steps, because its solve
-// stops within 1e-9 A.
+// The same against the model's own values: differences of doubles, whose
+// rounding (a few units in the last place of the current) limits them to about
+// 1e-14 |I| / h.
 TEST(TwoDiodeAllModel, DerivativesMatchFiniteDifferencesOfTheModelItself) {
     for (const Cell& cell : kCells) {
         for (double x : {0.0, 0.45, 0.6}) {
             SCOPED_TRACE(testing::Message() << cell.what << ", V " << x);
-            double p[8], d[8], e[8] = {0, 306.15, -10, 10, 1.12, 0, 0, 0};
+            double p[8], d[8], e[8] = {0, kT306, -10, 10, 1.12, 0, 0, 0};
             std::copy(cell.p, cell.p + 8, p);
             ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, x);
+            const double current = std::max({std::fabs(modelCurrent(p, x)), p[0], 1e-12});
             for (int i = 0; i < 7; ++i) {
-                const double h = 1e-3 * (p[i] != 0 ? std::fabs(p[i]) : 1e-3);
-                const double numeric = difference(modelCurrent, p, i, x);
-                EXPECT_NEAR(d[i], numeric, 1e-3 * std::fabs(numeric) + 2e-9 / h)
-                    << "parameter " << i;
+                double h;
+                const double numeric = difference(modelCurrent, p, i, x, h);
+                const double scale = std::max(std::fabs(numeric), std::fabs(d[i]));
+                EXPECT_NEAR(d[i], numeric, 1e-6 * scale + 1e-14 * current / h) << "parameter " << i;
             }
         }
     }
 }
 
-// Below 0.01 ohm the value is the explicit form, which is the implicit current
-// at RS = 0: six derivatives are the explicit form's, and d/dRS is the slope of
-// the implicit current leaving RS = 0.
-TEST(TwoDiodeAllModel, BelowOneCentiohmDerivativesAreThoseOfTheImplicitCurrentAtZero) {
-    for (double x : {-0.2, 0.3, 0.55}) {
-        SCOPED_TRACE(x);
-        double p[8] = {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0.005, 0};
-        double d[8], e[8] = {0, 306.15, -10, 10, 1.12, 0, 0, 0};
-        ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, x);
-        for (int i = 0; i < 6; ++i) {
-            const double numeric = difference(modelCurrent, p, i, x);
-            EXPECT_NEAR(d[i], numeric, 1e-5 * std::fabs(numeric) + 1e-9) << "parameter " << i;
+// At RS = 0 d/dRS is the slope with which the current leaves RS = 0, not 0, so
+// that a fit can move RS up from there; the derivatives are continuous there.
+TEST(TwoDiodeAllModel, DerivativesAreContinuousDownToZeroSeriesResistance) {
+    for (double is2 : {0.0, 2.16e-6}) {
+        for (double x : {-0.2, 0.3, 0.55}) {
+            SCOPED_TRACE(testing::Message() << "IS2 " << is2 << ", V " << x);
+            double p[8] = {0.7603, 58.4, 8.66e-8, 1.373, is2, 2.0, 0, 0};
+            double near[8] = {0.7603, 58.4, 8.66e-8, 1.373, is2, 2.0, 1e-12, 0};
+            double d[8], dNear[8], e[8] = {0, kT306, -10, 10, 1.12, 0, 0, 0};
+            ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, x);
+            ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, near, dNear, 7, e, x);
+            EXPECT_NE(d[6], 0.0);
+            for (int i = 0; i < 7; ++i)
+                EXPECT_NEAR(dNear[i], d[i], 1e-9 * std::fabs(d[i]) + 1e-15) << "parameter " << i;
         }
-        double atZero[8];
-        std::copy(p, p + 8, atZero);
-        atZero[6] = 0;
-        const double slope = difference(referenceCurrent, atZero, 6, x);
-        // Differences over the small parameters here resolve about 1e-6 only.
-        EXPECT_NEAR(d[6], slope, 1e-5 * std::fabs(slope));
-        EXPECT_NE(d[6], 0.0);
     }
 }
 
-TEST(TwoDiodeAllModel, DerivativesAreZeroWhereTheValueIsZeroAndAbsentWithoutData) {
+TEST(TwoDiodeAllModel, DerivativesAreNaNWhereTheValueIsAndAbsentWithoutData) {
     struct Case {
         const char* what;
         double x;
@@ -178,31 +367,34 @@ TEST(TwoDiodeAllModel, DerivativesAreZeroWhereTheValueIsZeroAndAbsentWithoutData
         bool extra;
         bool written;
     } cases[] = {
-        {"no root within the range", 3.0, {0, 306.15, -10, 10, 1.12, 0, 0, 0}, 7, true, true},
         {"voltage beyond 100 V", 101, {0, 306.15, -10, 10, 1.12, 0, 0, 0}, 7, true, true},
         {"temperature out of range", 0.3, {0, 0.5, -10, 10, 1.12, 0, 0, 0}, 7, true, true},
-        {"range end out of range", 0.3, {0, 306.15, -10, 11, 1.12, 0, 0, 0}, 7, true, true},
+        {"the current overflows", 100, {0, 306.15, -10, 10, 1.12, 0, 0, 0}, 7, true, true},
         {"no extra data", 0.3, {}, 7, false, false},
         {"more than 8 parameters", 0.3, {0, 306.15, -10, 10, 1.12, 0, 0, 0}, 9, true, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         double p[8] = {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0.038, 0};
+        if (k.x == 100) p[6] = 0;
         double d[8] = {9, 9, 9, 9, 9, 9, 9, 9};
         double e[8];
         std::copy(k.e, k.e + 8, e);
         ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, k.count, k.extra ? e : nullptr, k.x);
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(d[i], k.written ? 0.0 : 9.0) << "entry " << i;
+        for (int i = 0; i < 7; ++i) {
+            if (k.written)
+                EXPECT_TRUE(std::isnan(d[i])) << "entry " << i;
+            else
+                EXPECT_EQ(d[i], 9.0) << "entry " << i;
+        }
         EXPECT_EQ(d[7], 9.0);
     }
-}
-
-TEST(TwoDiodeAllModel, DerivativesCorrectTheParametersAsTheValueDoes) {
-    double p[8] = {0.5, 100, 1e-9, 2, 5, 0.2, -1, 7};
-    double d[8], e[8] = {0, 300, -10, 10, 1.12, 0, 0, 0};
-    ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, 0.1);
-    const double corrected[8] = {0.5, 100, 1e-9, 2, 1, 1, 1, 7};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[i], corrected[i]) << "parameter " << i;
+    // The current range entries are not used: derivatives at a point that model
+    // 82's range would exclude.
+    double p[8] = {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2.0, 0.038, 0};
+    double d[8], e[8] = {0, 306.15, -0.1, 0.1, 1.12, 0, 0, 0};
+    ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, 0.3);
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(std::isfinite(d[i])) << "entry " << i;
 }
 
 // A fit asks for the derivatives right after the value at the same point; the
@@ -229,6 +421,38 @@ TEST(TwoDiodeAllModel, DerivativesDoNotDependOnThePreviousEvaluation) {
     std::thread t([&] { fromThread = derivatives(0.5, 0.2, 0.05); });
     t.join();
     EXPECT_EQ(fromThread, derivatives(0.5, 0.5, cell.p[6]));
+}
+
+// Nor does the value: the constants a sweep reuses belong to one parameter set
+// and temperature.
+TEST(TwoDiodeAllModel, ValueDoesNotDependOnThePreviousEvaluation) {
+    auto value = [](const double(&cell)[8], double t, double x) {
+        double p[8], e[8] = {0, t, -10, 10, 1.12, 0, 0, 0};
+        std::copy(cell, cell + 8, p);
+        return ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, x);
+    };
+    const double a[8] = {0.7603, 58.4, 8.66e-8, 1.373, 2.16e-6, 2, 0.038, 0};
+    double others[7][8];
+    for (int i = 0; i < 7; ++i) {
+        std::copy(a, a + 8, others[i]);
+        others[i][i] *= 1.01;  // each parameter changed in turn
+    }
+    for (double x : {-0.2, 0.45, 0.62}) {
+        const double fresh = value(a, 306.15, x);
+        for (const auto& other : others) {
+            value(other, 306.15, x);
+            EXPECT_EQ(value(a, 306.15, x), fresh) << x;
+        }
+        value(a, 300, x);
+        EXPECT_EQ(value(a, 306.15, x), fresh) << x;
+        double fromThread = 0;
+        std::thread t([&] {
+            value(others[6], 306.15, x);
+            fromThread = value(a, 306.15, x);
+        });
+        t.join();
+        EXPECT_EQ(fromThread, fresh) << x;
+    }
 }
 
 }  // namespace

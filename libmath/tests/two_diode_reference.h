@@ -38,39 +38,52 @@ struct Equation {
 
 // The equation of the parameters p (ISC, RP, IS1, n1, IS2, n2, RS) at
 // temperature t, taken as they are (no range corrections).
-inline Equation equation(const double p[8], double t) {
-    const quad kt = quad(t) * quad(ML_BOLTZMANN_EV);
+inline Equation equation(const quad p[8], quad t) {
+    const quad kt = t * quad(ML_BOLTZMANN_EV);
     Equation e{};
     e.isc = p[0];
     e.rp = p[1];
-    e.a1 = quad(p[3]) * kt;
-    e.a2 = quad(p[5]) * kt;
+    e.a1 = p[3] * kt;
+    e.a2 = p[5] * kt;
     e.rs = p[6];
-    e.s1 = quad(p[2]) * expq(e.isc * e.rs / e.a1);
-    e.s2 = quad(p[4]) * expq(e.isc * e.rs / e.a2);
+    e.s1 = p[2] * expq(e.isc * e.rs / e.a1);
+    e.s2 = p[4] * expq(e.isc * e.rs / e.a2);
     return e;
+}
+
+inline Equation equation(const double p[8], double t) {
+    quad q[8];
+    std::copy(p, p + 8, q);
+    return equation(q, quad(t));
 }
 
 // The current into the device at voltage x, to quadruple precision.
 inline quad currentQ(const Equation& e, quad x) {
     quad slope;
-    if (e.rs == 0) return e.residual(x, 0, slope) - e.isc;  // explicit
-    // The root lies between J = 0 (dV = x) and J = x / RS (dV = 0, where H = -J).
-    quad lo = std::min<quad>(0, x / e.rs), hi = std::max<quad>(0, x / e.rs);
-    if (lo == hi) return lo - e.isc;
-    for (int round = 0; round < 2000; ++round) {
+    const quad h0 = e.residual(x, 0, slope);
+    if (e.rs == 0) return h0 - e.isc;  // explicit
+    // The root lies between J = 0 and H(0), and between J = 0 (dV = x) and
+    // J = x / RS (dV = 0, where H = -J): within the narrower of the two.
+    quad lo = std::max(std::min<quad>(0, x / e.rs), std::min<quad>(0, h0));
+    quad hi = std::min(std::max<quad>(0, x / e.rs), std::max<quad>(0, h0));
+    for (int round = 0; round < 4000 && lo < hi; ++round) {
         const quad h = e.residual(x, lo, slope);
         if (h <= 0) break;
-        // From below, Newton's steps on a convex decreasing H stay below the root.
+        // From below, Newton's steps on a convex decreasing H stay below the
+        // root; one that reaches hi (by rounding at the root, or from far
+        // below) gives way to halving the bracket.
         const quad step = -h / slope;
-        const quad next = lo + step;
-        if (!(next < hi)) return hi - e.isc;  // the root is hi, to rounding
-        if (step <= quad(1e-33) * std::max<quad>(std::max<quad>(fabsq(next), e.isc), quad(1e-300)))
+        quad next = lo + step;
+        const quad scale = std::max<quad>(std::max<quad>(fabsq(next), e.isc), quad(1e-300));
+        if (!(next < hi))
+            next = (lo + hi) / 2;
+        else if (step <= quad(1e-33) * scale)
             return next - e.isc;
         if (e.residual(x, next, slope) > 0)
             lo = next;
         else
             hi = next;
+        if (hi - lo <= quad(1e-33) * scale) break;
         // Slow progress (the exponential's steep side): halve the bracket as well.
         if (4 * step < hi - lo) {
             const quad mid = (lo + hi) / 2;
