@@ -9,7 +9,7 @@ const std::vector<std::string> kAnalysisValueOptions = {
     "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
     "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
     "--range",     "--temp", "--settings", "--size",       "--model",   "--area",
-    "--irradiance", "--weights", "--bounds", "--sign", "--current-scale"};
+    "--irradiance", "--weights", "--bounds", "--sign", "--current-scale", "--cells"};
 const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
                                                  "--report-on-graph"};
 
@@ -38,6 +38,9 @@ const char kAnalysisOptionsHelp[] =
     "  --tolerance T          options page: tolerance\n"
     "  --range MIN:MAX        options page: current range of the model (A)\n"
     "  --temp K               the fit record's temperature (K), before the session\n"
+    "  --cells N              cells in series (default 1, or the document's): the\n"
+    "                         models with series resistance take n1 and n2 per cell,\n"
+    "                         RS and RP of the whole string\n"
     "  --mask FROM:TO         mask page: mask the points outside FROM..TO (V)\n"
     "  --smooth K             mask page: smooth with 2K+1 points\n"
     "  --no-guess             do not press Guess\n"
@@ -197,6 +200,11 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         }
     }
     o.reportOnGraph = args.has("--report-on-graph");
+    if (args.value("--cells")) {
+        const auto n = args.integer("--cells");
+        if (*n < 1 || *n > 10000) throw UsageError{"--cells must be 1 to 10000"};
+        o.cells = int(*n);
+    }
     if (auto sign = args.value("--sign")) {
         if (*sign == "keep")
             o.sign = AnalysisOptions::Sign::Keep;
@@ -265,7 +273,7 @@ void writePerformance(Json& json, const PvPerformance& p) {
 
 void writeFitOutcome(Json& json, const AnalysisResult& r) {
     json.key("model").value(FitModelName(r.model).toStdString());
-    json.key("cells").value(1);
+    json.key("cells").value(CellsOf(r.fit));
     json.key("converged").value(r.fitDone && r.converged);
     json.key("weights").value(r.settings.weighting == FitWeighting::Relative ? "relative"
                                                                               : "absolute");

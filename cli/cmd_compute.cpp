@@ -21,7 +21,7 @@ namespace {
 const char kUsage[] =
     "Usage: junctiometer-cli compute [--isc A] [--rp OHM] [--is1 A] [--n1 N] [--is2 A]\n"
     "                                [--n2 N] [--rs OHM] [--temp K] [--eg EV] [--from V]\n"
-    "                                [--to V] [--points N] [--is-at-temperature]\n"
+    "                                [--to V] [--points N] [--is-at-temperature] [--cells N]\n"
     "                                [-o OUT.ivm|OUT.txt] [--settings DIR] [--json]\n"
     "\n"
     "Calculation > Calculate I(V) on a new document: the \"I(V) Calculation\" dialog\n"
@@ -38,6 +38,8 @@ const char kUsage[] =
     "\n"
     "  --isc --rp --is1 --n1 --is2 --n2 --rs --temp --eg   the parameter boxes\n"
     "  --is-at-temperature          --is1 and --is2 are at --temp, not at 300 K\n"
+    "  --cells N                    cells in series: n1 and n2 per cell, RS and RP of\n"
+    "                               the string (the two-diode current of model 83)\n"
     "  --from V --to V --points N   the sweep (3 to 512 points)\n"
     "  -o OUT                       save the document (.ivm) or export its data\n"
     "                               columns (.txt, with the settings' delimiter)\n"
@@ -61,7 +63,14 @@ constexpr BoxOption kBoxes[] = {
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> valueOptions = {"-o", "--settings"};
     for (const BoxOption& b : kBoxes) valueOptions.push_back(b.name);
+    valueOptions.push_back("--cells");
     cli::Args args(argv, valueOptions, {"--is-at-temperature"});
+    double cells = 1;
+    if (args.value("--cells")) {
+        const auto n = args.integer("--cells");
+        if (*n < 1 || *n > 10000) throw cli::UsageError{"--cells must be 1 to 10000"};
+        cells = double(*n);
+    }
     if (!args.positional().empty())
         throw cli::UsageError{"unexpected argument " + args.positional().front()};
     // Every number is read whole and put into its box as "%.17g", which the box
@@ -98,6 +107,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         return cli::kExitFailed;
     }
     const bool calculated = RunCalculateIvCommand(*doc, [&](IvCalculation& dialog) {
+        dialog.setCells(cells);
         for (const auto& [box, value] : given)
             dialog.setText(box, QString::fromStdString(cli::formatG17(value)));
         if (atTemperature) {

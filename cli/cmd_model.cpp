@@ -22,11 +22,12 @@ const char kUsage[] =
     "  --extra LIST    up to 8 extra data: last voltage, T (K), current range min and max (A),\n"
     "                  Eg (eV), IS1 and IS2 at 300 K; missing entries take a new document's\n"
     "                  values (0, 300, -10, 10, 1.12, 1e-12, 1e-12, 0)\n"
+    "  --cells N       cells in series, extra entry 7 (id 83 only: n1 and n2 per cell)\n"
     "  --json          {\"currents\": [...], \"params\": [...]} with the parameters after the\n"
     "                  model's range corrections\n";
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream&) {
-    cli::Args args(argv, {"--id", "--params", "--extra"}, {});
+    cli::Args args(argv, {"--id", "--params", "--extra", "--cells"}, {});
     auto id = args.integer("--id");
     if (!id) throw cli::UsageError{"--id is required"};
     auto paramText = args.value("--params");
@@ -40,6 +41,11 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream&) 
         std::vector<double> e = cli::parseNumberList(*extraText, "--extra");
         if (e.size() > 8) throw cli::UsageError{"--extra takes at most 8 values"};
         for (size_t i = 0; i < e.size(); ++i) extra[i] = e[i];
+    }
+    if (args.value("--cells")) {
+        const auto n = args.integer("--cells");
+        if (*n < 1 || *n > 10000) throw cli::UsageError{"--cells must be 1 to 10000"};
+        extra[7] = double(*n);
     }
     if (args.positional().empty()) throw cli::UsageError{"no voltage given"};
     std::vector<double> voltages;

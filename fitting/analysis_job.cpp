@@ -116,6 +116,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     result.performance = RunPvPerformancesCommand(*doc);
     if (fit_t* fit = doc->GetFitRecord(0); fit && options.temperature)
         fit->extra[1] = *options.temperature;
+    if (fit_t* fit = doc->GetFitRecord(0); fit && options.cells) SetCells(*fit, *options.cells);
     DocSettings& analysis = result.settings;
     analysis = ReadDocSettings(*doc->data());
     if (options.area) analysis.area = *options.area;

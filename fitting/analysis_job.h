@@ -45,6 +45,8 @@ struct AnalysisOptions {
     enum class Sign { Keep, Flip, Auto };
     Sign sign = Sign::Keep;
     double currentScale = 1;
+    // Cells in series (fit record, extra 7), set before the session opens.
+    std::optional<int> cells;
     // The fit record's temperature (K), set before the session opens.
     std::optional<double> temperature;
     // The options page: the model (absent: the document's own, which is one

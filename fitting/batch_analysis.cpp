@@ -67,7 +67,7 @@ std::string BatchCsvRow(const QString& file, const AnalysisResult& r, bool area)
     add(field((r.failure.isEmpty() ? r.status : r.failure).simplified()));
     if (r.sessionOpened) {
         add(FitModelName(r.model).toStdString());
-        add("1");
+        add(number(CellsOf(r.fit)));
         add(number(r.fit.extra[1]));
         add(r.fitDone && r.converged ? "true" : "false");
         add(r.fitDone ? number(r.rmse) : std::string());

@@ -216,6 +216,15 @@ void SetFitModel(fit_t& fit, FitModel model) {
     }
 }
 
+double CellsOf(const fit_t& fit) {
+    const double n = fit.extra[7];
+    return n >= 1 && n <= ML_MAX_CELLS ? n : 1.0;
+}
+
+void SetCells(fit_t& fit, double cells) {
+    fit.extra[7] = cells > 1 && cells <= ML_MAX_CELLS ? cells : 0.0;
+}
+
 bool IsFixedChangeable(FitModel model, int p) {
     switch (model) {
         case FitModel::Classic:
@@ -235,7 +244,9 @@ bool IsParameterUsed(FitModel model, int p) {
 double FitCurveCurrent(const fit_t& fit, double v) {
     double params[ML_FIT_PARAMS] = {};
     for (int p = 0; p < 7; ++p) params[p] = fit.params[p];
-    double extra[ML_FIT_PARAMS] = {v, fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0, 0};
+    // (Entry 7 holds the cells in series, which only model 83 reads.)
+    double extra[ML_FIT_PARAMS] = {v, fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0,
+                                   fit.extra[7]};
     if (fit.model_id == kOneDiodeId) return ml_model_value(kOneDiodeId, params, 4, extra, v);
     if (fit.model_id == kTwoDiodeId) return ml_model_value(kTwoDiodeId, params, 7, extra, v);
     return ml_model_value(ML_MODEL_TWO_DIODE, params, 7, extra, v);
@@ -267,7 +278,8 @@ SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vecto
                    current->count == voltage->count)
                       ? voltage->count
                       : 0;
-    const double kt = fit.extra[1] * ML_BOLTZMANN_EV;
+    // The string's thermal voltage: n comes out per cell.
+    const double kt = fit.extra[1] * ML_BOLTZMANN_EV * CellsOf(fit);
     const double isc = fit.params[0];
     const double rp = fit.params[1];
     if (n < kFewestPoints || !(isc >= 0) || !(kt > 0) || !(rp > 0)) return best;
@@ -339,7 +351,8 @@ SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vecto
         double sum = 0;
         for (int k = 0; k < n; ++k) {
             double p[ML_FIT_PARAMS] = {isc, rp, is1, n1, 0, 2, rs, 0};
-            double e[ML_FIT_PARAMS] = {v[k], fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0, 0};
+            double e[ML_FIT_PARAMS] = {v[k], fit.extra[1], fit.extra[2], fit.extra[3],
+                                       0,    0,            0,            fit.extra[7]};
             const double r = i[k] - ml_model_value(kTwoDiodeId, p, 7, e, v[k]);
             sum += r * r;
         }
@@ -363,7 +376,8 @@ TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, f
                       : 0;
     const double* v = n > 0 ? voltage->values : nullptr;
     const double* i = n > 0 ? current->values : nullptr;
-    const double kt = fit.extra[1] * ML_BOLTZMANN_EV;
+    // The string's thermal voltage: n comes out per cell.
+    const double kt = fit.extra[1] * ML_BOLTZMANN_EV * CellsOf(fit);
     const double isc = fit.params[0];
     const double rp = fit.params[1];
     const double conductance = rp > 0 ? 1 / rp : 0;

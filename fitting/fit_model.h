@@ -44,6 +44,13 @@ FitModel FitModelOf(const fit_t& fit);
 // holds IS2 and n2 fixed; otherwise parameters and free flags stay as they are.
 void SetFitModel(fit_t& fit, FitModel model);
 
+// Cells in series of the record (extra entry 7; 0, from records made before
+// it held them, and anything below 1 are one cell). Only the models with
+// series resistance (model 83) use them: n1 and n2 are then per cell, RS and
+// RP those of the string.
+double CellsOf(const fit_t& fit);
+void SetCells(fit_t& fit, double cells);
+
 // Whether the user may change the Fixed box of parameter p (0..6): ISC, RP,
 // IS1 and n1 always; RS with the models that have it; IS2 and n2 with two
 // diodes only.
@@ -64,7 +71,8 @@ double SaturationCurrentAtT(double isAt300, double temperature, double bandgap);
 // classic fit) gives the one-diode current without series resistance or second
 // diode, model 83 its own two-diode current; any other id (a record from a
 // file) the two-diode current of model 82 with all seven parameters. NaN where
-// model 83 cannot give the current.
+// model 83 cannot give the current. Model 83 takes the record's cells in series
+// (extra entry 7).
 double FitCurveCurrent(const fit_t& fit, double v);
 
 // What the guess of one diode with series resistance found.

@@ -257,8 +257,16 @@ bool IvCalculation::calculate() {
         double current = 0;
         if (!(v == 0 && isc == 0)) {
             double params[8] = {isc, rp, m_params[2], n1, m_params[4], n2, rs, 0};
-            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, 0};
-            current = ml_model_value(ML_MODEL_TWO_DIODE, params, 7, extra, v);
+            // A string of cells is the two-diode current of id 83 with n per
+            // cell; one cell the specified id 82.
+            const bool string = cells() > 1;
+            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, string ? cells() : 0};
+            current = ml_model_value(string ? ML_MODEL_TWO_DIODE_ALL : ML_MODEL_TWO_DIODE, params, 7,
+                                     extra, v);
+            if (!std::isfinite(current)) {
+                ml_status_set_message(status, u"The model cannot give the current at this voltage.");
+                status.code = 1;
+            }
         }
         ic.values[j] = current;
         ic.masks[j] = 0;

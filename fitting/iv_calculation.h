@@ -77,6 +77,11 @@ public:
     // or activates the document's graph window (command 32949).
     bool graphWindowRequested() const { return m_graphRequested; }
     double lastBandgap() const { return m_lastBandgap; }
+    // Cells in series (the fit record's extra entry 7; 0 and values below 1
+    // are one cell). With more than one the characteristic is that of the
+    // string: the two-diode current of model 83 with n1 and n2 per cell.
+    double cells() const { return m_extra[7] >= 1 ? m_extra[7] : 1.0; }
+    void setCells(double cells) { m_extra[7] = cells >= 1 ? cells : 0.0; }
 
     // "&Apply": the calculation. Nothing while the document is busy; the busy
     // flag is set meanwhile. Validation, in order, stops at the first failure

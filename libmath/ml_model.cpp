@@ -44,6 +44,13 @@ void correctTwoDiodeAll(double p[8]) {
     replaceOutside(p[6], 0, 1e13, 1);  // RS
 }
 
+// Id 83's cells in series, extra entry 7: 0 (a record from before it held
+// them), anything below 1 or not a number counts as one cell.
+double cellsInSeries(const double extra[8]) {
+    const double n = extra[7];
+    return n >= 1 && n <= ML_MAX_CELLS ? n : 1.0;
+}
+
 double thermalVoltage(const double extra[8]) {
     return extra[1] * ML_BOLTZMANN_EV;
 }
@@ -450,11 +457,17 @@ double junctionCurrent(const Junction& j, const double p[8], double x) {
 // It is remembered for the derivatives.
 double twoDiodeAllValue(double p[8], const double extra[8], double x) {
     const double t = extra[1];
-    const Junction* j = &memory.junction;
-    if (!sameJunction(p, t)) {
+    if (!(t >= 1 && t <= 1300)) {
         correctTwoDiodeAll(p);
-        if (!(t >= 1 && t <= 1300)) return kNaN;
-        j = &junctionFor(p, t);
+        return kNaN;
+    }
+    // A string of cells in series: each diode's thermal voltage is that of
+    // the whole string, as at a temperature Ns times T.
+    const double te = t * cellsInSeries(extra);
+    const Junction* j = &memory.junction;
+    if (!sameJunction(p, te)) {
+        correctTwoDiodeAll(p);
+        j = &junctionFor(p, te);
     }
     if (!(x >= -100 && x <= 100)) return kNaN;
     const double current = junctionCurrent(*j, p, x);
@@ -476,16 +489,18 @@ double twoDiodeAllValue(double p[8], const double extra[8], double x) {
 void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double x) {
     correctTwoDiodeAll(p);
     const double t = extra[1];
+    const double cells = cellsInSeries(extra);
+    const double te = t * cells;
     double current = kNaN;
     if (t >= 1 && t <= 1300 && x >= -100 && x <= 100) {
-        const bool remembered = sameJunction(p, t) && memory.haveValue && memory.x == x;
-        current = remembered ? memory.current : junctionCurrent(junctionFor(p, t), p, x);
+        const bool remembered = sameJunction(p, te) && memory.haveValue && memory.x == x;
+        current = remembered ? memory.current : junctionCurrent(junctionFor(p, te), p, x);
     }
     if (std::isnan(current)) {
         for (int i = 0; i < 7; ++i) d[i] = kNaN;
         return;
     }
-    const double kt = thermalVoltage(extra);
+    const double kt = thermalVoltage(extra) * cells;
     const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
     const double y = -current;
     const double vj = x + rs * y;

@@ -9,7 +9,8 @@
 // 5 n2, 6 RS (ohm), 7 spare.
 // Extra data (8 doubles): 0 voltage of the last evaluation (written), 1 T (K),
 // 2 and 3 current range min and max (A; the bracket of id 82's implicit solve,
-// not used by id 83), 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 spare.
+// not used by id 83), 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 cells
+// in series Ns for id 83 (0 or below 1: one; ids 81 and 82 do not read it).
 //
 // Each call keeps its working values on its own stack, so models may be
 // evaluated on several threads at once. (Id 83 also remembers, per thread, the
@@ -32,6 +33,8 @@ inline constexpr int ML_MODEL_TWO_DIODE = 82;  //!< two diodes with series resis
 //! solved to full precision, with the exact derivatives with respect to all
 //! seven parameters.
 inline constexpr int ML_MODEL_TWO_DIODE_ALL = 83;
+//! Most cells in series that id 83 takes (extra entry 7).
+inline constexpr double ML_MAX_CELLS = 10000;
 
 // The model current at voltage x. Parameters are corrected in place (ranges
 // below); `extra` is required for ids 81 to 83 (null gives 0) and receives x
@@ -52,6 +55,8 @@ inline constexpr int ML_MODEL_TWO_DIODE_ALL = 83;
 //         else by Halley's and Chebyshev's steps from the larger of the two
 //         one-diode solutions. NaN where it cannot be solved (the current, or a
 //         diode current at short circuit IS exp(ISC RS / (n kT)), overflows).
+//         With Ns cells in series (extra 7) each diode's thermal voltage is
+//         n Ns kT: n is per cell, RS and RP are those of the string.
 double ml_model_value(int model_id, double params[8], int param_count, double extra[8], double x);
 
 // Partial derivatives of the model at x into `derivs`. Id 7: the three

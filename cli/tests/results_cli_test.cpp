@@ -205,3 +205,31 @@ TEST(AnalyseImport, OtherSignConventionAndDescendingSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Modules, ComputeAndAnalyseAStringOfCells) {
+    jmtest::TempDir dir;
+    const std::string file = dir.file("module.txt").string();
+    auto made = cli({"compute", "--cells", "36", "--isc", "8.2", "--rp", "300", "--is1", "5e-8",
+                     "--is-at-temperature", "--n1", "1.3", "--is2", "0", "--rs", "0.4", "--temp",
+                     "318.15", "--from", "-1", "--to", "26", "--points", "80", "-o", file});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto r = cli({"analyse", file, "--cells", "36", "--temp", "318.15", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(jsonValue(r.out, "cells"), "36");
+    const std::vector<double> p = jsonNumbers(r.out, "params", r.out.find("\"fit\":"));
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_NEAR(p[3], 1.3, 5e-3);  // n per cell (the text file keeps 6 digits)
+    EXPECT_NEAR(p[6], 0.4, 5e-3);
+    EXPECT_EQ(cli({"analyse", file, "--cells", "0"}).exitCode, 2);
+
+    auto one = cli({"model", "--id", "83", "--params", "8.2,300,5e-8,1.3,0,2,0.4", "--extra",
+                    "0,318.15", "--cells", "36", "20"});
+    auto string = cli({"model", "--id", "83", "--params", "8.2,300,5e-8,13,0,2,0.4", "--extra",
+                       "0,318.15,0,0,0,0,0,3.6", "20"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NEAR(std::stod(one.out), std::stod(string.out), 1e-12);
+}
+
+}  // namespace

@@ -52,7 +52,7 @@ struct Fixture {
 // The current of model `id` with the record's parameters, computed here
 // independently of the session.
 double modelCurrent(int id, const fit_t& fit, double v) {
-    double p[8], e[8] = {v, fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0, 0};
+    double p[8], e[8] = {v, fit.extra[1], fit.extra[2], fit.extra[3], 0, 0, 0, fit.extra[7]};
     std::copy(std::begin(fit.params), std::end(fit.params), p);
     p[7] = 0;
     return ml_model_value(id, p, id == ML_MODEL_ONE_DIODE ? 4 : 7, e, v);
@@ -369,15 +369,7 @@ TEST(OneDiodeWithSeriesResistance, GuessStartsTheFitOnEveryKindOfCurve) {
         ASSERT_TRUE(s);
         s->guess();
         EXPECT_GE(f.fit().params[6], 0.0);
-        if (getenv("JM_DEBUG_GUESS")) {
-            for (int p = 0; p < 7; ++p) printf("%g ", f.fit().params[p]);
-            printf(" <- guess %s\n", c.what);
-        }
         s->fit();
-        if (getenv("JM_DEBUG_GUESS")) {
-            for (int p = 0; p < 7; ++p) printf("%g ", f.fit().params[p]);
-            printf(" <- fit %s: %s\n", c.what, s->resultText().toStdString().c_str());
-        }
         ASSERT_TRUE(s->fitDone());
         EXPECT_TRUE(s->converged());
         double span = 0;
@@ -460,6 +452,71 @@ TEST(FitBounds, KeepTheParametersInside) {
     c->fit();
     ASSERT_TRUE(c->fitDone());
     EXPECT_LE(g.fit().params[3], 1.4);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// modules: cells in series
+
+namespace {
+
+TEST(CellsInSeries, ModuleFitsFromGuessAlone) {
+    // A module of 36 cells at 45 degrees C, measured past its VOC of 24 V,
+    // with 2 mA of noise.
+    const double t = 318.15;
+    const double truth[7] = {8.2, 300, 5e-8, 1.3, 0, 2, 0.4};
+    std::mt19937 random(36);
+    std::normal_distribution<double> noise(0.0, 2e-3);
+    std::vector<double> v, i;
+    for (int k = 0; k < 80; ++k) {
+        const double x = -1 + k * 27.0 / 79;
+        double p[8] = {truth[0], truth[1], truth[2], truth[3], truth[4], truth[5], truth[6], 0};
+        double e[8] = {x, t, -10, 10, 1.12, 0, 0, 36};
+        const double current = ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, x);
+        if (current > 10) break;
+        v.push_back(x);
+        i.push_back(current + noise(random));
+    }
+    Fixture f(false);
+    fittest::setData(*f.doc, v, i);
+    f.doc->graph().image.invalid = 0;
+    pl_auto_scale(&f.doc->graph());
+    f.fit().extra[1] = t;
+    SetCells(f.fit(), 36);
+    auto s = f.open();
+    ASSERT_TRUE(s);
+    s->guess();
+    EXPECT_NEAR(f.fit().params[3], 1.3, 0.3);  // the guess gives n per cell
+    s->fit();
+    ASSERT_TRUE(s->fitDone()) << s->resultText().toStdString();
+    EXPECT_TRUE(s->converged());
+    EXPECT_TRUE(s->resultText().endsWith(QStringLiteral("OK."))) << s->resultText().toStdString();
+    // Within three standard errors of the truth, at the noise level.
+    EXPECT_NEAR(f.fit().params[3], 1.3, 3 * f.fit().errors[3]);
+    EXPECT_NEAR(f.fit().params[6], 0.4, 3 * f.fit().errors[6]);
+    EXPECT_LT(f.fit().errors[3], 0.05);
+    EXPECT_LT(s->rmse(), 2.2e-3);
+    // The fit curve is the string's.
+    expectFitCurveOfModel(*f.doc, ML_MODEL_TWO_DIODE_ALL);
+    const vector_t& fv = f.doc->data()->fit[0];
+    double p[8], e[8] = {0, t, -10, 10, 0, 0, 0, 36};
+    std::copy(std::begin(f.fit().params), std::end(f.fit().params), p);
+    const int j = fv.count / 2;
+    EXPECT_EQ(f.doc->data()->fit[1].values[j],
+              ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, fv.values[j]));
+    EXPECT_EQ(CellsOf(f.fit()), 36.0);
+}
+
+TEST(CellsInSeries, RecordsWithoutThemHoldOneCell) {
+    fit_t fit{};
+    EXPECT_EQ(CellsOf(fit), 1.0);
+    SetCells(fit, 1);
+    EXPECT_EQ(fit.extra[7], 0.0);  // one cell is stored as the records before it
+    SetCells(fit, 60);
+    EXPECT_EQ(CellsOf(fit), 60.0);
+    fit.extra[7] = -5;
+    EXPECT_EQ(CellsOf(fit), 1.0);
 }
 
 }  // namespace

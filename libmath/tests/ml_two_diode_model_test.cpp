@@ -456,3 +456,44 @@ TEST(TwoDiodeAllModel, ValueDoesNotDependOnThePreviousEvaluation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string of Ns cells: the model at n per cell with Ns in extra 7 is the
+// model at n Ns, for the value and every derivative; 0 and values below 1
+// count as one cell.
+TEST(TwoDiodeAllModel, CellsInSeriesScaleTheIdealityFactors) {
+    // (The string's ideality factors stay within the corrections' 1..20.)
+    const double cell[8] = {8.2, 300, 5e-9, 1.3, 2e-7, 1.5, 0.35, 0};
+    for (double cells : {8.0, 12.0}) {
+        for (double x : {-2.0, 0.0, 15.0, 0.55 * cells}) {
+            double a[8], b[8], da[8], db[8];
+            std::copy(cell, cell + 8, a);
+            std::copy(cell, cell + 8, b);
+            b[3] *= cells;
+            b[5] *= cells;
+            double ea[8] = {0, 318.15, -10, 10, 1.12, 0, 0, cells};
+            double eb[8] = {0, 318.15, -10, 10, 1.12, 0, 0, 0};
+            const double ia = ml_model_value(ML_MODEL_TWO_DIODE_ALL, a, 7, ea, x);
+            const double ib = ml_model_value(ML_MODEL_TWO_DIODE_ALL, b, 7, eb, x);
+            ASSERT_TRUE(std::isfinite(ia)) << cells << " " << x;
+            EXPECT_NEAR(ia, ib, 1e-12 * std::fmax(1.0, std::fabs(ib)));
+            ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, a, da, 7, ea, x);
+            ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, b, db, 7, eb, x);
+            for (int k : {0, 1, 2, 4, 6}) EXPECT_NEAR(da[k], db[k], 1e-9 * std::fabs(db[k]) + 1e-15);
+            // d/dn per cell is Ns times d/dn of the string.
+            EXPECT_NEAR(da[3], cells * db[3], 1e-9 * std::fabs(cells * db[3]) + 1e-15);
+        }
+    }
+    for (double none : {0.0, 0.5, -3.0, std::nan("")}) {
+        double a[8], b[8];
+        std::copy(cell, cell + 8, a);
+        std::copy(cell, cell + 8, b);
+        double ea[8] = {0, 300, -10, 10, 1.12, 0, 0, none};
+        double eb[8] = {0, 300, -10, 10, 1.12, 0, 0, 1};
+        EXPECT_EQ(ml_model_value(ML_MODEL_TWO_DIODE_ALL, a, 7, ea, 0.4),
+                  ml_model_value(ML_MODEL_TWO_DIODE_ALL, b, 7, eb, 0.4));
+    }
+}
+
+}  // namespace
