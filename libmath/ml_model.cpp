@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -214,20 +215,19 @@ struct Junction {
 // Results are the same either way.
 struct Memory {
     bool haveJunction = false;
-    Junction junction;
+    Junction junction{};
     bool haveValue = false;  // x and current are those of the last value with `junction`
-    double x, current;
+    double x = 0, current = 0;
 };
 thread_local Memory memory;
 
 // Whether the remembered constants are those of p and T. The parameters
 // remembered are corrected ones, so p that equal them need no correction.
+// (Compared bit for bit: a -0 for 0 only costs new constants.)
 bool sameJunction(const double p[8], double t) {
     const Memory& m = memory;
-    if (!m.haveJunction || m.junction.key[7] != t) return false;
-    for (int i = 0; i < 7; ++i)
-        if (m.junction.key[i] != p[i]) return false;
-    return true;
+    return m.haveJunction && m.junction.key[7] == t &&
+           std::memcmp(m.junction.key, p, 7 * sizeof(double)) == 0;
 }
 
 // The constants of corrected parameters p at temperature t (within [1, 1300]).
@@ -399,19 +399,20 @@ double solveJ(const Junction& j, double x) {
     const Diode* o = firstIs1 ? &j.d2 : &j.d1;
     // The other diode's current at the bound, S e^(dV / a) of that diode. Where
     // J = (x / RP - k) / f + u, dV = (x + RS k) / f - RS u, and it is
-    // S e^E e^(-s) with E = (x + RS k) / (f a) and s = RS u / a = w a_b / a: the
-    // first factor need not wait for the bound, and for small s the second is a
-    // short series (to s^6; below s = 0.01 exact to the last bit).
-    const double early = std::exp(x * o->e1 + o->e0);
+    // S e^E e^(-s) with E = (x + RS k) / (f a) and s = RS u / a = w a_b / a.
+    // Where the bound's w is small (Lambert's series, L below -5, w below
+    // 0.0067), the first factor is taken beside the bound, not after it, and
+    // for s below 0.01 the second is its series to s^6, exact to the last bit.
+    const bool smallW = b->logFactor + x * b->e1 + b->e0 < -5;
+    const double early = smallW ? std::exp(x * o->e1 + o->e0) : 0.0;
     OneDiodeRoot bound = oneDiodeRoot(j, *b, x);
     const double s = bound.w * b->a * o->ra;
     double other;
-    if (s < 0.01) {
+    if (smallW && s < 0.01) {
         const double s2 = s * s;
-        const double series =
-            (1 - s) +
-            s2 * ((0.5 - s * (1.0 / 6)) + s2 * ((1.0 / 24 - s * (1.0 / 120)) + s2 * (1.0 / 720)));
-        other = o->s * early * series;
+        const double es = (1 - s) + s2 * ((0.5 - s * (1.0 / 6)) +
+                                          s2 * ((1.0 / 24 - s * (1.0 / 120)) + s2 * (1.0 / 720)));
+        other = o->s * early * es;
     } else {
         other = o->s * std::exp((x - j.rs * bound.j) * o->ra);
     }
