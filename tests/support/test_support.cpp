@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +28,40 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
+namespace {
+
+// In a freshly forked child: the limits take effect (and stay across exec).
+void applyLimits(const ChildLimits& limits) {
+    if (limits.fileSize >= 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{static_cast<rlim_t>(limits.fileSize),
+                          static_cast<rlim_t>(limits.fileSize)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    }
+    if (limits.addressSpace >= 0) {
+        const rlimit space{static_cast<rlim_t>(limits.addressSpace),
+                           static_cast<rlim_t>(limits.addressSpace)};
+        ::setrlimit(RLIMIT_AS, &space);
+    }
+    if (limits.watchdogSeconds > 0) ::alarm(limits.watchdogSeconds);
+}
+
+}  // namespace
+
+int runInChild(const std::function<int()>& body, ChildLimits limits) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        applyLimits(limits);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input) {
+                         const std::string& input, ChildLimits limits) {
     ProcessResult result;
     ::signal(SIGPIPE, SIG_IGN);  // a child that exits without reading its input
     int inPipe[2], outPipe[2], errPipe[2];
@@ -36,6 +69,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     pid_t pid = ::fork();
     if (pid < 0) return result;
     if (pid == 0) {
+        applyLimits(limits);
         ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
@@ -104,6 +138,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ::waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::set<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
 }
 
 std::string readFile(const std::filesystem::path& path) {
