@@ -285,12 +285,21 @@ int ml_parse_format(const char16_t* format, int* int_digits, int* decimals) {
     size_t n = 0;
     while (n <= 16 && format[n]) ++n;
     if (n < 3 || n > 16 || format[0] != u'%') return -1;
-    int whole = 0, frac = 0;
+    // A stored format may hold up to 14 digits in a row: the value saturates
+    // instead of overflowing.
+    auto digits = [&](size_t& i) {
+        int value = 0;
+        for (; i < n && isDigit(format[i]); ++i)
+            value = value > (ML_FORMAT_DIGITS_MAX - 9) / 10 ? ML_FORMAT_DIGITS_MAX
+                                                            : value * 10 + (format[i] - u'0');
+        return value;
+    };
     size_t i = 1;
-    while (i < n && isDigit(format[i])) whole = whole * 10 + (format[i++] - u'0');
+    const int whole = digits(i);
+    int frac = 0;
     if (i < n && format[i] == u'.') {
         ++i;
-        while (i < n && isDigit(format[i])) frac = frac * 10 + (format[i++] - u'0');
+        frac = digits(i);
     }
     if (int_digits) *int_digits = whole;
     if (decimals) *decimals = frac;

@@ -51,7 +51,9 @@ double ml_parse_double(const char16_t* text, int* overflow, const char16_t** end
 
 // Reads a display format "%" [digits] ["." digits] conversion. Returns -1 for no
 // text, fewer than 3 or more than 16 characters, or a first character other than
-// "%"; else 0 with the digits before and after the point (0 when absent).
+// "%"; else 0 with the digits before and after the point (0 when absent; a
+// number above ML_FORMAT_DIGITS_MAX reads as ML_FORMAT_DIGITS_MAX).
+inline constexpr int ML_FORMAT_DIGITS_MAX = 999999999;
 int ml_parse_format(const char16_t* format, int* int_digits, int* decimals);
 
 // Removes every white-space character of a text of 1..4096 characters in place.

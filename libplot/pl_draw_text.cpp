@@ -325,6 +325,8 @@ bool draw_layout(pl_surface& s, const text_layout& l, const text_fonts& f, int l
 // Public rules
 
 int pl_superscript_size(int size) {
+    // Sizes come from files: the smallest (INT_MIN) must not step below it.
+    if (size <= 2) return 1;
     int smaller;
     if (size <= 8) {
         smaller = size - 1;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -405,6 +406,18 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
              EXPECT_TRUE(std::isnan(d.GetValue(0, 0, 0)));
              EXPECT_TRUE(std::isinf(d.GetValue(0, 0, 1)));
          }},
+        // Regression: 10 or more digits of width or precision overflowed the
+        // format check of every column (info, export, render, analyse).
+        {"column_format_wide.ivm",
+         {},
+         [](CKovraDoc& d) {
+             EXPECT_EQ(ml_u16_field(d.data()->data[0].format, ML_VECTOR_FORMAT_LEN),
+                       u"%99999999999999");  // 16 units cut to the field
+         }},
+        {"column_format_precise.ivm", {}, {}},
+        {"plot_title_font_min.ivm",
+         {},
+         [](CKovraDoc& d) { EXPECT_EQ(d.graph().image.axes[1].title.font.size, INT32_MIN); }},
         {"plot_counts_200.ivm",
          {},
          [](CKovraDoc& d) {

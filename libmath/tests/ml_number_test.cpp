@@ -176,6 +176,12 @@ TEST(ParseFormat, ReadsDigitsAndRefusesMalformed) {
         {u"%10f", 0, 10, 0}, {u"%f", -1, 0, 0},
         {u".3f", -1, 0, 0},  {u"x.3f", -1, 0, 0},
         {nullptr, -1, 0, 0}, {u"%.12345678901234f", -1, 0, 0},
+        // Regression: 10 or more digits overflowed the value (stored formats
+        // reach here through every column check).
+        {u"%99999999999999f", 0, ML_FORMAT_DIGITS_MAX, 0},
+        {u"%.9999999999999f", 0, 0, ML_FORMAT_DIGITS_MAX},
+        {u"%2147483648.1f", 0, ML_FORMAT_DIGITS_MAX, 1},
+        {u"%999999999.5e", 0, 999999999, 5},
     };
     for (const auto& k : cases) {
         int whole = 0, decimals = 0;

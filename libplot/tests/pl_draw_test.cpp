@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -779,7 +780,9 @@ TEST(ArrowHead, IsAsLongAndWideAsSixLineWidths) {
 TEST(SuperscriptSize, ShrinksByTheTable) {
     const std::pair<int, int> cases[] = {{1, 1},   {8, 7},   {9, 7},   {11, 9},  {12, 9},
                                          {15, 12}, {16, 12}, {19, 15}, {20, 15}, {31, 26},
-                                         {32, 26}, {72, 66}, {0, 1},   {-5, 1}};
+                                         {32, 26}, {72, 66}, {0, 1},   {-5, 1},
+                                         // Regression: sizes read from files overflowed.
+                                         {INT_MIN, 1}, {INT_MAX, INT_MAX - 6}};
     for (const auto& [size, smaller] : cases) EXPECT_EQ(pl_superscript_size(size), smaller) << size;
 }
 

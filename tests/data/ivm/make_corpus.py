@@ -89,12 +89,17 @@ files = {
     "column_link_negative.ivm": patched((DATA_I + 4, i32(-2))),
     "column_values_nan.ivm": patched((DATA_V + 304, f64(float("nan"))),
                                      (DATA_V + 312, f64(float("inf")))),
+    # widths and precisions of 10 or more digits: a valid form, accepted
+    "column_format_wide.ivm": patched((DATA_V + 118, utf16("%99999999999999f", 16))),
+    "column_format_precise.ivm": patched((DATA_I + 118, utf16("%.9999999999999f", 16))),
     # the graph record
     "plot_counts_200.ivm": patched(*[(GRAPH + off, i32(200)) for off in
                                      (5576, 5580, 17616, 17620, 19672, 30048, 31080, 31984)],
                                    (GRAPH + 35604, i32(200000))),
     "plot_invalid_mark.ivm": patched((GRAPH + 35088, i32(1))),
     "plot_axis_range_empty.ivm": patched((GRAPH + 776 + 8, f64(1.0)), (GRAPH + 776 + 16, f64(1.0))),
+    # the smallest font size for every axis title (axis a's title font size at 1436 + 944 a)
+    "plot_title_font_min.ivm": patched(*[(GRAPH + 1436 + 944 * a, i32(-2**31)) for a in range(4)]),
     # truncated and padded files
     "truncated_37539.ivm": base[:37539],
     "truncated_37540.ivm": base[:37540],
