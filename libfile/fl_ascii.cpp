@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "libfile/fl_save.h"
 #include "libfile/fl_text.h"
 #include "libmath/ml_number.h"
 
@@ -317,11 +318,8 @@ int fl_export_asciiv(std::u16string_view path, const vector_t* columns, int colu
     }
     ml_status_set_message(status, u"Data writing...");
 
-    std::string name = ml_to_utf8(path);
-    std::FILE* stream = name.empty() || name.find('\0') != std::string::npos
-                            ? nullptr
-                            : std::fopen(name.c_str(), "wb");
-    if (!stream) return fail(status, kCannotOpen, tag);
+    fl_save_file file;
+    if (!fl_save_open(file, path)) return fail(status, kCannotOpen, tag);
 
     const std::string delim = ml_to_utf8(std::u16string_view(&delimiter, 1));
     std::string text;
@@ -341,14 +339,13 @@ int fl_export_asciiv(std::u16string_view path, const vector_t* columns, int colu
             text += k + 1 < column_count ? delim : std::string("\r\n");
         }
         if (text.size() >= (1u << 16) || row + 1 == rows) {
-            written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+            written = fl_save_write(file, text.data(), text.size()) == 1;
             text.clear();
         }
     }
-    if (!text.empty() && written)
-        written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    if (std::fclose(stream) != 0) written = false;
-    if (!written) return fail(status, kCannotWrite, tag);
+    if (!text.empty() && written) written = fl_save_write(file, text.data(), text.size()) == 1;
+    // The old file is replaced only by a complete new one.
+    if (!written || !fl_save_commit(file)) return fail(status, kCannotWrite, tag);
     status.code = 0;
     return rows;
 }

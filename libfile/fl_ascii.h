@@ -65,7 +65,8 @@ int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_cou
                      ml_status& status);
 
 // Writes `column_count` columns (1..26, each with 1..8192 points, all of the
-// first column's count) to the text file `path` (replaced), UTF-8 with CR LF
+// first column's count) to the text file `path` (replaced only by the complete
+// new file, through fl_save.h), UTF-8 with CR LF
 // line ends: a line of the labels, each followed by the delimiter (the last by
 // the line end), then one line per row: each value printed with its column's
 // display format through the safe number formatter, nothing for an empty cell
@@ -74,7 +75,8 @@ int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_cou
 // Returns the number of rows written, 0 on failure.
 // Failures: "Invalid column." (no columns, count outside 1..26, a column without
 // arrays), "Invalid column dimension." (a count outside 1..8192 or unlike the
-// first's), "Cannot open file.", "Cannot write file." (the file could not be
-// written completely).
+// first's), "Cannot open file." (no new file can be made there), "Cannot write
+// file." (the file could not be written completely: a file of that name
+// stays as it was).
 int fl_export_asciiv(std::u16string_view path, const vector_t* columns, int column_count,
                      char16_t delimiter, ml_status& status);

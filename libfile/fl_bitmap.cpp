@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "libfile/fl_save.h"
 #include "libfile/fl_text.h"
 #include "libmath/ml_number.h"
 
@@ -37,18 +38,10 @@ void put32(uint8_t* at, uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Closes the stream on every path.
+// Writes through the safe replacement; a failed write fails the later ones.
 struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f != nullptr) std::fclose(f);
-    }
-    bool write(const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
-    bool close() {
-        const bool ok = std::fclose(f) == 0;
-        f = nullptr;
-        return ok;
-    }
+    fl_save_file out;
+    bool write(const void* data, size_t n) { return n == 0 || fl_save_write(out, data, n) == 1; }
 };
 
 }  // namespace
@@ -112,8 +105,7 @@ int fl_write_bitmap(std::u16string_view path, const fl_raster& bitmap, ml_status
     put32(info + 32, layout.colors_used);
 
     File file;
-    file.f = std::fopen(ml_to_utf8(path).c_str(), "wb");
-    if (file.f == nullptr) return fail(status, kCannotOpen);
+    if (!fl_save_open(file.out, path)) return fail(status, kCannotOpen);
 
     if (!file.write(header, FL_BITMAP_FILE_HEADER)) return fail(status, kCannotOpen);
 
@@ -139,7 +131,8 @@ int fl_write_bitmap(std::u16string_view path, const fl_raster& bitmap, ml_status
         const uint8_t* src = bitmap.pixels + row * bitmap.stride;
         ok = file.write(src, used) && file.write(kPad, pad);
     }
-    if (!ok || !file.close()) return fail(status, kCannotOpen);
+    // The old file is replaced only by a complete new one.
+    if (!ok || !fl_save_commit(file.out)) return fail(status, kCannotOpen);
 
     status.code = 0;
     return 1;

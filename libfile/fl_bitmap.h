@@ -58,11 +58,12 @@ bool fl_bitmap_compute_layout(int32_t width, int32_t height, int bits_per_pixel,
                               fl_bitmap_layout& out);
 
 // Writes `bitmap` as the bitmap file `path` (UTF-16; the file system's UTF-8
-// name), replacing any existing file. Follows the libmath status convention;
-// on failure the code stays set with the message "Cannot create bitmap." (no
-// pixels, a size or depth the format cannot hold, a stride shorter than a
-// row) or "Cannot open file." (the file cannot be created, or writing the
-// file header, the information header with the colour table, or the pixels
-// fails; a failed write leaves what the system wrote). The libfile trace
-// switch appends "   [fl_write_bitmap]". Returns 1 on success, else 0.
+// name), replacing any existing file only once the new one is complete
+// (fl_save.h). Follows the libmath status convention; on failure the code
+// stays set with the message "Cannot create bitmap." (no pixels, a size or
+// depth the format cannot hold, a stride shorter than a row) or "Cannot open
+// file." (the file cannot be created, or writing the file header, the
+// information header with the colour table, or the pixels fails; a failed
+// write leaves a file of that name as it was). The libfile trace switch
+// appends "   [fl_write_bitmap]". Returns 1 on success, else 0.
 int fl_write_bitmap(std::u16string_view path, const fl_raster& bitmap, ml_status& status);

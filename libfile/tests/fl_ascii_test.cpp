@@ -499,6 +499,31 @@ TEST(ExportTest, ExportedFileImportsBackToTheSameValues) {
     }
 }
 
+// Regression: the export opened its file for writing at once, so a write that
+// failed (a full disk; here a file-size limit) destroyed the previous file and
+// left a partial one. It is now replaced only by a complete new file.
+TEST(ExportTest, AFailedWriteLeavesThePreviousFile) {
+    jmtest::TempDir dir;
+    const auto path = dir.file("data.txt");
+    jmtest::writeFile(path, "previous\r\n");
+    Columns out(2, 8000);
+    for (int i = 0; i < 8000; ++i) {
+        out[0].values[i] = i * 1e-3;
+        out[1].values[i] = -0.5;
+        out[0].masks[i] = out[1].masks[i] = 0;
+    }
+    const int result = jmtest::runInChild(
+        [&] {
+            ml_status status{};
+            const int rows = fl_export_asciiv(u16(path), out.data(), 2, 9, status);
+            return rows == 0 && u8(ml_status_message(status)) == "Cannot write file." ? 0 : 1;
+        },
+        {.fileSize = 20000});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(jmtest::readFile(path), "previous\r\n");
+    EXPECT_EQ(jmtest::folderEntries(dir.path()).size(), 1u);
+}
+
 // Under a German locale the C library writes and reads decimal commas; text
 // files keep the decimal point whatever the user's locale.
 TEST(ExportTest, DecimalPointIndependentOfTheLocale) {

@@ -204,4 +204,23 @@ TEST(WriteBitmap, AnExistingFileIsReplaced) {
     EXPECT_EQ(jmtest::readFile(dir.file("r.bmp")).size(), 58u);
 }
 
+// Regression: a bitmap whose writing failed (a full disk; here a file-size
+// limit) left its partial file in place of the previous one.
+TEST(WriteBitmap, AFailedWriteLeavesThePreviousFile) {
+    jmtest::TempDir dir;
+    const auto path = dir.file("graph.bmp");
+    jmtest::writeFile(path, "previous");
+    Pixels px(300, 200, 32, 1200);
+    const int result = jmtest::runInChild(
+        [&] {
+            ml_status status{};
+            const int written = fl_write_bitmap(u16path(path), px.raster, status);
+            return written == 0 && ml_status_message(status) == u"Cannot open file." ? 0 : 1;
+        },
+        {.fileSize = 100000});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(jmtest::readFile(path), "previous");
+    EXPECT_EQ(jmtest::folderEntries(dir.path()).size(), 1u);
+}
+
 }  // namespace
