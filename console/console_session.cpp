@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "console/line_interpreter.h"
 #include "core/output.h"
+#include "core/safe_file.h"
 #include "core/services.h"
 
 namespace {
@@ -122,9 +122,10 @@ void ConsoleSession::historyDown() {
 }
 
 void ConsoleSession::loadHistory(const QString& path) {
-    QFile file(path);
-    const qint64 size = QFileInfo(path).size();
-    if (size < 2 || size > kMaxHistoryBytes || !file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    if (!OpenRegularFile(file, path)) return;
+    const qint64 size = file.size();
+    if (size < 2 || size > kMaxHistoryBytes) return;
     std::vector<bool> ended;
     const QStringList lines = splitLines(file.readAll(), &ended);
     m_history.clear();
@@ -142,7 +143,7 @@ bool ConsoleSession::storeHistory(const QString& path) const {
         QFile::remove(path);
         return true;
     }
-    QSaveFile file(path);
+    SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     for (const QString& entry : m_history) file.write(eightBit(entry) + "\r\n");
     return file.commit();
@@ -161,7 +162,7 @@ bool ConsoleSession::save(const QString& path) {
         logWarning(QStringLiteral("Cannot save console content.\r\n"));
         return false;
     }
-    QSaveFile file(path);
+    SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         logError(QStringLiteral("Cannot save console file: %1\r\n").arg(file.errorString()));
         return false;
@@ -177,9 +178,10 @@ bool ConsoleSession::save(const QString& path) {
 }
 
 bool ConsoleSession::replay(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logWarning(QStringLiteral("Cannot read console file: %1\r\n").arg(file.errorString()));
+    QFile file;
+    QString why;
+    if (!OpenRegularFile(file, path, &why)) {
+        logWarning(QStringLiteral("Cannot read console file: %1\r\n").arg(why));
         return false;
     }
     reset();

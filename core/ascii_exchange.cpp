@@ -1,11 +1,10 @@
 // CKovraApp's ASCII exchange: the I-V import, the export and the file preview.
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "core/kovra_app.h"
+#include "core/safe_file.h"
 #include "libfile/fl_ascii.h"
 #include "libfile/fl_text.h"
 #include "libmath/ml_number.h"
@@ -127,16 +126,11 @@ int CKovraApp::PreviewTextFile(const QString& path, TextSink* box, int* linesRea
     if (path.size() < 5 || path.size() > 256)
         return fail(QStringLiteral("Couldn't read file: invalid file name.\r\n"));
     // A folder, pipe or device is no text file (and a pipe would block the opening).
-    const QFileInfo entry(path);
-    if (entry.exists() && !entry.isFile())
-        return fail(QStringLiteral("Couldn't read file: access denied.\r\n"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Couldn't read file: %1\r\n").arg(file.errorString()));
-    struct stat info {};
-    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode))
-        return fail(QStringLiteral("Couldn't read file: access denied.\r\n"));
-    const qint64 size = static_cast<qint64>(info.st_size);
+    QFile file;
+    QString why;
+    if (!OpenRegularFile(file, path, &why))
+        return fail(QStringLiteral("Couldn't read file: %1\r\n").arg(why));
+    const qint64 size = file.size();
     if (size < kPreviewMinSize || size > kPreviewMaxSize)
         return fail(QStringLiteral("Couldn't read file: invalid size.\r\n"));
     const QByteArray bytes = file.read(size);

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "core/output.h"
+#include "core/safe_file.h"
 #include "libmath/ml_number.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -203,6 +203,8 @@ public:
         vector_t kept{};
         ml_vector_load_header(kept, header);
         if (ml_vector_check(&kept) != 0) return false;
+        // The arrays must be in the file before they are made.
+        if (m_pos + qint64(sizeof(double) + 1) * kept.count > m_bytes.size()) return false;
         ml_status local{};
         ml_vector_create(&slot, kept.count, kept.id, kept.name, local);
         if (local.code != 0) return false;
@@ -230,8 +232,8 @@ void deleteColumns(doc_data_t& data) {
 }  // namespace
 
 qint64 FileSizeOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    QFile f;
+    if (!OpenRegularFile(f, path)) return 0;
     return f.size();
 }
 
@@ -389,7 +391,7 @@ int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
 
     // The new file is written beside the old one and replaces it only once it
     // is complete: a failed save leaves the last good document in place.
-    QSaveFile file(path);
+    SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (existed) setWritable(path, false);
         reportError(kSaveOpenFailed);
@@ -407,14 +409,11 @@ int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
 
 int ReadDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph) {
     if (!data || !graph) return 0;
-    const qint64 size = FileSizeOf(path);
+    // Only a regular file is opened (a named pipe would wait for a writer).
+    QFile file;
+    const qint64 size = OpenRegularFile(file, path) ? file.size() : 0;
     if (size < DOC_FILE_MIN_SIZE || size > DOC_FILE_MAX_SIZE) {
         reportError(kOpenFailed);
-        return 0;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportError(kOpenFormat);
         return 0;
     }
     if (!TransferAdmBlock(file, *data, 0)) return 0;

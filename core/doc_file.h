@@ -75,8 +75,9 @@ inline constexpr char16_t DOC_MARKER_END[] = u"KovraDoc_END";
 int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_graph* graph);
 
 // Reads a document file into a freshly initialised data record (new-document
-// step 1) and a graph that is a fresh copy of the default graph. Files outside
-// 37540..337713 bytes are refused unopened. Every field that comes from the
+// step 1) and a graph that is a fresh copy of the default graph. Anything but
+// a regular file (a folder, a named pipe, a device) and files outside
+// 37540..337713 bytes are refused unread ("Cannot open document."). Every field that comes from the
 // file is checked before use. On success the next column id is 5 and the graph
 // holds the data curve and the fit curve. Returns 1, or 0 (reported; the
 // columns read so far are deleted).
@@ -92,7 +93,8 @@ int ReadDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph);
 // within their fields. Returns 1, or 0 (reported).
 int TransferAdmBlock(QIODevice& file, doc_data_t& data, int direction);
 
-// The size of the file in bytes, 0 when it cannot be opened for reading.
+// The size of the file in bytes, 0 when it is no regular file or cannot be
+// opened for reading.
 qint64 FileSizeOf(const QString& path);
 
 // Renumbers the column ids of a record for saving: X columns and their Y

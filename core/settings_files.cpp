@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "core/safe_file.h"
 #include "libmath/ml_number.h"
 
 namespace {
@@ -19,17 +19,15 @@ QString filePath(const QString& folder, const char* name) {
 
 // The whole file when it is a regular file of exactly `size` bytes; else empty.
 QByteArray readExactly(const QString& path, qint64 size) {
-    QFileInfo info(path);
-    if (!info.isFile() || info.size() != size) return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    QFile file;
+    if (!OpenRegularFile(file, path) || file.size() != size) return {};
     QByteArray bytes = file.read(size);
     if (bytes.size() != size) return {};
     return bytes;
 }
 
 bool writeWhole(const QString& path, const void* bytes, qint64 size) {
-    QSaveFile file(path);
+    SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(static_cast<const char*>(bytes), size) != size) {
         file.cancelWriting();

@@ -7,6 +7,7 @@
 #include "core/kovra_app.h"
 #include "core/kovra_doc.h"
 #include "core/output.h"
+#include "core/safe_file.h"
 #include "core/services.h"
 
 namespace {
@@ -126,9 +127,11 @@ bool ImportDropDialog::open(const QString& path) {
     if (path.size() < ImportAsciiDialog::kMinPath || path.size() > ImportAsciiDialog::kMaxPath ||
         dataColumns(m_doc) == 0)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Output(QStringLiteral("Couldn't read file: %1\r\n").arg(file.errorString()), 1, 1,
+    // Only a regular file is opened (a dropped named pipe would wait for a writer).
+    QFile file;
+    QString why;
+    if (!OpenRegularFile(file, path, &why)) {
+        Output(QStringLiteral("Couldn't read file: %1\r\n").arg(why), 1, 1,
                static_cast<int>(MessageIcon::Error), -1);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -344,6 +345,27 @@ TEST_F(DocFileTest, FileSizeOf) {
     EXPECT_EQ(FileSizeOf(path("missing.ivm")), 0);
     jmtest::writeFile(dir.file("seven.txt"), "1234567");
     EXPECT_EQ(FileSizeOf(path("seven.txt")), 7);
+    EXPECT_EQ(FileSizeOf(qpath(dir.path())), 0);
+}
+
+// Regression: a named pipe given as a document blocked for ever (the size
+// check opened it, which waits for a writer). It is refused at once, as a
+// folder is. (The watchdog turns a hang into a failure.)
+TEST_F(DocFileTest, NamedPipesAndFoldersAreRefusedUnopened) {
+    ASSERT_EQ(::mkfifo(dir.file("pipe.ivm").c_str(), 0600), 0);
+    for (const QString& refused : {path("pipe.ivm"), qpath(dir.path())}) {
+        SCOPED_TRACE(refused.toStdString());
+        const int result = jmtest::runInChild(
+            [&] {
+                if (FileSizeOf(refused) != 0) return 1;
+                CKovraDoc doc(env.host);
+                if (doc.OnOpenDocument(refused)) return 2;
+                return env.messages() == QStringList{QStringLiteral("Cannot open document.")} ? 0
+                                                                                             : 3;
+            },
+            {.watchdogSeconds = 60});
+        EXPECT_EQ(result, 0);
+    }
 }
 
 // The damaged files of tests/data/ivm (made from new.ivm by make_corpus.py).
