@@ -9,6 +9,7 @@
 
 #include "cli/analysis_cli.h"
 #include "cli/cli.h"
+#include "core/safe_file.h"
 #include "fitting/batch_analysis.h"
 
 namespace {
@@ -71,16 +72,16 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     QStringList files;
     for (const std::string& f : args.positional()) files << QString::fromStdString(f);
 
-    std::FILE* file = std::fopen(csv->c_str(), "wb");
-    if (!file) {
+    // The CSV replaces an older file only once it is complete: a failed write
+    // (a full disk) leaves the older file as it was.
+    SafeFile file(QString::fromStdString(*csv));
+    if (!file.open()) {
         err << "Cannot open file.\n";
         return cli::kExitFailed;
     }
-    // Each row goes out whole, at once: an interruption leaves only whole rows.
-    auto writeLine = [file](const std::string& line) {
+    auto writeLine = [&file](const std::string& line) {
         const std::string withEnd = line + "\n";
-        std::fwrite(withEnd.data(), 1, withEnd.size(), file);
-        std::fflush(file);
+        file.write(withEnd.data(), qint64(withEnd.size()));
     };
     writeLine(BatchCsvHeader(options.area.has_value()));
 
@@ -97,7 +98,10 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         std::fprintf(stderr, "\n");
         std::fflush(stderr);
     }
-    const bool closed = std::fclose(file) == 0;
+    if (!file.commit()) {
+        err << "Cannot write file.\n";
+        return cli::kExitFailed;
+    }
 
     if (args.json()) {
         cli::Json json(out);
@@ -111,10 +115,6 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     } else {
         out << outcome.written << " of " << outcome.files << " files analysed, "
             << outcome.succeeded << " fitted\n";
-    }
-    if (!closed) {
-        err << "Cannot write file.\n";
-        return cli::kExitFailed;
     }
     if (outcome.interrupted) {
         err << "Interrupted.\n";

@@ -22,7 +22,8 @@ const char kUsage[] =
     "window would log is printed on standard error (the file is still written).\n"
     "\n"
     "  -o OUT        the file to write; its extension chooses the format\n"
-    "  --size WxH    width and height in pixels, each 1 to 32767 (default 800x600)\n"
+    "  --size WxH    width and height in pixels, each 1 to 32767 (default 800x600);\n"
+    "                a bitmap or PNG image of at most 100 megapixels\n"
     "  --settings DIR  read the settings files of DIR (default: built-in settings)\n"
     "  --json        {\"file\", \"format\", \"width\", \"height\", \"bytes\", \"complete\",\n"
     "                \"message\"}\n";

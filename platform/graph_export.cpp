@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include "core/safe_file.h"
 #include "libmath/ml_number.h"
 #include "libplot/pl_draw.h"
 #include "platform/bitmap_export.h"
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr int kMaxSide = 32767;
+
+const QString kCannotOpen = QStringLiteral("Cannot open file.");
+const QString kCannotWrite = QStringLiteral("Cannot write file.");
 
 QString fromU16(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -76,6 +81,16 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
         return out;
     }
 
+    if (kind == GraphFileKind::Bitmap || kind == GraphFileKind::Png) {
+        if (qint64(width) * height > GRAPH_EXPORT_MAX_PIXELS) {
+            out.failure = QStringLiteral("Image too large: %1 x %2 pixels (at most %3 megapixels).")
+                              .arg(width)
+                              .arg(height)
+                              .arg(GRAPH_EXPORT_MAX_PIXELS / 1000000);
+            return out;
+        }
+    }
+
     switch (kind) {
         case GraphFileKind::Bitmap:
         case GraphFileKind::Png: {
@@ -85,8 +100,14 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
                 return out;
             }
             if (kind == GraphFileKind::Png) {
-                if (!image.save(path, "PNG")) {
-                    out.failure = QStringLiteral("Cannot open file.");
+                SafeFile file(path);
+                if (!file.open()) {
+                    out.failure = kCannotOpen;
+                    return out;
+                }
+                QImageWriter writer(&file, "png");
+                if (!writer.write(image) || !file.commit()) {
+                    out.failure = kCannotWrite;
                     return out;
                 }
             } else {
@@ -100,27 +121,37 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
             break;
         }
         case GraphFileKind::Svg: {
+            SafeFile file(path);
+            if (!file.open()) {
+                out.failure = kCannotOpen;
+                return out;
+            }
             QSvgGenerator svg;
-            svg.setFileName(path);
+            svg.setOutputDevice(&file);
             svg.setSize(QSize(width, height));
             svg.setViewBox(QRect(0, 0, width, height));
             svg.setResolution(96);
             svg.setTitle(QStringLiteral("Junctiometer graph"));
             QPainter painter;
             if (!painter.begin(&svg)) {
-                out.failure = QStringLiteral("Cannot open file.");
+                out.failure = kCannotOpen;
                 return out;
             }
             painter.fillRect(QRect(0, 0, width, height), Qt::white);
             out.drawing = drawGraph(graph, painter, width, height);
-            if (!painter.end()) {
-                out.failure = QStringLiteral("Cannot open file.");
+            if (!painter.end() || !file.commit()) {
+                out.failure = kCannotWrite;
                 return out;
             }
             break;
         }
         case GraphFileKind::Pdf: {
-            QPdfWriter pdf(path);
+            SafeFile file(path);
+            if (!file.open()) {
+                out.failure = kCannotOpen;
+                return out;
+            }
+            QPdfWriter pdf(&file);
             pdf.setResolution(96);
             pdf.setPageSize(QPageSize(QSizeF(width * 72.0 / 96, height * 72.0 / 96),
                                       QPageSize::Point, QString(), QPageSize::ExactMatch));
@@ -128,7 +159,7 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
             pdf.setCreator(QStringLiteral("Junctiometer"));
             QPainter painter;
             if (!painter.begin(&pdf)) {
-                out.failure = QStringLiteral("Cannot open file.");
+                out.failure = kCannotOpen;
                 return out;
             }
             // The page in device pixels may differ from the size by rounding.
@@ -136,8 +167,8 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
                           static_cast<double>(pdf.height()) / height);
             painter.fillRect(QRect(0, 0, width, height), Qt::white);
             out.drawing = drawGraph(graph, painter, width, height);
-            if (!painter.end()) {
-                out.failure = QStringLiteral("Cannot open file.");
+            if (!painter.end() || !file.commit()) {
+                out.failure = kCannotWrite;
                 return out;
             }
             break;

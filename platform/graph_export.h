@@ -45,11 +45,19 @@ struct GraphExport {
     GraphDrawing drawing;  //!< what the drawing reported
 };
 
+// The most pixels a bitmap or PNG export draws: an image costs 4 bytes a
+// pixel in memory (and a bitmap file as much on the disk).
+inline constexpr qint64 GRAPH_EXPORT_MAX_PIXELS = 100000000;
+
 // Draws `graph` at `width` × `height` pixels (each 1..32767) into the file
 // `path`, of the kind its extension names. A bitmap and a PNG image are
-// `width` × `height` pixels; an SVG drawing has that size and view box; a PDF
-// page is that size at 96 pixels per inch. The area around the graph frame
-// is white. Failures: "Unknown file type." (extension), "Invalid plot
-// frame." (a size outside 1..32767), the bitmap writer's messages, "Cannot
-// open file." (the file cannot be created or written).
+// `width` × `height` pixels (at most GRAPH_EXPORT_MAX_PIXELS); an SVG drawing
+// has that size and view box; a PDF page is that size at 96 pixels per inch.
+// The area around the graph frame is white. The file replaces one of that
+// name only when complete (core/safe_file.h). Failures: "Unknown file type."
+// (extension), "Invalid plot frame." (a size outside 1..32767), "Image too
+// large: W x H pixels (at most 100 megapixels)." (a bitmap or PNG image above
+// the limit), the bitmap writer's messages, "Cannot open file." (the file
+// cannot be created), "Cannot write file." (writing it failed; a file of that
+// name stays as it was).
 GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int height);

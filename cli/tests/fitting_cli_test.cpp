@@ -213,7 +213,7 @@ TEST(BatchCommand, RowsMatchSingleAnalyses) {
 TEST(BatchCommand, InterruptLeavesWholeRows) {
     jmtest::TempDir dir;
     const std::string example = jmtest::readFile(kExample);
-    std::vector<std::string> args = {JM_CLI_PATH, "batch", "--jobs", "1", "--quiet"};
+    std::vector<std::string> args = {JM_CLI_PATH, "batch", "--jobs", "1"};
     for (int k = 0; k < 3000; ++k) {
         const auto path = dir.file("c" + std::to_string(k) + ".txt");
         jmtest::writeFile(path, example);
@@ -227,18 +227,30 @@ TEST(BatchCommand, InterruptLeavesWholeRows) {
     argv.push_back(nullptr);
 
     pid_t pid = 0;
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, progress[1], 2);
+    posix_spawn_file_actions_addclose(&quiet, progress[0]);
     ASSERT_EQ(posix_spawn(&pid, JM_CLI_PATH, &quiet, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&quiet);
-    // Wait for a few rows, then interrupt as Ctrl+C does.
-    for (int wait = 0; wait < 600; ++wait) {
-        if (jmtest::splitLines(jmtest::readFile(csv)).size() >= 4) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(progress[1]);
+    // Wait for a few files to be analysed (the CSV appears only when the batch
+    // ends), then interrupt as Ctrl+C does; read the progress to its end.
+    std::string err;
+    bool interrupted = false;
+    char buffer[4096];
+    for (ssize_t n; (n = read(progress[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, size_t(n));
+        if (!interrupted && has(err, "Analysed 3 of")) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
     }
-    kill(pid, SIGINT);
+    close(progress[0]);
+    ASSERT_TRUE(interrupted) << err;
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
@@ -254,7 +266,7 @@ TEST(BatchCommand, InterruptLeavesWholeRows) {
         SCOPED_TRACE(k);
         const auto f = csvFields(rows[k]);
         ASSERT_EQ(f.size(), 30u);
-        EXPECT_EQ(f[0], args[k + 4]);
+        EXPECT_EQ(f[0], args[k + 3]);
         EXPECT_EQ(f[17], "Done.");
     }
 }

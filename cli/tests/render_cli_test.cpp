@@ -108,4 +108,29 @@ TEST_F(RenderCommand, FailuresAndUsageErrors) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("g.png")));
 }
 
+// Regression: --size 32767x32767 built a 4.3 GB image (more than a minute, 4
+// to 8 GB of memory, and a 3 GB partial bitmap when killed). Images above 100
+// megapixels are refused before anything is drawn or written; vector files
+// have no pixels and keep every size.
+TEST_F(RenderCommand, ImagesAbove100MegapixelsAreRefused) {
+    const struct {
+        const char* file;
+        const char* size;
+        const char* message;
+    } refused[] = {
+        {"big.png", "32767x32767", "Image too large: 32767 x 32767 pixels (at most 100 megapixels)."},
+        {"big.bmp", "10001x10000", "Image too large: 10001 x 10000 pixels (at most 100 megapixels)."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        const auto r = cli({"render", doc(), "-o", out(c.file), "--size", c.size});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, std::string("Cannot export graph: ") + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file(c.file)));
+    }
+    const auto r = cli({"render", doc(), "-o", out("big.svg"), "--size", "32767x32767"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(jmtest::readFile(dir.file("big.svg")), "viewBox=\"0 0 32767 32767\""));
+}
+
 }  // namespace
