@@ -20,6 +20,8 @@ constexpr int kPreviewMaxLine = 61;  // characters with the line feed
 
 const char16_t kNotCharacteristic[] =
     u"Current-Voltage data not valid (Please verify the ASCII file content).";
+const char16_t kNoCurrent[] =
+    u"No current read: every row holds one field (Please verify the ASCII delimiter).";
 
 QString statusText(const ml_status& status) {
     return QString::fromStdU16String(ml_status_message(status));
@@ -65,18 +67,26 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
                              char16_t* note) {
     m_status.code = 0;
     int rows = 0;
+    int columnsRead = 0;
     const int read = fl_import_asciiv(columns, path.toStdU16String(), columnCount, &rows, note,
                                       m_options.delimiter, m_options.rows_to_skip,
-                                      m_options.read_titles, m_status);
+                                      m_options.read_titles, m_status, &columnsRead);
     if (rowsRead) *rowsRead = rows;
     bool valid = false;
     bool reversed = false;
     if (read > 0 && m_status.code == 0) {
-        if (m_importCurrentScale != 1 && columnCount >= 2 && columns[1].values)
-            for (int r = 0; r < columns[1].count; ++r) columns[1].values[r] *= m_importCurrentScale;
-        reversed = reverseDescendingSweep(columns, columnCount);
-        valid = isCharacteristic(columns, columnCount);
-        if (!valid) ml_status_set_message(m_status, kNotCharacteristic);
+        // Rows of one field (a one-column file, or another delimiter than the
+        // file's) give voltages only: the currents would stay as they were.
+        if (columnsRead < 2) {
+            ml_status_set_message(m_status, kNoCurrent);
+        } else {
+            if (m_importCurrentScale != 1 && columnCount >= 2 && columns[1].values)
+                for (int r = 0; r < columns[1].count; ++r)
+                    columns[1].values[r] *= m_importCurrentScale;
+            reversed = reverseDescendingSweep(columns, columnCount);
+            valid = isCharacteristic(columns, columnCount);
+            if (!valid) ml_status_set_message(m_status, kNotCharacteristic);
+        }
     }
     const QString message = statusText(m_status);
     if (!valid) {

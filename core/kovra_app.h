@@ -142,8 +142,10 @@ public:
     // Valid: labels "V (V)" and "I (A)", formats "%.9f" and "%.5e", the
     // library's message logged (time stamp, no box); true. Otherwise the
     // message ("Current-Voltage data not valid (Please verify the ASCII file
-    // content)." for a file that read but is no characteristic) in a box with
-    // the error icon; false (the columns keep what was read).
+    // content)." for a file that read but is no characteristic; "No current
+    // read: every row holds one field (Please verify the ASCII delimiter)."
+    // when no row gave a second field) in a box with the error icon; false
+    // (the columns keep what was read).
     bool ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
                       char16_t* note);
     // The factor by which imports multiply the file's currents before the

@@ -204,8 +204,9 @@ bool putValue(vector_t& column, int row, double value, const ml_status& status) 
 
 int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_count, int* rows_read,
                      char16_t* log_text, char16_t delimiter, int rows_to_skip, int read_titles,
-                     ml_status& status) {
+                     ml_status& status, int* columns_read) {
     constexpr std::u16string_view tag = u"fl_import_asciiv";
+    if (columns_read) *columns_read = 0;
     if (status.code != 0) return 0;
     status.code = 1;
     if (columns == nullptr || column_count == 0 || rows_read == nullptr)
@@ -251,8 +252,10 @@ int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_cou
 
     int kinds[FL_MAX_COLUMNS] = {};
     int rows = 0;
+    int widest = 0;
     for (;;) {
         int used = fieldCount < column_count ? fieldCount : column_count;
+        if (used > widest) widest = used;
         for (int k = 0; k < used; ++k) {
             double value = 0;
             if (!parseField(line + fields[k].start, fields[k].length, value) ||
@@ -298,6 +301,7 @@ int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_cou
         }
     }
     *rows_read = rows;
+    if (columns_read) *columns_read = widest;
     return rows;
 }
 

@@ -54,6 +54,8 @@ inline constexpr char16_t FL_DELIMITER_SPACE = 32;
 // holds values has at least as many points as rows were read.
 //
 // Returns the number of data rows read (also in `*rows_read`), 0 on failure.
+// `columns_read` (may be null) receives the number of columns that received a
+// value: the most fields a data row gave, at most `column_count` (0 on failure).
 // Failures: "Invalid column." (no columns or no rows_read; a column receiving
 // the first row holds no values), "Data size outside limits." (column count;
 // file size outside 5..13205503 bytes; first row without fields or with more
@@ -62,7 +64,7 @@ inline constexpr char16_t FL_DELIMITER_SPACE = 32;
 // characters). Columns keep what they received before a failure.
 int fl_import_asciiv(vector_t* columns, std::u16string_view path, int column_count, int* rows_read,
                      char16_t* log_text, char16_t delimiter, int rows_to_skip, int read_titles,
-                     ml_status& status);
+                     ml_status& status, int* columns_read = nullptr);
 
 // Writes `column_count` columns (1..26, each with 1..8192 points, all of the
 // first column's count) to the text file `path` (replaced only by the complete

@@ -114,6 +114,11 @@ TEST(ImportCommand, ReportsRefusedFiles) {
         {"current of 11 A", "V\tI\n0.1\t-0.1\n0.2\t11\n0.3\t-0.3\n",
          "Current-Voltage data not valid (Please verify the ASCII file content).\n"},
         {"three fields", "V\tI\n0.1\t-0.1\t7\n", "Data size outside limits.\n"},
+        // Regression: rows of one field imported as a document without currents.
+        {"one column", "V\n0.1\n0.2\n0.3\n",
+         "No current read: every row holds one field (Please verify the ASCII delimiter).\n"},
+        {"spaces read with tabs", "V I\n0.1 -0.1\n0.2 -0.2\n0.3 -0.3\n",
+         "No current read: every row holds one field (Please verify the ASCII delimiter).\n"},
         {"too small", "1\t2", "Data size outside limits.\n"},
     };
     for (const auto& c : cases) {

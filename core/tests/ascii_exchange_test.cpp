@@ -20,6 +20,8 @@ using apptest::qpath;
 
 const QString kNotCharacteristic =
     QStringLiteral("Current-Voltage data not valid (Please verify the ASCII file content).");
+const QString kNoCurrent = QStringLiteral(
+    "No current read: every row holds one field (Please verify the ASCII delimiter).");
 
 struct AsciiTest : ::testing::Test, AppEnvironment {
     CKovraApp& a() { return *app; }
@@ -72,6 +74,10 @@ TEST_F(AsciiTest, RefusesWhatIsNoCharacteristic) {
         {"current of 11 A", "0.1\t-0.1\n0.2\t11\n0.3\t-0.3\n", kNotCharacteristic},
         {"voltage of 101 V", "0.1\t-0.1\n0.2\t-0.1\n101\t-0.3\n", kNotCharacteristic},
         {"library failure", "0.1\t-\n", QStringLiteral("Data format not valid.")},
+        // Regression: rows of one field read voltages only, and the import
+        // succeeded with the currents the document had (a new one's are empty).
+        {"one column", "0.1\n0.2\n0.3\n", kNoCurrent},
+        {"space-separated read with tabs", "0.1 -0.1\n0.2 -0.2\n0.3 -0.3\n", kNoCurrent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

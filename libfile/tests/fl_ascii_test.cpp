@@ -381,6 +381,34 @@ TEST_F(ImportTest, SkipCountBeyondTheFileEndsQuickly) {
 
 // A row without a current used to shift every later current one row up
 // against its voltage; each value must stay in its own row.
+// The caller learns how many columns received values: rows of one field (a
+// one-column file, or fields split by another delimiter) give voltages only.
+TEST_F(ImportTest, ReportsTheColumnsThatReceivedValues) {
+    const struct {
+        const char* what;
+        std::string text;
+        int columnsRead;
+    } cases[] = {
+        {"one column", "0.1\n0.2\n0.3\n", 1},
+        {"another delimiter", "0.1 -0.5\n0.2 -0.4\n0.3 -0.3\n", 1},
+        {"two columns", "0.1\t-0.5\n0.2\t-0.4\n", 2},
+        {"a later row wider", "0.1\n0.2\t-0.4\n", 2},
+        {"more fields than columns", "0.1\t-0.5\t7\t8\n", 0},
+        {"a failure", "x\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Columns columns(3, 51);
+        const auto path = write(c.text);
+        int rows = 0;
+        int columnsRead = -1;
+        ml_status status{};
+        fl_import_asciiv(columns.data(), u16(path), 2, &rows, nullptr, FL_DELIMITER_TAB, 0, 0,
+                         status, &columnsRead);
+        EXPECT_EQ(columnsRead, c.columnsRead);
+    }
+}
+
 TEST_F(ImportTest, ValuesStayInTheirRowsWhenARowLacksAField) {
     Columns columns(2, 2);
     auto r = run(columns, 2, write("1\t10\n2\t20\n3.0\n4\t40\n"));
