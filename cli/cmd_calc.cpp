@@ -1,5 +1,6 @@
 // junctiometer-cli calc: the calculator console's line interpreter, line by line.
 #include <QString>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,27 @@ const char kUsage[] =
 
 // The application commands of the command line: exit stops reading, save and new
 // have nothing to act on.
+// The interpreter takes lines of at most 250 characters (750 bytes of UTF-8):
+// a standard-input line is read up to this many bytes and the rest of it
+// skipped, so that a huge line costs no memory. What is kept is still too long,
+// and the line answers as any over-long line does.
+constexpr size_t kMaxLineBytes = 1024;
+
+// Reads the next line of `in` without its line feed, keeping at most
+// kMaxLineBytes + 1 bytes of it. False at the end of the input.
+bool readLine(std::FILE* in, std::string& line) {
+    line.clear();
+    bool any = false;
+    flockfile(in);
+    for (int c = getc_unlocked(in); c != EOF; c = getc_unlocked(in)) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() <= kMaxLineBytes) line.push_back(static_cast<char>(c));
+    }
+    funlockfile(in);
+    return any;
+}
+
 class CalcCommands : public ApplicationCommands {
 public:
     void exitApplication() override { exitRequested = true; }
@@ -67,7 +89,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream&) 
             if (!interpret(line)) break;
     } else {
         std::string line;
-        while (std::getline(std::cin, line))
+        while (readLine(stdin, line))
             if (!interpret(line)) break;
     }
 

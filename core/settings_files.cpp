@@ -89,6 +89,10 @@ bool LoadSettingsFile(const QString& folder, app_options_t& options, ml_status& 
     if (read) std::memcpy(static_cast<void*>(&options), bytes.constData(), APP_OPTIONS_SIZE);
 
     if (options.import_rows == 0) AppOptionsResetImport(options);
+    // Only the delimiters the program offers: another (a NUL, a line end, a
+    // digit, a point or a sign) would write text files that read back wrong.
+    if (options.delimiter != u'\t' && options.delimiter != u';' && options.delimiter != u' ')
+        options.delimiter = APP_DEFAULT_DELIMITER;
     options.rows_to_skip = 0;
     options.import_dialog = 1;
 

@@ -27,6 +27,7 @@ bool EnsureSettingsFolder(const QString& folder);
 // it is exactly 1408 bytes long, then the checks:
 //   - a number of rows of 0 puts the import settings back to their defaults;
 //     rows to skip becomes 0 and the import-dialog flag 1 in any case;
+//   - a delimiter other than tab, semicolon and space becomes tab;
 //   - a tolerance (relative tolerance) outside [2.220446049250313e-15, 1]
 //     (NaN included) is replaced by the status record's; otherwise the status
 //     record takes it;

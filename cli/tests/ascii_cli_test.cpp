@@ -176,6 +176,20 @@ TEST(ExportCommand, ReportsFailuresAndDescribesSuccess) {
     EXPECT_EQ(jmtest::splitLines(jmtest::readFile(dir.file("x.csv")))[1],
               "-0.200000000;-7.64000e-01");
 
+    // Regression: a damaged delimiter in options.par (here "-") was taken as
+    // it was, and the file could not be read back; it falls back to tab.
+    std::string options(1408, '\0');
+    const char16_t minus = u'-';
+    const int32_t rows = 32;
+    std::memcpy(options.data() + 172, &minus, sizeof minus);
+    std::memcpy(options.data() + 188, &rows, sizeof rows);
+    jmtest::writeFile(dir.file("options.par"), options);
+    r = cli({"export", ivm, "-o", dir.file("z.txt").string(), "--settings", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(jmtest::splitLines(jmtest::readFile(dir.file("z.txt")))[1],
+              "-0.200000000\t-7.64000e-01");
+    EXPECT_EQ(cli({"import", dir.file("z.txt").string()}).exitCode, 0);
+
     auto noDoc = cli({"export", text, "-o", dir.file("y.txt").string()});
     EXPECT_EQ(noDoc.exitCode, 1);
     EXPECT_EQ(noDoc.err, "Cannot open document.\n");

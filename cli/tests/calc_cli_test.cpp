@@ -69,6 +69,29 @@ TEST(CalcCommand, ReadsStandardInputLines) {
     EXPECT_EQ(answers(calc({}, "")), Lines{});
 }
 
+// Regression: a standard-input line was read whole before the interpreter's
+// length check (a 200 MB line took 7 s and 800 MB). Lines are read up to the
+// limit: a line longer than the address space the command is given answers
+// as any over-long line does, and the next line runs.
+TEST(CalcCommand, AHugeLineCostsNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
+    // Sums of ones of 251 and 249 characters: one too long, one not.
+    auto ones = [](int n) {
+        std::string sum = "1";
+        for (int k = 1; k < n; ++k) sum += "+1";
+        return sum;
+    };
+    std::string input = "1+1\n";
+    input.append(size_t{200} << 20, '7');
+    input += "\n2+2\n" + ones(126) + "\n" + ones(125) + "\n";
+    const auto r = jmtest::runProcess(JM_CLI_PATH, {"calc"}, input,
+                                      {.watchdogSeconds = 120, .addressSpace = 160ll << 20});
+    EXPECT_EQ(answers(r), (Lines{"2", "! Invalid expression.", "4", "! Invalid expression.",
+                                 "125"}));
+}
+
 TEST(CalcCommand, WritesJson) {
     auto r =
         jmtest::runProcess(JM_CLI_PATH, {"calc", "--json", "-e", "1+1", "-e", "2*x", "-e", "1/0"});

@@ -223,6 +223,28 @@ TEST_F(SettingsTest, LoadingAppliesItsRules) {
     }
 }
 
+// Regression: a damaged delimiter was taken as it was, and Export Data then
+// wrote files that cannot be read back ("-0.2057000000000-7.64e-01"). Only
+// the delimiters the program offers are kept.
+TEST_F(SettingsTest, DelimitersOtherThanTheOfferedOnesFallBackToTab) {
+    const struct {
+        char16_t stored;
+        char16_t loaded;
+    } cases[] = {
+        {u'\t', u'\t'}, {u';', u';'},   {u' ', u' '},     {u'\0', u'\t'}, {u'\r', u'\t'},
+        {u'\n', u'\t'}, {u'5', u'\t'}, {u'.', u'\t'},    {u'-', u'\t'},  {u'+', u'\t'},
+        {u'e', u'\t'},  {u',', u'\t'},  {0xFFFF, u'\t'}, {0xD800, u'\t'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stored));
+        std::string bytes = defaultOptionsBytes();
+        put<char16_t>(bytes, 172, c.stored);
+        writeOptions(bytes);
+        ASSERT_TRUE(LoadSettingsFile(folder(), options, status));
+        EXPECT_EQ(options.delimiter, c.loaded);
+    }
+}
+
 TEST_F(SettingsTest, MissingFileOrFolderGivesTheDefaults) {
     app_options_t defaults;
     AppOptionsSetDefaults(defaults);
@@ -260,6 +282,8 @@ TEST_F(SettingsTest, ArbitraryContentNeverEscapesTheChecks) {
         EXPECT_LE(status.iteration_limit, 512);
         EXPECT_EQ(options.rows_to_skip, 0);
         EXPECT_EQ(options.console_font.face[PL_FACE_LEN - 1], u'\0');
+        EXPECT_TRUE(options.delimiter == u'\t' || options.delimiter == u';' ||
+                    options.delimiter == u' ');
     }
 }
 
