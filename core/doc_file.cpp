@@ -418,7 +418,7 @@ int ReadDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph) {
     }
     if (!TransferAdmBlock(file, *data, 0)) return 0;
     // The rest is small (bounded above): read it whole and take it apart.
-    const QByteArray rest = file.read(DOC_FILE_MAX_SIZE);
+    const QByteArray rest = file.read(size - DOC_ADM_BLOCK_SIZE);
     file.close();
 
     BlockReader r(rest);
