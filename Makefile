@@ -3,6 +3,8 @@
 
 BUILD_DIR    ?= build
 ASAN_DIR     ?= build-asan
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
@@ -11,9 +13,9 @@ WERROR       := $(if $(CI),ON,OFF)
 DEB_PACKAGES := build-essential cmake ninja-build ccache pkg-config \
                 libgtest-dev libgmock-dev libbenchmark-dev \
                 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
-                locales xauth xvfb
+                locales xauth xvfb clang-14 libclang-rt-14-dev
 
-.PHONY: all deps configure build run test bench check-sanitize clean
+.PHONY: all deps configure build run test bench check-sanitize fuzz fuzz-smoke clean
 
 all: build
 
@@ -50,5 +52,16 @@ check-sanitize: deps
 	      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	      ctest --output-on-failure -j $(JOBS) -L 'lib|logic|cli'
 
+# The fuzz targets (libFuzzer with clang, ASan and UBSan), in their own build.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_COMPILER=clang++-14 -DJM_FUZZ=ON \
+	      -DJM_BUILD_GUI=OFF -DJM_BUILD_BENCH=OFF -DJM_WERROR=$(WERROR)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz
+
+# Each fuzz target for FUZZ_SECONDS on a fixed seed from its corpus.
+fuzz-smoke: fuzz
+	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
