@@ -1,7 +1,9 @@
 #include "fitting/box_text.h"
 
+#include <limits>
 #include <string>
 
+#include "core/number_box.h"
 #include "libmath/ml_number.h"
 
 namespace fitting {
@@ -57,15 +59,13 @@ int readDigitsBox(const QString& text) {
 }
 
 QString typeIntoRealBox(const QString& typed, int limit) {
-    QString box;
-    for (QChar c : typed) {
-        if (box.size() >= limit) break;
-        const char16_t u = c.unicode();
-        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        if ((letter && u != u'e' && u != u'E') || u == u'/' || u == u'*') continue;
-        box += c;
-    }
-    return box;
+    return FilterRealBoxText(typed, limit);
+}
+
+double readRealBoxChecked(const QString& text) {
+    if (text.isEmpty() || text.size() > kMaxReadable) return 0.0;
+    double value = 0;
+    return IsNumberText(text, &value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString typeIntoDigitsBox(const QString& typed, int limit) {

@@ -31,6 +31,12 @@ QString exactText(double value);
 // of "0"); any other text reads as 0.
 double readRealBox(const QString& text);
 
+// A real-number box read back for a range check: as readRealBox, but NaN
+// when the text is not a number ("1..2", "-", "1,5"), so that every check
+// refuses it instead of taking it for 0. An empty text and one of 30
+// characters or more still read as 0.
+double readRealBoxChecked(const QString& text);
+
 // A digits-only box read back as an integer: its digits, 0 when it is empty or
 // holds anything but digits (or more than 9 of them).
 int readDigitsBox(const QString& text);

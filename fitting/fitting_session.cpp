@@ -156,10 +156,11 @@ void FittingOptionsPage::setModel(FitModel model) {
 
 void FittingOptionsPage::apply() {
     if (!m_changed) return;
-    OptionValues v{
-        fitting::readDigitsBox(m_text[kIterations]), fitting::readRealBox(m_text[kDamping]),
-        fitting::readRealBox(m_text[kTolerance]),    fitting::readRealBox(m_text[kRelTolerance]),
-        fitting::readRealBox(m_text[kRangeMin]),     fitting::readRealBox(m_text[kRangeMax])};
+    // A box that holds no number is invalid like one out of its range.
+    const auto readReal = fitting::readRealBoxChecked;
+    OptionValues v{fitting::readDigitsBox(m_text[kIterations]), readReal(m_text[kDamping]),
+                   readReal(m_text[kTolerance]),               readReal(m_text[kRelTolerance]),
+                   readReal(m_text[kRangeMin]),                readReal(m_text[kRangeMax])};
     auto corrected = [&] { showOptions(m_text, v); };
     if (!(v.iterations >= 10 && v.iterations <= 512)) {
         v.iterations = m_status.iteration_limit;

@@ -150,7 +150,8 @@ bool IvCalculation::confirmClose() const {
 }
 
 bool IvCalculation::calculate() {
-    using fitting::readRealBox;
+    // A box that holds no number reads as NaN and fails its check below.
+    const auto readRealBox = fitting::readRealBoxChecked;
     // The "Points" box is read as a real number; its integer part counts.
     const double pointsValue = readRealBox(m_text[kPoints]);
     const double initial = readRealBox(m_text[kInitial]);

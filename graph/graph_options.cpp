@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/kovra_app.h"
+#include "core/number_box.h"
 #include "libmath/ml_number.h"
 
 namespace {
@@ -102,6 +103,11 @@ double NumberField::read(int maxLength) const {
     const std::u16string t = u16(text);
     const double v = ml_parse_double(t.c_str(), nullptr, nullptr);
     return std::isfinite(v) ? v : 0;
+}
+
+bool NumberField::isNumber(int maxLength) const {
+    if (!edited()) return true;
+    return text.size() <= maxLength && IsNumberText(text);
 }
 
 QString GraphNumberText(double value) {

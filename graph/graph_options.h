@@ -112,6 +112,10 @@ struct NumberField {
     // The exact loaded value while the text is as shown, else the text read
     // with ml_parse_double (texts longer than `maxLength` characters count as 0).
     double read(int maxLength = 255) const;
+    // The field may be applied: unchanged, or holding one whole number of at
+    // most `maxLength` characters. A text that is no number ("", "1..2",
+    // "-") must not be read as 0.
+    bool isNumber(int maxLength = 255) const;
 };
 
 // A number as the pages show it (ml_number_to_text).

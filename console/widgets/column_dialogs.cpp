@@ -16,12 +16,20 @@
 #include "console/widgets/insert_menus.h"
 #include "core/output.h"
 #include "core/services.h"
+#include "platform/widgets/edit_boxes.h"
 
 namespace {
 
 QLineEdit* box(QWidget* parent, int maxLength, const QString& text) {
     auto* edit = new QLineEdit(text, parent);
     edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QLineEdit* realBox(QWidget* parent, const QString& text) {
+    auto* edit = new CEditReal(parent);
+    edit->setMaxLength(30);
+    edit->setText(text);
     return edit;
 }
 
@@ -134,15 +142,15 @@ void CFormulaDlg::done(int result) {
 CSeriesDlg::CSeriesDlg(ColumnSeries& series, QWidget* parent) : QDialog(parent), m_logic(series) {
     setObjectName(QStringLiteral("seriesDialog"));
     setWindowTitle(tr("Create Series"));
-    m_from = box(this, 30, numberText(series.from));
+    m_from = realBox(this, numberText(series.from));
     m_toCheck = new QCheckBox(this);
     m_toCheck->setAccessibleName(tr("Use To"));
     m_toCheck->setChecked(series.toEnabled);
-    m_to = box(this, 30, numberText(series.to));
+    m_to = realBox(this, numberText(series.to));
     m_to->setEnabled(series.toEnabled);
     connect(m_toCheck, &QCheckBox::toggled, m_to, &QWidget::setEnabled);
-    m_increment = box(this, 30, numberText(series.increment));
-    m_multiplier = box(this, 30, numberText(series.multiplier));
+    m_increment = realBox(this, numberText(series.increment));
+    m_multiplier = realBox(this, numberText(series.multiplier));
     auto* toRow = new QHBoxLayout;
     toRow->addWidget(m_toCheck);
     toRow->addWidget(m_to, 1);
@@ -171,21 +179,8 @@ void CSeriesDlg::accept() {
                         {m_to, &m_logic.to},
                         {m_increment, &m_logic.increment},
                         {m_multiplier, &m_logic.multiplier}};
-    for (const Field& f : fields) {
-        if (!f.edit->isEnabled()) continue;
-        bool ok = false;
-        const double v = f.edit->text().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v)) {
-            OutputLog* log = currentOutputLog();
-            if (UiServices* ui = log ? log->services() : nullptr)
-                ui->messageBox(tr("Please enter a number."), ui->mainWindowTitle(),
-                               MessageIcon::Error);
-            f.edit->setFocus();
-            f.edit->selectAll();
-            return;
-        }
-        *f.value = v;
-    }
+    for (const Field& f : fields)
+        if (f.edit->isEnabled() && !CheckNumberBox(f.edit, f.value)) return;
     m_logic.toEnabled = m_toCheck->isChecked();
     if (m_logic.ok()) QDialog::accept();
 }

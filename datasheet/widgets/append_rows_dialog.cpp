@@ -8,10 +8,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/widgets/edit_boxes.h"
+
 AppendRowsDialog::AppendRowsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("appendRowsDialog"));
     setWindowTitle(tr("Input"));
-    m_entry = new QLineEdit(QStringLiteral("1"), this);
+    m_entry = new CEditReal(QStringLiteral("1"), this);
     m_entry->setObjectName(QStringLiteral("rowCount"));
     m_entry->setMaxLength(kMaxLength);
     m_entry->selectAll();

@@ -17,11 +17,12 @@
 
 #include "fitting/box_text.h"
 #include "platform/platform_services.h"
+#include "platform/widgets/edit_boxes.h"
 
 namespace {
 
 QLineEdit* numberBox(QWidget* parent, int maxLength) {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new CEditReal(parent);
     edit->setMaxLength(maxLength);
     edit->setAlignment(Qt::AlignRight);
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-1.23456e-123")) +

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "graph/widgets/graph_options_pickers.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "libplot/pl_axis.h"
+#include "platform/widgets/edit_boxes.h"
 
 namespace {
 
@@ -533,9 +535,9 @@ CPlotoptLine::CPlotoptLine(PlotoptContext& context, QWidget* parent)
     c.style = new CComboBoxLine(this);
     c.width = new CComboBoxWidth(this);
     c.color = colorPicker();
-    c.position = new QLineEdit(this);
-    c.min = new QLineEdit(this);
-    c.max = new QLineEdit(this);
+    c.position = new CEditReal(this);
+    c.min = new CEditReal(this);
+    c.max = new CEditReal(this);
     for (QLineEdit* e : {c.position, c.min, c.max}) e->setMaxLength(kRefLineTextLength);
     c.applyToAll = new QPushButton(tr("Apply To &All Lines"), this);
 
@@ -644,8 +646,22 @@ RefLineChanged CPlotoptLine::changedPickers() const {
     return {m_c.style->changed(), m_c.color->changed()};
 }
 
+bool CPlotoptLine::numbersValid(const RefLineOptions& o) const {
+    const std::pair<QLineEdit*, const NumberField*> fields[] = {
+        {m_c.position, &o.position}, {m_c.min, &o.min}, {m_c.max, &o.max}};
+    for (const auto& [box, field] : fields) {
+        if (!field->isNumber(kRefLineTextLength)) {
+            RefuseNotANumber(box);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CPlotoptLine::apply() {
-    if (ApplyRefLineOptions(plot(), m_kind, m_line, values(), changedPickers())) graphChanged();
+    const RefLineOptions o = values();
+    if (!numbersValid(o)) return false;
+    if (ApplyRefLineOptions(plot(), m_kind, m_line, o, changedPickers())) graphChanged();
     const bool wasLoading = m_loading;
     m_loading = true;
     loadLine();
@@ -656,7 +672,9 @@ bool CPlotoptLine::apply() {
 
 void CPlotoptLine::add() {
     // A new line takes the page's values as they stand.
-    const int index = AddRefLine(plot(), m_kind, values());
+    const RefLineOptions o = values();
+    if (!numbersValid(o)) return;
+    const int index = AddRefLine(plot(), m_kind, o);
     if (index < 0) return;
     graphChanged();
     m_line = index;
@@ -684,8 +702,9 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
     : CPlotoptPage(context, parent) {
     Controls& c = m_c;
     QGroupBox* axes = axisButtons(c.axis, tr("Axis"));
-    c.from = new QLineEdit(this);
-    c.to = new QLineEdit(this);
+    c.from = new CEditReal(this);
+    c.to = new CEditReal(this);
+    for (QLineEdit* e : {c.from, c.to}) e->setMaxLength(kScaleTextLength);
     c.autoScale = new QPushButton(tr("&AutoScale"), this);
     c.linear = new QRadioButton(tr("L&inear"), this);
     c.log = new QRadioButton(tr("Lo&g"), this);
@@ -693,8 +712,8 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
     c.format = new QComboBox(this);
     c.format->addItem(tr("Decimal 1000"));
     c.format->addItem(tr("Scientific 1E3"));
-    c.pre = new QLineEdit(this);
-    c.suf = new QLineEdit(this);
+    c.pre = new CEditReal(this);
+    c.suf = new CEditReal(this);
     for (QLineEdit* e : {c.pre, c.suf}) {
         e->setMaxLength(2);
         e->setMaximumWidth(48);
@@ -771,6 +790,12 @@ bool CPlotoptScale::apply() {
     o.format = static_cast<LabelFormatKind>(m_c.format->currentIndex());
     o.pre = m_c.pre->text();
     o.suf = m_c.suf->text();
+    for (const auto& [box, field] : {std::pair{m_c.from, &o.from}, std::pair{m_c.to, &o.to}}) {
+        if (!field->isNumber(kScaleTextLength)) {
+            RefuseNotANumber(box);
+            return false;
+        }
+    }
     const pl_axis& a = plot().axes[m_axis];
     const double min = a.min;
     const double max = a.max;
@@ -819,6 +844,8 @@ CPlotoptGeneral::CPlotoptGeneral(PlotoptContext& context, QWidget* parent)
     c.frameColor = colorPicker();
     c.maxPoints = new QLineEdit(this);
     c.maxPoints->setMaxLength(4);
+    c.maxPoints->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), c.maxPoints));
     c.maxPoints->setMaximumWidth(64);
 
     auto* layout = new QVBoxLayout(this);
@@ -873,6 +900,7 @@ void CPlotoptGeneral::load() {
 }
 
 bool CPlotoptGeneral::apply() {
+    if (!CheckNumberBox(m_c.maxPoints)) return false;
     GeneralOptions o;
     o.title = m_c.title->text();
     o.titleColor = m_c.titleColor->color();

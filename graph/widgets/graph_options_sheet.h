@@ -227,6 +227,9 @@ public:
 
 private:
     RefLineOptions values() const;
+    // Position, Min. and Max. hold numbers; else the first that does not is
+    // refused ("Please enter a number.") and false returned.
+    bool numbersValid(const RefLineOptions& options) const;
     RefLineChanged changedPickers() const;
     void loadLine();
     void add();

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <map>
 #include <memory>
 
 #include "console/line_interpreter.h"
@@ -119,6 +120,8 @@ private slots:
     void maximumPointsAreCorrectedAndShown();
     void secondLineAtTheSamePositionIsNotAdded();
     void scalePageWithInvalidDigitsKeepsTheSheetOpen();
+    void numberBoxesKeepOnlyNumbersAndRefuseApplyWithoutOne_data();
+    void numberBoxesKeepOnlyNumbersAndRefuseApplyWithoutOne();
     void autoScaleShowsTheNewRange();
     void linkFormulaIsTriedThroughTheInterpreter();
     void axisRadioLoadsAndApplyToAllAxes();
@@ -307,6 +310,52 @@ void GraphOptionsTest::scalePageWithInvalidDigitsKeepsTheSheetOpen() {
     QCOMPARE(field(a.format, PL_FORMAT_LEN), QStringLiteral("%2.3f"));
     QCOMPARE(a.scale, PL_SCALE_LOG);
     QCOMPARE(a.minor_divisions, uint8_t{9});
+}
+
+// From, To, Position, Min. and Max. drop letters as they are typed; a box
+// left without a number keeps the sheet open on its page with "Please enter
+// a number." and nothing of the page is written.
+void GraphOptionsTest::numberBoxesKeepOnlyNumbersAndRefuseApplyWithoutOne_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Scale From") << int(GraphOptionsPage::Scale) << QStringLiteral("from");
+    QTest::newRow("Scale To") << int(GraphOptionsPage::Scale) << QStringLiteral("to");
+    QTest::newRow("Line Position") << int(GraphOptionsPage::Line) << QStringLiteral("position");
+    QTest::newRow("Line Max.") << int(GraphOptionsPage::Line) << QStringLiteral("max");
+}
+
+void GraphOptionsTest::numberBoxesKeepOnlyNumbersAndRefuseApplyWithoutOne() {
+    QFETCH(int, page);
+    QFETCH(QString, box);
+    Environment env;
+    QVERIFY(env.doc);
+    env.plot().hline_count = 1;
+    env.plot().hlines[0].ends = pl_box{0.1, 0.25, 0.4, 0.25};
+    auto s = env.sheet(GraphOptionsPage(page), 0, PL_AXIS_BOTTOM);
+    QVERIFY(s);
+    const CPlotoptScale::Controls& scale = s->scalePage()->controls();
+    const CPlotoptLine::Controls& line = s->linePage()->controls();
+    const std::map<QString, QLineEdit*> boxes{
+        {"from", scale.from}, {"to", scale.to}, {"position", line.position}, {"max", line.max}};
+    QLineEdit* edit = boxes.at(box);
+    const plot_t before = env.plot();
+
+    typeInto(edit, QStringLiteral("abc0.7x6/*"));
+    QCOMPARE(edit->text(), QStringLiteral("0.76"));
+    typeInto(edit, QStringLiteral("0..7"));
+    s->tabs()->setCurrentIndex(int(GraphOptionsPage::General));
+    QTest::mouseClick(s->applyButton(), Qt::LeftButton);
+    QCOMPARE(env.ui.messageTexts(), QStringList{QStringLiteral("Please enter a number.")});
+    QCOMPARE(s->tabs()->currentIndex(), page);
+    QVERIFY(s->applyButton()->isEnabled());
+    QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].min, before.axes[PL_AXIS_BOTTOM].min);
+    QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].max, before.axes[PL_AXIS_BOTTOM].max);
+    QCOMPARE(env.plot().hlines[0].ends, before.hlines[0].ends);
+
+    typeInto(edit, QStringLiteral("0.7"));
+    QTest::mouseClick(s->applyButton(), Qt::LeftButton);
+    QCOMPARE(env.ui.messageTexts().size(), 1);
+    QVERIFY(!s->applyButton()->isEnabled());
 }
 
 void GraphOptionsTest::autoScaleShowsTheNewRange() {

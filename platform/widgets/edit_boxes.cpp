@@ -1,0 +1,77 @@
+#include "platform/widgets/edit_boxes.h"
+
+#include <QMessageBox>
+#include <QTextCursor>
+
+#include "core/number_box.h"
+#include "core/output.h"
+#include "core/services.h"
+
+QValidator::State RealNumberFilter::validate(QString& input, int& pos) const {
+    QString kept;
+    int keptPos = 0;
+    for (int i = 0; i < input.size(); ++i) {
+        if (!RealBoxKeeps(input[i])) continue;
+        kept += input[i];
+        if (i < pos) ++keptPos;
+    }
+    input = kept;
+    pos = keptPos;
+    return Acceptable;
+}
+
+CEditReal::CEditReal(QWidget* parent) : CEditReal(QString(), parent) {}
+
+CEditReal::CEditReal(const QString& text, QWidget* parent) : QLineEdit(parent) {
+    setValidator(new RealNumberFilter(this));
+    setText(FilterRealBoxText(text, maxLength()));
+}
+
+CReadonlyEdit::CReadonlyEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    // Tab moves on to the next control; the caret still moves with the keys.
+    setTabChangesFocus(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+}
+
+void CReadonlyEdit::setText(const QString& text) {
+    setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    moveCaretToEnd();
+}
+
+void CReadonlyEdit::moveCaretToEnd() {
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+void CReadonlyEdit::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    if (!m_caretMoved) {
+        m_caretMoved = true;
+        moveCaretToEnd();
+    }
+}
+
+bool CheckNumberBox(QLineEdit* box, double* value) {
+    if (box == nullptr) return false;
+    if (IsNumberText(box->text(), value)) return true;
+    RefuseNotANumber(box);
+    return false;
+}
+
+void RefuseNotANumber(QLineEdit* box) {
+    const QString text = QObject::tr("Please enter a number.");
+    OutputLog* log = currentOutputLog();
+    if (UiServices* ui = log ? log->services() : nullptr)
+        ui->messageBox(text, ui->mainWindowTitle(), MessageIcon::Error);
+    else
+        QMessageBox::critical(box ? box->window() : nullptr, QString(), text);
+    if (box != nullptr) {
+        box->setFocus();
+        box->selectAll();
+    }
+}
