@@ -205,7 +205,9 @@ bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
         }
         if (!good) break;
         double value = 0;
-        if (!m_interpreter.run(formula, answer, &value)) {
+        // A stored formula only calculates: no console command runs from it.
+        if (!m_interpreter.run(formula, answer, &value, QString(),
+                               LineInterpreter::Mode::CalculationsOnly)) {
             logError(QStringLiteral("Cannot evaluate expression: ") + answer +
                      QStringLiteral("\r\n"));
             good = false;

@@ -126,8 +126,9 @@ Qt::ItemFlags DatasheetModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool DatasheetModel::evaluate(const QString& text, const QString& format, double& value) const {
-    if (m_evaluator) return m_evaluator(text, format, value);
+bool DatasheetModel::evaluate(const QString& text, const QString& format, double& value,
+                              EntrySource source) const {
+    if (m_evaluator) return m_evaluator(text, format, value, source);
     bool ok = false;
     value = QLocale::c().toDouble(text.trimmed(), &ok);
     return ok;
@@ -140,7 +141,7 @@ bool DatasheetModel::storeCellText(int row, int column, const QString& text) {
     if (text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128) {
         value = text[0].unicode() - u'0';
     } else if (!text.isEmpty()) {
-        if (!evaluate(text, columnFormat(column), value)) return false;
+        if (!evaluate(text, columnFormat(column), value, EntrySource::Outside)) return false;
     }
     if (!m_doc->SetValue(m_table, column, row, value)) return false;
     if ((m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty)
@@ -156,7 +157,7 @@ bool DatasheetModel::commitCellEdit(int row, int column, const QString& text) {
     double value = 0;
     if (text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128) {
         value = text[0].unicode() - u'0';
-    } else if (!evaluate(text, columnFormat(column), value)) {
+    } else if (!evaluate(text, columnFormat(column), value, EntrySource::Typed)) {
         return false;
     }
     return commitValue(row, column, value);

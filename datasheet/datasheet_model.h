@@ -39,11 +39,17 @@ public:
         EmptyRole,                    //!< true for an empty point (low nibble 0xF)
     };
 
-    // Evaluates a text typed into a cell with the column's format as the output
-    // format; false when the text is refused. The shell hands in the line
-    // interpreter; without one, texts are read as plain decimal numbers.
-    using Evaluator =
-        std::function<bool(const QString& text, const QString& format, double& value)>;
+    // Where a cell's text comes from: typed into the cell by the user, or
+    // from outside the program (the clipboard). Text from outside may only
+    // calculate: it must not run console commands such as "quit".
+    enum class EntrySource { Typed, Outside };
+
+    // Evaluates a cell's text with the column's format as the output format;
+    // false when the text is refused. The shell hands in the line interpreter
+    // (its calculations-only mode for text from outside); without one, texts
+    // are read as plain decimal numbers.
+    using Evaluator = std::function<bool(const QString& text, const QString& format,
+                                         double& value, EntrySource source)>;
 
     // `doc` must outlive the model or be released with setDocument(nullptr).
     // `table` 0 = data columns (editable), 1 = fit columns (read-only).
@@ -71,8 +77,9 @@ public:
     // and the point is empty or not masked.
     bool isCellWritable(int row, int column) const;
 
-    // Writes the value a text stands for into a point: a text of two or more
-    // characters through the evaluator (refused: nothing changes, false), a
+    // Writes the value a text from outside (a pasted field) stands for into a
+    // point: a text of two or more characters through the evaluator in its
+    // calculations-only mode (refused: nothing changes, false), a
     // decimal digit as its value, any other single character through the
     // evaluator, an empty text as 0. An empty point becomes a valid one (mask
     // byte 0). No undo snapshot, no modified mark: see commitCellEdit.
@@ -109,7 +116,8 @@ public:
     void refresh();
 
 private:
-    bool evaluate(const QString& text, const QString& format, double& value) const;
+    bool evaluate(const QString& text, const QString& format, double& value,
+                  EntrySource source) const;
     QString columnFormat(int column) const;
     void resetWhenOutOfStep();
     int documentRows() const;

@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(doc.OnNewDocument());
         doc.SetModifiedFlag(false);
-        data.setEvaluator([this](const QString& text, const QString& format, double& value) {
+        data.setEvaluator([this](const QString& text, const QString& format, double& value,
+                                 DatasheetModel::EntrySource) {
             QString answer;
             return interpreter.run(text, answer, &value, format);
         });

@@ -537,8 +537,10 @@ CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
                                 [this](const QString& text) {
                                     m_app.platform().setClipboardText(text);
                                 });
-    view->sheet()->setEvaluator([this](const QString& text, const QString& format, double& value) {
-        return m_app.evaluateCell(text, format, value);
+    view->sheet()->setEvaluator([this](const QString& text, const QString& format, double& value,
+                                       DatasheetModel::EntrySource source) {
+        return m_app.evaluateCell(text, format, value,
+                                  source == DatasheetModel::EntrySource::Typed);
     });
     connect(view->sheet()->sheetModel(), &QAbstractItemModel::dataChanged, this,
             &CMainFrame::scheduleCommandUpdate);

@@ -140,9 +140,12 @@ void ShellApplication::shutdown() {
     RemoveMessagePump();
 }
 
-bool ShellApplication::evaluateCell(const QString& text, const QString& format, double& value) {
+bool ShellApplication::evaluateCell(const QString& text, const QString& format, double& value,
+                                    bool typed) {
     QString answer;
-    return m_interpreter.run(text, answer, &value, format, LineInterpreter::Mode::Full);
+    return m_interpreter.run(text, answer, &value, format,
+                             typed ? LineInterpreter::Mode::Full
+                                   : LineInterpreter::Mode::CalculationsOnly);
 }
 
 bool ShellApplication::evaluateLink(const QString& line, QString& answer, double& value) {

@@ -54,8 +54,10 @@ public:
     CalculatorState& calculator() { return m_calculator; }
     LineInterpreter& interpreter() { return m_interpreter; }
 
-    // A cell entry through the line interpreter, with the column's format.
-    bool evaluateCell(const QString& text, const QString& format, double& value);
+    // A cell's text through the line interpreter, with the column's format:
+    // a typed entry may also be a console command, a pasted one only
+    // calculates.
+    bool evaluateCell(const QString& text, const QString& format, double& value, bool typed);
     // A link formula line in the calculations-only mode.
     bool evaluateLink(const QString& line, QString& answer, double& value);
     // The active document's command target.

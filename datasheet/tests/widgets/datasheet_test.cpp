@@ -47,7 +47,8 @@ struct Sheets {
         data = std::make_unique<CDatasheet>(&doc, 0);
         fit = std::make_unique<CDatasheet>(&doc, 1);
         for (CDatasheet* sheet : {data.get(), fit.get()}) {
-            sheet->setEvaluator([this](const QString& text, const QString& format, double& v) {
+            sheet->setEvaluator([this](const QString& text, const QString& format, double& v,
+                                       DatasheetModel::EntrySource) {
                 QString answer;
                 return interpreter.run(text, answer, &v, format);
             });

@@ -868,6 +868,52 @@ private slots:
         QCOMPARE(doc->GetValue(0, 0, 3), v3);
     }
 
+    // Text from outside the program never runs a console command: a pasted
+    // "quit" and a formula "quit" are invalid expressions; the program keeps
+    // running and nothing asks to save. A typed "quit" still ends it.
+    void pastedTextAndFormulasRunNoCommands() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        doc->SetModifiedFlag(true);  // an exit would ask about saving
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        CDatasheet* sheet = datasheet(doc);
+        const double v3 = doc->GetValue(0, 0, 3);
+        sheet->setCurrentIndex(sheet->model()->index(3, 0));
+        sheet->selectionModel()->select(sheet->model()->index(3, 0),
+                                        QItemSelectionModel::ClearAndSelect);
+        m_platform->clipboard = QStringLiteral("quit");
+        frame()->updateCommands();
+        QVERIFY(frame()->runCommand(Cmd::EditPaste));
+        QTest::qWait(20);
+        QVERIFY(m_platform->questions.empty());
+        QVERIFY(frame()->isVisible());
+        QCOMPARE(doc->GetValue(0, 0, 3), v3);
+
+        sheet->selectColumn(1);
+        frame()->updateCommands();
+        onNextDialog<CFormulaDlg>([](CFormulaDlg* d) {
+            d->formulaBox()->setText(QStringLiteral("quit"));
+            emit d->formulaBox()->textEdited(QStringLiteral("quit"));
+            d->apply();
+            d->reject();
+        });
+        QVERIFY(frame()->runCommand(Cmd::SetColumnValues));
+        QTest::qWait(20);
+        QVERIFY(m_platform->questions.empty());
+        QVERIFY(frame()->isVisible());
+        QVERIFY(m_platform->messageTexts().contains(
+            QStringLiteral("Cannot evaluate expression: ! Invalid expression.")));
+
+        // Typed into a cell, the command is the user's own.
+        m_platform->answers = {QuestionAnswer::Cancel};
+        sheet->setCurrentIndex(sheet->model()->index(3, 0));
+        QVERIFY(sheet->beginCellEdit(3, 0));
+        sheet->cellEditor()->setText(QStringLiteral("quit"));
+        sheet->endCellEdit();
+        QTRY_COMPARE(m_platform->questions.size(), size_t(1));
+        QCOMPARE(m_platform->questions[0].text, QStringLiteral("Save document before closing ?"));
+    }
+
     // Import ASCII Dialog: "..." chooses and previews the file, OK imports it.
     void importDialogPreviewsAndImports() {
         startWith();
