@@ -1,5 +1,6 @@
 #include "fitting/iv_calculation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/document_host.h"
@@ -36,6 +37,23 @@ void reportCalculationError(const ml_status& status) {
     const QString message = QString::fromStdU16String(ml_status_message(status));
     Output(QStringLiteral("Calculation error: \r\n") + message, 1, 1, 2, -1);
     Output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+}
+
+// Every point of the characteristic lies within the axes on which the data
+// curve (curve 0) is drawn, taken as absolute values where the axis asks for
+// them. Without a curve there is nothing to cut off.
+bool pointsWithinAxes(const plot_t& plot, const vector_t& v, const vector_t& i) {
+    if (plot.curve_count < 1 || plot.curve_count > PL_MAX_CURVES) return true;
+    const uint8_t axes = plot.curves[0].axes;
+    const pl_axis& x = plot.axes[(axes & 0xF0) != 0 ? PL_AXIS_TOP : PL_AXIS_BOTTOM];
+    const pl_axis& y = plot.axes[(axes & 0x0F) != 0 ? PL_AXIS_RIGHT : PL_AXIS_LEFT];
+    auto inside = [](const pl_axis& a, double value) {
+        if (a.absolute) value = std::fabs(value);
+        return value >= std::min(a.min, a.max) && value <= std::max(a.min, a.max);
+    };
+    for (int j = 0; j < v.count && j < i.count; ++j)
+        if (!inside(x, v.values[j]) || !inside(y, i.values[j])) return false;
+    return true;
 }
 
 }  // namespace
@@ -285,6 +303,9 @@ bool IvCalculation::calculate() {
     m_edited = false;
 
     SetMaximumPowerMarks(m_doc.graph().image, EvaluatePvPerformance(&vc, &ic));
+    // The graph fits its axes to the new characteristic when some point of
+    // it would be cut off.
+    if (!pointsWithinAxes(m_doc.graph().image, vc, ic)) m_doc.rescaleRequest = 1;
     if (wasEmpty) m_graphRequested = true;
     m_doc.UpdateAllViews();
     return true;

@@ -98,8 +98,9 @@ public:
     // V[j] = initial + j x step, I[j] = model 82 with (ISC, RP, IS1, n1, IS2,
     // n2, RS, 0) and extra (V[j], T, range min, range max, 0, 0, 0, 0); 0 when
     // V[j] and ISC are both 0. Column failures log "Calculation error: \r\n"
-    // with the libmath message. Finally the maximum-power marks and a view
-    // update. Returns true when the calculation was made.
+    // with the libmath message. Finally the maximum-power marks, the graph's
+    // rescale request when a point falls outside the axes of the data curve,
+    // and a view update. Returns true when the calculation was made.
     bool apply();
 
     // "&OK": the calculation first when a box was edited since the last run.

@@ -9,11 +9,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "fitting/box_text.h"
 #include "platform/platform_services.h"
@@ -60,7 +62,77 @@ void showText(QLineEdit* edit, const QString& text) {
 // ---------------------------------------------------------------------------
 // I(V) calculation
 
-PlainCalcDialog::PlainCalcDialog(IvCalculation& calculation, QWidget* parent)
+EquivalentCircuitPicture::EquivalentCircuitPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("equivalentCircuit"));
+    setAccessibleName(tr("Equivalent circuit"));
+    setAccessibleDescription(
+        tr("A current source ISC, the diodes D1 (IS1, n1) and D2 (IS2, n2) and the shunt "
+           "resistance RP in parallel, and the series resistance RS to the terminals"));
+    const QFontMetrics m = fontMetrics();
+    setFixedSize(m.horizontalAdvance(QStringLiteral("W")) * 24, m.height() * 7);
+}
+
+void EquivalentCircuitPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    p.setPen(QPen(ink, 1.5));
+    const QFontMetrics m = fontMetrics();
+    const double w = width();
+    const double h = height();
+    const double top = m.height() * 1.2;
+    const double bottom = h - m.height() * 1.2;
+    const double mid = (top + bottom) / 2;
+    const double u = (bottom - top) / 6;  // the size of a symbol
+    // Branches: the source, D1, D2 and RP; then RS and the terminals.
+    const double xs[4] = {w * 0.08, w * 0.28, w * 0.46, w * 0.64};
+    const double rsLeft = w * 0.72;
+    const double rsRight = w * 0.86;
+    const double terminal = w * 0.95;
+    p.drawLine(QPointF(xs[0], top), QPointF(rsLeft, top));
+    p.drawLine(QPointF(rsRight, top), QPointF(terminal, top));
+    p.drawLine(QPointF(xs[0], bottom), QPointF(terminal, bottom));
+    for (double x : xs) {
+        p.drawLine(QPointF(x, top), QPointF(x, mid - 1.5 * u));
+        p.drawLine(QPointF(x, mid + 1.5 * u), QPointF(x, bottom));
+    }
+    // The current source: a circle with an arrow upwards.
+    p.drawEllipse(QPointF(xs[0], mid), 1.5 * u, 1.5 * u);
+    p.drawLine(QPointF(xs[0], mid + u), QPointF(xs[0], mid - u));
+    p.drawLine(QPointF(xs[0], mid - u), QPointF(xs[0] - 0.4 * u, mid - 0.5 * u));
+    p.drawLine(QPointF(xs[0], mid - u), QPointF(xs[0] + 0.4 * u, mid - 0.5 * u));
+    // The diodes, conducting downwards.
+    for (int d = 1; d <= 2; ++d) {
+        const double x = xs[d];
+        p.drawLine(QPointF(x, mid - 1.5 * u), QPointF(x, mid - 0.7 * u));
+        p.drawLine(QPointF(x, mid + 0.7 * u), QPointF(x, mid + 1.5 * u));
+        const QPointF triangle[3] = {QPointF(x - u, mid - 0.7 * u), QPointF(x + u, mid - 0.7 * u),
+                                     QPointF(x, mid + 0.7 * u)};
+        p.drawPolygon(triangle, 3);
+        p.drawLine(QPointF(x - u, mid + 0.7 * u), QPointF(x + u, mid + 0.7 * u));
+    }
+    // The resistances.
+    p.drawRect(QRectF(xs[3] - 0.6 * u, mid - 1.5 * u, 1.2 * u, 3 * u));
+    p.drawRect(QRectF(rsLeft, top - 0.6 * u, rsRight - rsLeft, 1.2 * u));
+    p.setBrush(palette().color(QPalette::Window));
+    p.drawEllipse(QPointF(terminal, top), 0.35 * u, 0.35 * u);
+    p.drawEllipse(QPointF(terminal, bottom), 0.35 * u, 0.35 * u);
+    // The names.
+    auto label = [&](const QString& text, double x, double y) {
+        p.drawText(QPointF(x, y + m.ascent() / 2.0), text);
+    };
+    label(QStringLiteral("ISC"), xs[0] + 1.7 * u, mid);
+    label(QStringLiteral("D1"), xs[1] + 1.2 * u, mid);
+    label(QStringLiteral("D2"), xs[2] + 1.2 * u, mid);
+    label(QStringLiteral("RP"), xs[3] + 0.9 * u, mid);
+    p.drawText(QRectF(rsLeft, 0, rsRight - rsLeft, top - 0.6 * u), Qt::AlignCenter,
+               QStringLiteral("RS"));
+    p.drawText(QRectF(terminal - 2 * u, top + 0.5 * u, 2.5 * u, bottom - top - u),
+               Qt::AlignCenter, QStringLiteral("V"));
+}
+
+PlainCalcDialog::PlainCalcDialog(IvCalculation& calculation, QWidget* parent,
+                                 std::function<void()> plotOptions)
     : QDialog(parent), m_calc(calculation) {
     setObjectName(QStringLiteral("calcDialog"));
     setWindowTitle(tr("I(V) Calculation"));
@@ -68,48 +140,88 @@ PlainCalcDialog::PlainCalcDialog(IvCalculation& calculation, QWidget* parent)
         "&Initial (V)", "&Final (V)", "&Points",         "&Bandgap (eV)", "&Temperature (K)",
         "I&SC (A)",     "&RP (Ohms)", "IS&1 (A) @ 300K", "n&1",           "IS&2 (A) @ 300K",
         "n&2",          "RS (&Ohms)"};
-    auto* sweep = new QGroupBox(tr("Voltage sweep"), this);
-    auto* sweepForm = new QFormLayout(sweep);
-    auto* model = new QGroupBox(tr("Two-diode model"), this);
-    auto* modelForm = new QFormLayout(model);
-    for (int b = 0; b < IvCalculation::kBoxCount; ++b) {
-        const auto box = static_cast<IvCalculation::Box>(b);
-        QWidget* group = b <= IvCalculation::kTemperature ? sweep : model;
-        QLineEdit* edit =
-            numberBox(group, box == IvCalculation::kPoints ? IvCalculation::kMaxPointsDigits
-                                                           : IvCalculation::kMaxTyped);
-        edit->setObjectName(QStringLiteral("box%1").arg(b));
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, box](const QString& text) { m_calc.setText(box, text); });
-        (b <= IvCalculation::kTemperature ? sweepForm : modelForm)->addRow(tr(labels[b]), edit);
-        m_boxes[box] = edit;
+    using B = IvCalculation::Box;
+    struct Group {
+        const char* title;
+        std::vector<B> boxes;
+    };
+    const Group groups[] = {
+        {"Sweep", {B::kInitial, B::kFinal, B::kPoints}},
+        {"Temperature parameters", {B::kBandgap, B::kTemperature}},
+        {"Parameters", {B::kIsc, B::kRp, B::kIs1, B::kN1, B::kIs2, B::kN2, B::kRs}},
+    };
+    QGroupBox* boxes[3] = {};
+    for (int g = 0; g < 3; ++g) {
+        auto* group = new QGroupBox(tr(groups[g].title), this);
+        auto* form = new QFormLayout(group);
+        // Captions keep their whole width; the boxes take what is left.
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+        for (B box : groups[g].boxes) {
+            QLineEdit* edit = numberBox(group, box == B::kPoints ? IvCalculation::kMaxPointsDigits
+                                                                 : IvCalculation::kMaxTyped);
+            edit->setObjectName(QStringLiteral("box%1").arg(int(box)));
+            connect(edit, &QLineEdit::textEdited, this, [this, box](const QString& text) {
+                m_calc.setText(box, text);
+                m_applyButton->setEnabled(m_calc.isApplyEnabled());
+            });
+            form->addRow(tr(labels[box]), edit);
+            m_boxes[box] = edit;
+        }
+        boxes[g] = group;
     }
-    auto* buttons = new QDialogButtonBox(
-        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-    m_applyButton = buttons->button(QDialogButtonBox::Apply);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        m_calc.ok();
-        accept();
-    });
+    m_circuit = new EquivalentCircuitPicture(this);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_okButton = buttons->addButton(tr("&OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
+    m_applyButton = buttons->addButton(tr("&Apply"), QDialogButtonBox::ApplyRole);
+    m_plotOptionsButton = buttons->addButton(tr("&Plot Options"), QDialogButtonBox::ActionRole);
+    m_okButton->setDefault(true);
+    m_applyButton->setAutoDefault(false);
+    m_plotOptionsButton->setAutoDefault(false);
+    m_plotOptionsButton->setEnabled(static_cast<bool>(plotOptions));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_applyButton, &QPushButton::clicked, this, &PlainCalcDialog::apply);
+    connect(m_plotOptionsButton, &QPushButton::clicked, this, [plotOptions] {
+        if (plotOptions) plotOptions();
+    });
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(boxes[0]);
+    left->addWidget(boxes[1]);
+    left->addWidget(m_circuit, 0, Qt::AlignHCenter);
+    left->addStretch(1);
     auto* columns = new QHBoxLayout;
-    columns->addWidget(sweep, 0, Qt::AlignTop);
-    columns->addWidget(model, 0, Qt::AlignTop);
+    columns->addLayout(left);
+    columns->addWidget(boxes[2], 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     showBoxes();
 }
 
 void PlainCalcDialog::showBoxes() {
     for (int b = 0; b < IvCalculation::kBoxCount; ++b)
         m_boxes[b]->setText(m_calc.text(static_cast<IvCalculation::Box>(b)));
+    m_applyButton->setEnabled(m_calc.isApplyEnabled());
 }
 
 void PlainCalcDialog::apply() {
     m_calc.apply();
     showBoxes();
+}
+
+void PlainCalcDialog::done(int result) {
+    // While a calculation runs, OK and Cancel ask first.
+    if (!m_calc.confirmClose()) return;
+    if (result == QDialog::Accepted) {
+        m_calc.ok();
+        showBoxes();
+    }
+    QDialog::done(result);
 }
 
 // ---------------------------------------------------------------------------

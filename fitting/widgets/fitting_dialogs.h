@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "fitting/fitting_session.h"
 #include "fitting/iv_calculation.h"
@@ -20,22 +21,48 @@ class QPushButton;
 class QTabWidget;
 class PlatformServices;
 
-// "I(V) Calculation": the sweep, the temperature and band gap and the seven
-// model parameters; Apply calculates, OK calculates when a box changed.
+// The picture of the two-diode equivalent circuit that the I(V) Calculation
+// dialog shows beside its boxes.
+class EquivalentCircuitPicture : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EquivalentCircuitPicture(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// "I(V) Calculation": the groups "Sweep", "Temperature parameters" and
+// "Parameters" beside the picture of the equivalent circuit. Apply, enabled
+// by an edit, calculates; OK calculates when a box changed; OK and Cancel ask
+// "Stop calculation ?" while the document is busy. "&Plot Options" runs
+// `plotOptions` (disabled when there is none: no graph window to open it on).
 class PlainCalcDialog : public QDialog {
     Q_OBJECT
 
 public:
-    PlainCalcDialog(IvCalculation& calculation, QWidget* parent);
+    PlainCalcDialog(IvCalculation& calculation, QWidget* parent,
+                    std::function<void()> plotOptions = {});
     QLineEdit* box(IvCalculation::Box box) const { return m_boxes[box]; }
+    QPushButton* applyButton() const { return m_applyButton; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* plotOptionsButton() const { return m_plotOptionsButton; }
+    QWidget* circuitPicture() const { return m_circuit; }
     void apply();
+
+protected:
+    void done(int result) override;
 
 private:
     void showBoxes();
 
     IvCalculation& m_calc;
     std::array<QLineEdit*, IvCalculation::kBoxCount> m_boxes{};
+    QPushButton* m_okButton = nullptr;
     QPushButton* m_applyButton = nullptr;
+    QPushButton* m_plotOptionsButton = nullptr;
+    QWidget* m_circuit = nullptr;
 };
 
 // "Fitter": the fitting session's property sheet with its three pages — the

@@ -143,8 +143,14 @@ void DocumentCommands::runCommand(Cmd cmd) {
             break;
         case Cmd::CalculateIV: {
             bool showGraph = false;
+            // "&Plot Options" opens the options of the document's graph.
+            std::function<void()> plotOptions;
+            DocumentWindows* w = frame->windowsOf(doc);
+            if (w != nullptr && w->graph)
+                if (auto* view = qobject_cast<CKovraViewPlot*>(w->graph->widget()))
+                    plotOptions = [frame, view] { frame->openGraphOptions(view, 0, 0, 1); };
             RunCalculateIvCommand(*doc, [&](IvCalculation& calculation) {
-                PlainCalcDialog dialog(calculation, frame);
+                PlainCalcDialog dialog(calculation, frame, plotOptions);
                 dialog.exec();
                 showGraph = calculation.graphWindowRequested();
             });
