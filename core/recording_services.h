@@ -22,6 +22,7 @@ public:
         QString text;
         QString caption;
         bool defaultCancel;
+        bool withCancel = true;  //!< false for a question with Yes and No only
     };
     struct StatusPaneCall {
         int pane;
@@ -70,6 +71,11 @@ public:
         QuestionAnswer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    bool askYesNo(const QString& text, const QString& caption) override {
+        const bool yes = askYesNoCancel(text, caption, false) == QuestionAnswer::Yes;
+        questions.back().withCancel = false;
+        return yes;
     }
     void setStatusPaneText(int pane, const QString& text) override {
         statusPanes.push_back({pane, text});

@@ -54,6 +54,11 @@ public:
     // the third button the default one (else the first).
     virtual QuestionAnswer askYesNoCancel(const QString& text, const QString& caption,
                                           bool defaultCancel) = 0;
+    // A modal question with Yes and No only (Yes the default); true for Yes.
+    // Closing the box answers No. By default the three-button question.
+    virtual bool askYesNo(const QString& text, const QString& caption) {
+        return askYesNoCancel(text, caption, false) == QuestionAnswer::Yes;
+    }
 
     // Puts a text into a pane of the status bar (pane 0 is the message pane).
     virtual void setStatusPaneText(int pane, const QString& text) = 0;

@@ -305,8 +305,8 @@ bool FittingSession::confirmClose() const {
     OutputLog* log = currentOutputLog();
     UiServices* ui = log ? log->services() : nullptr;
     if (!ui) return false;
-    return ui->askYesNoCancel(QStringLiteral("Stop calculations and end the fitting session ?"),
-                              ui->mainWindowTitle(), false) == QuestionAnswer::Yes;
+    return ui->askYesNo(QStringLiteral("Stop calculations and end the fitting session ?"),
+                        ui->mainWindowTitle());
 }
 
 MaskSmoothPage& FittingSession::maskPage() {

@@ -163,8 +163,7 @@ bool IvCalculation::confirmClose() const {
     OutputLog* log = currentOutputLog();
     UiServices* ui = log ? log->services() : nullptr;
     if (!ui) return false;
-    return ui->askYesNoCancel(QStringLiteral("Stop calculation ?"), ui->mainWindowTitle(), false) ==
-           QuestionAnswer::Yes;
+    return ui->askYesNo(QStringLiteral("Stop calculation ?"), ui->mainWindowTitle());
 }
 
 bool IvCalculation::calculate() {

@@ -27,6 +27,9 @@ public:
     // the default button (else Yes). Closing the box answers Cancel.
     virtual QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text,
                                           const QString& caption, bool defaultCancel) = 0;
+    // A modal question with Yes and No only (Yes the default); true for Yes.
+    // Closing the box answers No.
+    virtual bool askYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
     // A modal file dialog; nullopt when it is cancelled. The path returned
     // carries the default extension when the user typed a name without one.
     virtual std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) = 0;

@@ -17,6 +17,13 @@ QuestionAnswer ScriptedPlatformServices::askYesNoCancel(QWidget*, const QString&
     return answer;
 }
 
+bool ScriptedPlatformServices::askYesNo(QWidget* owner, const QString& text,
+                                        const QString& caption) {
+    const bool yes = askYesNoCancel(owner, text, caption, false) == QuestionAnswer::Yes;
+    questions.back().withCancel = false;
+    return yes;
+}
+
 std::optional<QString> ScriptedPlatformServices::chooseFile(QWidget*,
                                                             const FileDialogRequest& request) {
     fileDialogs.push_back(request);

@@ -21,6 +21,7 @@ public:
         QString text;
         QString caption;
         bool defaultCancel;
+        bool withCancel = true;  //!< false for a question with Yes and No only
     };
 
     explicit ScriptedPlatformServices(QString settingsFolder = QString())
@@ -43,6 +44,8 @@ public:
                     MessageIcon icon) override;
     QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text, const QString& caption,
                                   bool defaultCancel) override;
+    // Answered from the same script: Yes is true, anything else false.
+    bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
     std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
     QString clipboardText() const override { return clipboard; }
     void setClipboardText(const QString& text) override { clipboard = text; }

@@ -244,8 +244,12 @@ FitterSheet::FitterSheet(FittingSession& session, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &FitterSheet::applyOptions);
-    // Enter in a box of the parameters page must not close the sheet.
-    for (QPushButton* b : buttons->findChildren<QPushButton*>()) b->setAutoDefault(false);
+    // OK is the sheet's default button: Enter in any box presses it, as in
+    // every dialog of the program; Guess, Fit and Reset are pressed by
+    // their own keys.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
@@ -310,16 +314,13 @@ QWidget* FitterSheet::makeParametersPage() {
             [this](bool on) { m_session.setShowReportOnGraph(on); });
     form->addRow(m_report);
 
-    m_result = new QPlainTextEdit(page);
+    m_result = new CReadonlyEdit(page);
     m_result->setObjectName(QStringLiteral("result"));
-    m_result->setReadOnly(true);
-    m_result->setTabChangesFocus(true);
     m_result->setMaximumHeight(m_result->fontMetrics().lineSpacing() * 4 + 12);
 
     auto* guess = new QPushButton(tr("&Guess"), page);
     auto* fit = new QPushButton(tr("&Fit"), page);
     auto* reset = new QPushButton(tr("&Reset"), page);
-    fit->setDefault(true);
     connect(guess, &QPushButton::clicked, this, &FitterSheet::guess);
     connect(fit, &QPushButton::clicked, this, &FitterSheet::fit);
     connect(reset, &QPushButton::clicked, this, &FitterSheet::reset);
@@ -473,7 +474,7 @@ void FitterSheet::showParameters() {
     }
     const QSignalBlocker block(m_report);
     m_report->setChecked(m_session.showReportOnGraph());
-    m_result->setPlainText(QString(m_session.resultText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_result->setText(m_session.resultText());
 }
 
 void FitterSheet::readParameters() {
@@ -572,6 +573,12 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The title bar shows the whole title: the dialog is at least as wide as
+    // it, with room for the window's icon and buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) +
+                    kTitleBarDecoration);
 }
 
 // ---------------------------------------------------------------------------
@@ -580,13 +587,13 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
 PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("reportDialog"));
     setWindowTitle(tr("Fitting Report"));
-    auto* box = new QPlainTextEdit(this);
-    box->setReadOnly(true);
-    box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    box->setMinimumSize(380, 220);
+    m_box = new CReadonlyEdit(this);
+    m_box->setObjectName(QStringLiteral("report"));
+    m_box->setText(text);
+    m_box->setMinimumSize(380, 220);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(box);
+    layout->addWidget(m_box);
     layout->addWidget(buttons);
 }

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class CReadonlyEdit;
 class PlatformServices;
 
 // The picture of the two-diode equivalent circuit that the I(V) Calculation
@@ -106,6 +107,8 @@ public:
     QLineEdit* optionBox(FittingOptionsPage::Box box) const { return m_options[box]; }
     QComboBox* modelBox() const { return m_model; }
     QPushButton* applyButton() const { return m_apply; }
+    QPushButton* okButton() const { return m_ok; }
+    CReadonlyEdit* resultBox() const { return m_result; }
     void applyOptions();
 
 protected:
@@ -123,6 +126,7 @@ private:
 
     FittingSession& m_session;
     QTabWidget* m_pages = nullptr;
+    QPushButton* m_ok = nullptr;
     QPushButton* m_apply = nullptr;
 
     QLineEdit* m_points = nullptr;
@@ -131,7 +135,7 @@ private:
     std::array<QLineEdit*, FittingSession::kParameterCount> m_params{};
     std::array<QCheckBox*, FittingSession::kParameterCount> m_fixed{};
     QCheckBox* m_report = nullptr;
-    QPlainTextEdit* m_result = nullptr;
+    CReadonlyEdit* m_result = nullptr;
 
     QLineEdit* m_maskPoints = nullptr;
     QLineEdit* m_maskFrom = nullptr;
@@ -151,6 +155,10 @@ class PlainPvDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The width a title bar needs beside its text: the window's icon, its
+    // buttons and margins.
+    static constexpr int kTitleBarDecoration = 160;
+
     PlainPvDialog(const PvPerformance& performance, PlatformServices& platform, QWidget* parent);
     const PvDialogTexts& texts() const { return m_texts; }
 
@@ -158,10 +166,14 @@ private:
     PvDialogTexts m_texts;
 };
 
-// "Fitting Report": the report text, read-only.
+// "Fitting Report": the report text, read-only, the caret at its end.
 class PlainReportDialog : public QDialog {
     Q_OBJECT
 
 public:
     PlainReportDialog(const QString& text, QWidget* parent);
+    CReadonlyEdit* reportBox() const { return m_box; }
+
+private:
+    CReadonlyEdit* m_box = nullptr;
 };

@@ -39,6 +39,14 @@ QuestionAnswer QtPlatformServices::askYesNoCancel(QWidget* owner, const QString&
     }
 }
 
+bool QtPlatformServices::askYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
                                                       const FileDialogRequest& request) {
     QFileDialog dialog(owner);

@@ -13,6 +13,7 @@ public:
                     MessageIcon icon) override;
     QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text, const QString& caption,
                                   bool defaultCancel) override;
+    bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
     std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
     QString clipboardText() const override;
     void setClipboardText(const QString& text) override;

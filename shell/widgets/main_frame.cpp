@@ -986,6 +986,10 @@ QuestionAnswer CMainFrame::askYesNoCancel(const QString& text, const QString& ca
     return m_app.platform().askYesNoCancel(dialogOwner(), text, caption, defaultCancel);
 }
 
+bool CMainFrame::askYesNo(const QString& text, const QString& caption) {
+    return m_app.platform().askYesNo(dialogOwner(), text, caption);
+}
+
 std::optional<QString> CMainFrame::chooseFile(const FileDialogRequest& request) {
     return m_app.platform().chooseFile(dialogOwner(), request);
 }

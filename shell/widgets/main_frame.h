@@ -149,6 +149,7 @@ public:
     void messageBox(const QString& text, const QString& caption, MessageIcon icon) override;
     QuestionAnswer askYesNoCancel(const QString& text, const QString& caption,
                                   bool defaultCancel) override;
+    bool askYesNo(const QString& text, const QString& caption) override;
     void setStatusPaneText(int pane, const QString& text) override { SetPaneText(pane, text); }
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
 

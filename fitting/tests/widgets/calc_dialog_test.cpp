@@ -100,6 +100,7 @@ private slots:
         QVERIFY(d.dialog->isVisible());
         QCOMPARE(d.env.ui.questions.size(), size_t(1));
         QCOMPARE(d.env.ui.questions[0].text, QStringLiteral("Stop calculation ?"));
+        QVERIFY(!d.env.ui.questions[0].withCancel);  // Yes and No only
         QTest::keyClick(d.dialog.get(), Qt::Key_Escape);
         QVERIFY(!d.dialog->isVisible());
         QCOMPARE(d.env.ui.questions.size(), size_t(2));

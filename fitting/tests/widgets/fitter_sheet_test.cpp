@@ -9,7 +9,10 @@
 #include <QTest>
 
 #include "../fitting_test_support.h"
+#include "fitting/fit_report.h"
 #include "fitting/widgets/fitting_dialogs.h"
+#include "platform/scripted_services.h"
+#include "platform/widgets/edit_boxes.h"
 
 namespace {
 
@@ -158,6 +161,76 @@ private slots:
         QCOMPARE(s.sheet->maskStatus(), QStringLiteral("Done."));
         QCOMPARE(s.doc->data()->data[1].masks[0] & 15, 0);
         QVERIFY(!s.sheet->undoButton()->isEnabled());
+    }
+
+    // ---- what the fitting dialogs share with every dialog: OK the default
+    // button, a Stop question with Yes and No only, report boxes with the
+    // caret at their end, a title bar wide enough for its title ----
+
+    // Enter in a parameter box presses OK (the sheet closes without a fit),
+    // not Fit.
+    void enterPressesOk() {
+        Sheet s;
+        QVERIFY(s.sheet && s.exposed);
+        QVERIFY(s.sheet->okButton()->isDefault());
+        QLineEdit* isc = s.sheet->parameterBox(FittingSession::kIsc);
+        isc->setFocus();
+        QTest::keyClick(isc, Qt::Key_Return);
+        QCOMPARE(s.sheet->result(), int(QDialog::Accepted));
+        QVERIFY(!s.sheet->isVisible());
+        QVERIFY(!s.session->fitDone());
+    }
+
+    // While the document is busy, closing asks with Yes and No: No keeps the
+    // sheet open.
+    void stopQuestionHasYesAndNoOnly() {
+        Sheet s;
+        s.doc->busy = 1;
+        s.env.ui.answers = {QuestionAnswer::No};
+        s.sheet->reject();
+        QVERIFY(s.sheet->isVisible());
+        QCOMPARE(s.env.ui.questions.size(), size_t(1));
+        QCOMPARE(s.env.ui.questions[0].text,
+                 QStringLiteral("Stop calculations and end the fitting session ?"));
+        QVERIFY(!s.env.ui.questions[0].withCancel);
+        s.doc->busy = 0;
+    }
+
+    // The result box after a fit and the Fitting Report show the end of
+    // their text: the caret is there.
+    void reportBoxesPutTheCaretAtTheEnd() {
+        Sheet s;
+        s.sheet->guess();
+        s.sheet->fit();
+        QVERIFY(s.session->fitDone());
+        QVERIFY(s.sheet->resultText().endsWith(QStringLiteral("OK.")));
+        QVERIFY(s.sheet->resultBox()->textCursor().atEnd());
+
+        QString text;
+        QVERIFY(OpenFitReport(*s.doc, &text));
+        PlainReportDialog report(text, nullptr);
+        report.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&report));
+        QVERIFY(report.reportBox()->textCursor().atEnd());
+        QVERIFY(report.reportBox()->toPlainText().startsWith(
+            QStringLiteral("Current-Voltage Characteristic\n")));
+    }
+
+    // "Photovoltaic Performances" fits its title bar.
+    void pvDialogIsWideEnoughForItsTitle() {
+        fittest::Environment env;
+        std::unique_ptr<CKovraDoc> doc = env.newDocument();
+        QVERIFY(fittest::loadExample(*doc));
+        const PvPerformance performance = RunPvPerformancesCommand(*doc);
+        QCOMPARE(performance.outcome, kPvSuccess);
+        ScriptedPlatformServices platform;
+        PlainPvDialog dialog(performance, platform, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) +
+                                      PlainPvDialog::kTitleBarDecoration);
     }
 };
 
