@@ -92,3 +92,10 @@ QString DocDataNote(const doc_data_t& data) {
 void DocDataSetNote(doc_data_t& data, const QString& note) {
     ml_u16_copy(data.note, DOC_NOTE_LEN, note.toStdU16String());
 }
+
+void DocDataLabelFitColumn(vector_t& fit, const QString& label) {
+    const QString text = label.size() < 26
+                             ? label + QStringLiteral(" - Fit")
+                             : QString::fromStdU16String(ml_u16_field(fit.name, ML_VECTOR_NAME_LEN));
+    ml_u16_copy(fit.label, ML_VECTOR_LABEL_LEN, text.toStdU16String());
+}

@@ -87,3 +87,8 @@ int DocDataCopy(doc_data_t& dest, const doc_data_t& source);
 // characters).
 QString DocDataNote(const doc_data_t& data);
 void DocDataSetNote(doc_data_t& data, const QString& note);
+
+// The label of a data column's fit counterpart: the data column's `label`
+// followed by " - Fit" when the label is shorter than 26 characters, else the
+// fit column's own name. Written into `fit`.
+void DocDataLabelFitColumn(vector_t& fit, const QString& label);

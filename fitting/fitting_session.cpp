@@ -512,6 +512,11 @@ void FittingSession::computeFitCurve(double from, double to, int n) {
 }
 
 void FittingSession::putFitCurveOnGraph() {
+    // The fit curve's legend tells it from the data: the fit current takes
+    // the data current's label with " - Fit".
+    doc_data_t& d = *m_doc.data();
+    DocDataLabelFitColumn(d.fit[1], QString::fromStdU16String(
+                                        ml_u16_field(d.data[1].label, ML_VECTOR_LABEL_LEN)));
     pl_graph& graph = m_doc.graph();
     graph.image.invalid = 0;
     pl_curve_remove(&graph, 1);

@@ -133,12 +133,7 @@ bool ColumnProperties::apply() {
     ml_u16_copy(c->format, ML_VECTOR_FORMAT_LEN, view(buildFormat(k, width, precision)));
     const QString text = label.left(kMaxLabel);
     ml_u16_copy(c->label, ML_VECTOR_LABEL_LEN, view(text));
-    if (vector_t* fit = fitCounterpart(*c)) {
-        const QString fitLabel = text.size() < 26
-                                     ? text + QStringLiteral(" - Fit")
-                                     : fieldText(fit->name, ML_VECTOR_NAME_LEN);
-        ml_u16_copy(fit->label, ML_VECTOR_LABEL_LEN, view(fitLabel));
-    }
+    if (vector_t* fit = fitCounterpart(*c)) DocDataLabelFitColumn(*fit, text);
     const uint8_t mode = heading == Heading::Name   ? ML_HEADING_NAME
                          : heading == Heading::Both ? ML_HEADING_BOTH
                                                     : ML_HEADING_LABEL;

@@ -320,6 +320,7 @@ QWidget* FitterSheet::makeParametersPage() {
 
     auto* guess = new QPushButton(tr("&Guess"), page);
     auto* fit = new QPushButton(tr("&Fit"), page);
+    fit->setObjectName(QStringLiteral("fitButton"));
     auto* reset = new QPushButton(tr("&Reset"), page);
     connect(guess, &QPushButton::clicked, this, &FitterSheet::guess);
     connect(fit, &QPushButton::clicked, this, &FitterSheet::fit);

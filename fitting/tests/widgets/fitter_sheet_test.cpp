@@ -3,7 +3,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include "../fitting_test_support.h"
 #include "fitting/fit_report.h"
 #include "fitting/widgets/fitting_dialogs.h"
+#include "platform/qt_plot_surface.h"
 #include "platform/scripted_services.h"
 #include "platform/widgets/edit_boxes.h"
 
@@ -194,6 +197,32 @@ private slots:
                  QStringLiteral("Stop calculations and end the fitting session ?"));
         QVERIFY(!s.env.ui.questions[0].withCancel);
         s.doc->busy = 0;
+    }
+
+    // After a fit the graph's legend tells the fit curve from the data at once.
+    void fitCurveLegendNamesTheFit() {
+        Sheet s;
+        s.sheet->guess();
+        QTest::mouseClick(s.sheet->findChild<QPushButton*>(QStringLiteral("fitButton")),
+                          Qt::LeftButton);
+        QVERIFY(s.session->fitDone());
+        const plot_t& plot = s.doc->graph().image;
+        QCOMPARE(plot.curve_count, 2);
+        auto legend = [&](int c) {
+            return QString::fromStdU16String(pl_field_text(plot.curves[c].legend.text, PL_TEXT_LEN))
+                .trimmed();
+        };
+        // The next paint validates the graph, which writes the legend texts.
+        QImage image(800, 600, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QtPlotSurface surface(painter, 800, 600, 96);
+        pl_graph& graph = s.doc->graph();
+        graph.run.surface = &surface;
+        pl_build_fonts(&graph);
+        QCOMPARE(pl_validate(&graph, PL_VALIDATE_DRAW), 0);
+        graph.run.surface = nullptr;
+        QCOMPARE(legend(0), QStringLiteral("I (A)"));
+        QCOMPARE(legend(1), QStringLiteral("I (A) - Fit"));
     }
 
     // The result box after a fit and the Fitting Report show the end of
