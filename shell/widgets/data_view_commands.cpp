@@ -207,6 +207,8 @@ void DataViewCommands::runCommand(Cmd cmd) {
             const int column = sheet->selectedWholeColumn();
             const int table = sheet->sheetModel()->table();
             if (!ColumnProperties::canOpen(*doc, table, column)) break;
+            // Undo takes back what the dialog changes.
+            doc->SaveUndo();
             ColumnProperties properties(*doc, table, column);
             CColumnDlg dialog(
                 properties, [sheet](int shown) { sheet->selectColumn(shown); }, &m_frame);

@@ -914,6 +914,34 @@ private slots:
         QCOMPARE(m_platform->questions[0].text, QStringLiteral("Save document before closing ?"));
     }
 
+    // Column Properties takes the undo snapshot: Undo after a format change
+    // brings the format back and leaves an earlier cell entry alone.
+    void columnPropertiesCanBeUndone() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        CDatasheet* sheet = datasheet(doc);
+        QVERIFY(sheet->sheetModel()->commitCellEdit(2, 1, QStringLiteral("0.5")));
+        QString before;
+        doc->GetFormat(0, 1, before);
+        sheet->selectColumn(1);
+        frame()->updateCommands();
+        onNextDialog<CColumnDlg>([](CColumnDlg* d) {
+            d->formatBox()->setCurrentIndex(0);
+            d->preBox()->setText(QStringLiteral("0"));
+            d->sufBox()->setText(QStringLiteral("2"));
+            d->accept();
+        });
+        QVERIFY(frame()->runCommand(Cmd::ColumnProperties));
+        QString format;
+        doc->GetFormat(0, 1, format);
+        QCOMPARE(format, QStringLiteral("%.2f"));
+        QVERIFY(frame()->runCommand(Cmd::EditUndo));
+        doc->GetFormat(0, 1, format);
+        QCOMPARE(format, before);
+        QCOMPARE(doc->GetValue(0, 1, 2), 0.5);
+    }
+
     // Import ASCII Dialog: "..." chooses and previews the file, OK imports it.
     void importDialogPreviewsAndImports() {
         startWith();
