@@ -146,14 +146,14 @@ bool ColumnFormula::apply() {
 
     const bool good = formula.size() == 1 ? fillFromOneCharacter(formula[0], from, to)
                                           : evaluateRows(formula, from, to);
-    if (good) {
-        m_doc.SetModifiedFlag(true);
-        m_doc.UpdateAllViews();
-    }
     if (vector_t* t = column(m_target))
         ml_u16_copy(t->formula, ML_VECTOR_FORMULA_LEN,
                     std::u16string_view(reinterpret_cast<const char16_t*>(formula.utf16()),
                                         static_cast<size_t>(std::min<qsizetype>(formula.size(), kMaxShown))));
+    // A run stopped by an error keeps the rows it wrote, and the column keeps
+    // the formula: the document changed either way.
+    m_doc.SetModifiedFlag(true);
+    m_doc.UpdateAllViews();
     m_changed = false;
     m_result = good;
     return good;

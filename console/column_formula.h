@@ -51,8 +51,10 @@ public:
     bool result() const { return m_result; }
 
     // Apply: checks the rows and the formula, fills the rows, keeps the
-    // formula with the column. Returns the result flag (true when the rows
-    // were filled, or nothing had changed since the last Apply).
+    // formula with the column, marks the document modified and updates its
+    // views (also after a run stopped by an error, which keeps the rows it
+    // wrote). Returns the result flag (true when the rows were filled, or
+    // nothing had changed since the last Apply).
     bool apply();
     // OK: Apply, closing (true) only when it succeeded; while the document is
     // busy, "Calculation in progress. Please wait." and false.

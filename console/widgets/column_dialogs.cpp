@@ -113,6 +113,8 @@ CFormulaDlg::CFormulaDlg(ColumnFormula& formula, LineInterpreter& interpreter, Q
     layout->addWidget(buttons);
     m_formula->selectAll();
     m_formula->setFocus();
+    // Apply waits for an edit (OK still runs the stored formula once).
+    m_apply->setEnabled(false);
 }
 
 void CFormulaDlg::showBoxes() {

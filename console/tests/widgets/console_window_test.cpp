@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 #include "console/line_interpreter.h"
@@ -230,6 +231,37 @@ private slots:
         QCOMPARE(doc.GetValue(0, 1, last), doc.GetValue(0, 0, last) + 3);
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // The dialog opens with Apply grey. A run that an error stops keeps the
+    // rows it wrote, and the document shows them: modified, views updated.
+    void formulaStoppedByAnErrorStillUpdatesTheDocument() {
+        Window w;
+        BasicDocumentHost host;
+        CKovraDoc doc(host);
+        QVERIFY(doc.OnNewDocument());
+        for (int r = 0; r < doc.GetColumnLength(0, 0); ++r) {
+            doc.SetValue(0, 0, r, r);
+            doc.SetMask(0, 0, r, 0);
+        }
+        // Row 6 cannot be handed to the formula: the run stops there.
+        doc.SetValue(0, 0, 6, std::numeric_limits<double>::infinity());
+        doc.SetModifiedFlag(false);
+        QSignalSpy updates(&doc, &CKovraDoc::viewsUpdated);
+        ColumnFormula logic(doc, 1, w.interpreter);
+        CFormulaDlg dialog(logic, w.interpreter, nullptr);
+        dialog.show();
+        QVERIFY(!dialog.applyButton()->isEnabled());
+        dialog.formulaBox()->selectAll();
+        QTest::keyClicks(dialog.formulaBox(), QStringLiteral("a*2"));
+        QVERIFY(dialog.applyButton()->isEnabled());
+        QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+        QVERIFY(!logic.result());
+        QVERIFY(w.ui.messageTexts().back().startsWith(QStringLiteral("Cannot evaluate expression: ")));
+        QCOMPARE(doc.GetValue(0, 1, 5), 10.0);  // rows 0..5 written, row 6 failed
+        QCOMPARE(doc.GetValue(0, 1, 7), 0.0);
+        QVERIFY(doc.IsModified());
+        QVERIFY(updates.count() >= 1);
     }
 
     void seriesDialogWantsNumbers() {
