@@ -571,6 +571,14 @@ void CDatasheet::keyPressEvent(QKeyEvent* event) {
 
 void CDatasheet::mousePressEvent(QMouseEvent* event) {
     m_prepareEdit = QPersistentModelIndex();
+    // A right click ends an entry and asks for a menu; it leaves the
+    // selection and the focus cell as they are.
+    if (event->button() == Qt::RightButton) {
+        endCellEdit();
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && state() != QAbstractItemView::EditingState) {
         const QModelIndex index = indexAt(event->position().toPoint());
         const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -640,12 +648,7 @@ void CDatasheet::headerMenu(Qt::Orientation orientation, const QPoint& pos) {
         emit contextMenuRequested(SheetContextMenuId(SheetPlace::ColumnHeader, isEditable()),
                                   global);
     } else {
-        // The whole row, unless the selection spans it already.
-        const CellRect bounds = selectionBounds();
-        const bool spanned = bounds.isValid() && bounds.top <= section &&
-                             bounds.bottom >= section && bounds.left == 0 &&
-                             bounds.right == m_model->columnCount() - 1;
-        if (!spanned) selectRow(section);
+        // The focus moves to the row; the selection stays as it is.
         const QModelIndex focus = currentIndex();
         setFocusCell(section, focus.isValid() ? focus.column() : 0);
         emit contextMenuRequested(SheetContextMenuId(SheetPlace::RowHeader, isEditable()), global);

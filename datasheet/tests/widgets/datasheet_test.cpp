@@ -118,6 +118,7 @@ private slots:
     void copyPasteAndDeleteThroughTheKeys();
     void titlesSelectColumnsAndAskForMenus();
     void rowCommandsFollowTheSelection();
+    void rightClicksKeepTheSelection();
     void printsPagesOnAPdfWriter();
     void statisticsDialogShowsAndCopies();
     void appendRowsDialogTakesThreeCharacters();
@@ -335,10 +336,13 @@ void DatasheetTest::titlesSelectColumnsAndAskForMenus() {
     QApplication::sendEvent(s.data->viewport(), &onCell);
     QCOMPARE(menus.last().at(0).toInt(), 308);
 
+    // The fit sheet's row menu; a row selected by a click on its number
+    // can be deleted from it.
     QSignalSpy fitMenus(s.fit.get(), &CDatasheet::contextMenuRequested);
+    s.fit->selectRow(0);
     emit s.fit->verticalHeader()->customContextMenuRequested(QPoint(5, 5));
     QCOMPARE(fitMenus.last().at(0).toInt(), 330);
-    QVERIFY(s.fit->commandEnabled(SheetCommand::DeleteRow));  // the row got selected
+    QVERIFY(s.fit->commandEnabled(SheetCommand::DeleteRow));
     QVERIFY(!s.fit->commandEnabled(SheetCommand::InsertRow));
 }
 
@@ -373,6 +377,38 @@ void DatasheetTest::rowCommandsFollowTheSelection() {
                 .toBool());
     QCOMPARE(s.data->appendRows(2.3), 3);
     QCOMPARE(s.data->model()->rowCount(), 53);
+}
+
+// A right click on a value outside the selection asks for the cell menu and
+// leaves the selection and the focus alone; on a point number the focus moves
+// to that row and nothing more is selected.
+void DatasheetTest::rightClicksKeepTheSelection() {
+    Sheets s;
+    QSignalSpy menus(s.data.get(), &CDatasheet::contextMenuRequested);
+    s.data->selectRange({1, 0, 2, 1});
+    s.data->setFocusCell(1, 0);
+    const QPoint cell = s.cellCentre(8, 1);
+    QTest::mousePress(s.data->viewport(), Qt::RightButton, {}, cell);
+    QContextMenuEvent onCell(QContextMenuEvent::Mouse, cell, s.data->viewport()->mapToGlobal(cell));
+    QApplication::sendEvent(s.data->viewport(), &onCell);
+    QTest::mouseRelease(s.data->viewport(), Qt::RightButton, {}, cell);
+    QCOMPARE(menus.last().at(0).toInt(), 308);
+    CellRect block = s.data->selectionBounds();
+    QCOMPARE(block.top, 1);
+    QCOMPARE(block.bottom, 2);
+    QCOMPARE(block.right, 1);
+    QVERIFY(!s.data->isCellSelected(8, 1));
+    QCOMPARE(s.current(), s.data->model()->index(1, 0));
+
+    QHeaderView* numbers = s.data->verticalHeader();
+    const QPoint number(numbers->width() / 2, numbers->sectionViewportPosition(6) + 5);
+    emit numbers->customContextMenuRequested(number);
+    QCOMPARE(menus.last().at(0).toInt(), 307);
+    QCOMPARE(s.current().row(), 6);
+    block = s.data->selectionBounds();
+    QCOMPARE(block.top, 1);
+    QCOMPARE(block.bottom, 2);
+    QVERIFY(!s.data->isCellSelected(6, 0));
 }
 
 void DatasheetTest::printsPagesOnAPdfWriter() {
