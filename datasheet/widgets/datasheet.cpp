@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -104,8 +105,17 @@ protected:
                 m_sheet->continueAfterEdit(k, modifiers);
                 return true;
             }
-            // After F2 or a click the vertical keys leave the caret alone.
-            if (nav && k != Qt::Key_Left && k != Qt::Key_Right) return true;
+            // After F2 or a click Up and Down move the caret as Left and
+            // Right do in a one-line box; Page Up and Page Down do nothing.
+            if (k == Qt::Key_Up || k == Qt::Key_Down) {
+                const bool mark = key->modifiers() & Qt::ShiftModifier;
+                if (k == Qt::Key_Up)
+                    editor->cursorBackward(mark);
+                else
+                    editor->cursorForward(mark);
+                return true;
+            }
+            if (k == Qt::Key_PageUp || k == Qt::Key_PageDown) return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -479,7 +489,40 @@ void CDatasheet::continueAfterEdit(int key, Qt::KeyboardModifiers modifiers) {
     beginCellEdit(next.row(), next.column(), key);
 }
 
+QModelIndex CDatasheet::movePage(bool down) {
+    const QModelIndex current = currentIndex();
+    const int rows = m_model->rowCount();
+    if (!current.isValid() || rows < 1) return current;
+    // One page of scrolling; the focus row moves by as many rows as the first
+    // row in sight did, or to the first or last row when nothing scrolled.
+    const int before = rowAt(0);
+    verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                            : QAbstractSlider::SliderPageStepSub);
+    const int after = rowAt(0);
+    int row = 0;
+    if (after == before || before < 0 || after < 0) {
+        row = down ? rows - 1 : 0;
+        while (row > 0 && down && isRowHidden(row)) --row;
+        while (row < rows - 1 && !down && isRowHidden(row)) ++row;
+    } else {
+        row = std::clamp(current.row() + (after - before), 0, rows - 1);
+    }
+    return m_model->index(row, current.column());
+}
+
+void CDatasheet::scrollContentsBy(int dx, int dy) {
+    // Scrolling ends an open entry (it is stored).
+    if (state() == QAbstractItemView::EditingState && !m_endingEntry) {
+        m_endingEntry = true;
+        endCellEdit();
+        m_endingEntry = false;
+    }
+    QTableView::scrollContentsBy(dx, dy);
+}
+
 QModelIndex CDatasheet::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction == MovePageUp || cursorAction == MovePageDown)
+        return movePage(cursorAction == MovePageDown);
     const QModelIndex current = currentIndex();
     if (current.isValid() && (cursorAction == MoveNext || cursorAction == MovePrevious)) {
         int firstRow = 0;
@@ -551,9 +594,13 @@ void CDatasheet::keyPressEvent(QKeyEvent* event) {
         if (focus.isValid() && !ctrl && isEditable()) {
             switch (key) {
                 case Qt::Key_F2:
+                    beginCellEdit(focus.row(), focus.column(), kStartKeyDefault);
+                    return done();
                 case Qt::Key_Return:
                 case Qt::Key_Enter:
-                    beginCellEdit(focus.row(), focus.column(), kStartKeyDefault);
+                    // An entry begun with Enter ends with the arrows, as one
+                    // begun by typing does.
+                    beginCellEdit(focus.row(), focus.column(), key);
                     return done();
                 case Qt::Key_Backspace:
                     beginCellEdit(focus.row(), focus.column(), Qt::Key_Backspace);

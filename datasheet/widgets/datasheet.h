@@ -12,8 +12,10 @@
 // everything; Ctrl+A selects everything. Ctrl on a selected cell only moves
 // the focus.
 //
-// Keys: the arrows, Page Up/Down, Home/End (with Ctrl also the first/last
-// row) move the focus (Shift extends the block); Tab and Shift+Tab walk the
+// Keys: the arrows, Home/End (with Ctrl also the first/last row) move the
+// focus (Shift extends the block); Page Up/Down scroll a page and move the
+// focus row by as many rows (to the first or last row when nothing
+// scrolled); Tab and Shift+Tab walk the
 // cells row by row and stop at the first and last cell; Ctrl+C and
 // Ctrl+Insert copy, Ctrl+X cuts, Ctrl+V and Shift+Insert paste, Delete clears,
 // Ctrl+numeric-keypad + fits every column to its texts.
@@ -23,9 +25,10 @@
 // typed character replaces the text (Backspace takes off its last character,
 // a space selects it). Enter stores the entry and keeps the focus; Esc puts
 // the old text back. Tab ends the entry and opens the next cell with its text
-// selected; when typing began the entry, the arrows and Page Up/Down do the
-// same in their direction (after F2 or a click they move the caret; with
-// Ctrl they always end the entry). An entry is evaluated by the line
+// selected; when typing or Enter began the entry, the arrows and Page Up/Down
+// do the same in their direction (after F2 or a click Up and Down move the
+// caret as Left and Right do; with Ctrl they always end the entry).
+// Scrolling ends an open entry. An entry is evaluated by the line
 // interpreter and stored with an undo snapshot; an empty entry or one the
 // interpreter refuses changes nothing.
 //
@@ -152,8 +155,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Page Up / Page Down: scrolls a page and moves the focus row along.
+    QModelIndex movePage(bool down);
     void headerMenu(Qt::Orientation orientation, const QPoint& pos);
     void columnEntered(int column);
 
@@ -162,4 +168,5 @@ private:
     ClipboardSetter m_setClipboard;
     int m_pendingStartKey = 0;
     QPersistentModelIndex m_prepareEdit;  // a press on the focus cell opens it on release
+    bool m_endingEntry = false;           // scrolling is ending the open entry
 };

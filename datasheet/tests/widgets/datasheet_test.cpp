@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,9 @@ private slots:
     void titlesSelectColumnsAndAskForMenus();
     void rowCommandsFollowTheSelection();
     void rightClicksKeepTheSelection();
+    void enterBegunEntryEndsWithTheArrowsAndUpDownMoveTheCaretAfterF2();
+    void pageKeysScrollAPageAndMoveTheFocusAlong();
+    void scrollingEndsTheEntry();
     void printsPagesOnAPdfWriter();
     void statisticsDialogShowsAndCopies();
     void appendRowsDialogTakesThreeCharacters();
@@ -409,6 +413,75 @@ void DatasheetTest::rightClicksKeepTheSelection() {
     QCOMPARE(block.top, 1);
     QCOMPARE(block.bottom, 2);
     QVERIFY(!s.data->isCellSelected(6, 0));
+}
+
+// An entry begun with Enter ends with an arrow like a typed one (the value
+// is stored and the next cell opens); after F2, Up and Down move the caret.
+void DatasheetTest::enterBegunEntryEndsWithTheArrowsAndUpDownMoveTheCaretAfterF2() {
+    Sheets s;
+    s.focus(4, 0);
+    s.key(Qt::Key_Return);
+    QLineEdit* editor = s.data->cellEditor();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->cursorPosition(), editor->text().size());
+    editor->setText(QStringLiteral("12"));
+    s.key(Qt::Key_Down);
+    QCOMPARE(s.value(0, 4), 12.0);
+    QCOMPARE(s.current(), s.data->model()->index(5, 0));
+    QVERIFY(s.data->cellEditor() != nullptr);
+    s.key(Qt::Key_Escape);
+
+    s.focus(7, 1);
+    s.key(Qt::Key_F2);
+    editor = s.data->cellEditor();
+    QVERIFY(editor != nullptr);
+    const int end = editor->text().size();
+    QVERIFY(end >= 2);
+    s.key(Qt::Key_Up);
+    QCOMPARE(editor->cursorPosition(), end - 1);
+    s.key(Qt::Key_Up);
+    QCOMPARE(editor->cursorPosition(), end - 2);
+    s.key(Qt::Key_Down);
+    QCOMPARE(editor->cursorPosition(), end - 1);
+    s.key(Qt::Key_PageDown);  // nothing for the caret, and the entry stays
+    QCOMPARE(s.data->cellEditor(), editor);
+    QCOMPARE(s.current(), s.data->model()->index(7, 1));
+    s.key(Qt::Key_Escape);
+}
+
+// Page Down scrolls one page and moves the focus row by as many rows as the
+// first row in sight moved; when nothing scrolls it goes to the last row.
+// Page Up likewise.
+void DatasheetTest::pageKeysScrollAPageAndMoveTheFocusAlong() {
+    Sheets s;
+    s.focus(2, 0);
+    s.data->scrollToTop();
+    const int top = s.data->rowAt(0);
+    s.key(Qt::Key_PageDown);
+    const int moved = s.data->rowAt(0) - top;
+    QVERIFY(moved > 1);
+    QCOMPARE(s.current(), s.data->model()->index(2 + moved, 0));
+    s.key(Qt::Key_PageUp);
+    QCOMPARE(s.data->rowAt(0), top);
+    QCOMPARE(s.current(), s.data->model()->index(2, 0));
+    s.key(Qt::Key_PageUp);  // at the top already: the first row
+    QCOMPARE(s.current(), s.data->model()->index(0, 0));
+    s.data->scrollToBottom();
+    s.focus(45, 1);
+    s.key(Qt::Key_PageDown);
+    QCOMPARE(s.current(), s.data->model()->index(50, 1));
+}
+
+// Scrolling with the bar or the wheel ends an open entry, storing it.
+void DatasheetTest::scrollingEndsTheEntry() {
+    Sheets s;
+    s.focus(3, 0);
+    s.key(Qt::Key_F2);
+    QVERIFY(s.data->cellEditor() != nullptr);
+    s.data->cellEditor()->setText(QStringLiteral("8"));
+    s.data->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(s.data->cellEditor() == nullptr);
+    QCOMPARE(s.value(0, 3), 8.0);
 }
 
 void DatasheetTest::printsPagesOnAPdfWriter() {
