@@ -38,6 +38,41 @@ public:
 
     bool arrowsEndEditing = false;
 
+protected:
+    // The main window's accelerators reach their commands also while an
+    // entry is open: Ctrl and Alt combinations, Shift+Insert, Shift+Delete
+    // and the function keys are left to the window's shortcuts (keys without
+    // a shortcut still come here). Delete, Backspace and the caret keys stay
+    // the editor's.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            const Qt::KeyboardModifiers m = key->modifiers() & ~Qt::KeypadModifier;
+            const int k = key->key();
+            const bool accelerator =
+                (m & (Qt::ControlModifier | Qt::AltModifier)) ||
+                (m == Qt::ShiftModifier && (k == Qt::Key_Insert || k == Qt::Key_Delete)) ||
+                (k >= Qt::Key_F1 && k <= Qt::Key_F35);
+            if (accelerator) {
+                e->ignore();
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
+    // Undo and redo belong to the document: the entry never undoes its own
+    // typing (when the document has nothing to undo, nothing happens).
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo) ||
+            (ctrl && e->key() == Qt::Key_Y) ||
+            (e->modifiers() == Qt::AltModifier && e->key() == Qt::Key_Backspace)) {
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
 private:
     void widenToText() {
         const int needed = fontMetrics().horizontalAdvance(text() + QStringLiteral("  ")) + 4;

@@ -942,6 +942,38 @@ private slots:
         QCOMPARE(doc->GetValue(0, 1, 2), 0.5);
     }
 
+    // The accelerators reach their commands while a cell editor has the
+    // keyboard: Ctrl+Z and Ctrl+Y undo and redo the document's last change,
+    // not the entry's typing.
+    void acceleratorsReachTheDocumentFromACellEntry() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        CDatasheet* sheet = datasheet(doc);
+        const double before = doc->GetValue(0, 1, 2);
+        QVERIFY(sheet->sheetModel()->commitCellEdit(2, 1, QStringLiteral("0.5")));
+        frame()->updateCommands();
+
+        QApplication::setActiveWindow(frame());
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        sheet->setFocus();
+        sheet->setCurrentIndex(sheet->model()->index(5, 0));
+        QVERIFY(sheet->beginCellEdit(5, 0));
+        QLineEdit* editor = sheet->cellEditor();
+        QVERIFY(editor != nullptr);
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(doc->GetValue(0, 1, 2), before);
+        QVERIFY(sheet->cellEditor() == nullptr);  // the entry ended first
+
+        frame()->updateCommands();
+        QVERIFY(sheet->beginCellEdit(5, 0));
+        editor = sheet->cellEditor();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(doc->GetValue(0, 1, 2), 0.5);
+    }
+
     // Import ASCII Dialog: "..." chooses and previews the file, OK imports it.
     void importDialogPreviewsAndImports() {
         startWith();
