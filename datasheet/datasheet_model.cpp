@@ -88,7 +88,8 @@ QVariant DatasheetModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
             return m_doc->GetValue(m_table, column, row);
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            // Values start at the top of their cells.
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignTop));
         case MaskRole:
             return static_cast<int>(mask);
         case MaskedRole:
@@ -101,7 +102,8 @@ QVariant DatasheetModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DatasheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignTop));
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= m_columns) return {};

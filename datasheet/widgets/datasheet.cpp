@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -82,19 +84,32 @@ private:
     }
 };
 
-// Draws masked points in red and edits a cell in a CInEdit that starts with
-// what the cell shows. The editor's navigation keys end the entry and move on
-// (see CDatasheet::continueAfterEdit).
+// The sheet's own look: grid lines in RGB(170, 170, 140).
+class SheetStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Table_GridLineColor)
+            return static_cast<int>(CDatasheet::kGridColor.rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Draws masked points in red (a selected one in the highlight text colour
+// like every selected cell), without a focus rectangle: the focus cell shows
+// through its bold headers. Edits a cell in a CInEdit that starts with what
+// the cell shows. The editor's navigation keys end the entry and move on (see
+// CDatasheet::continueAfterEdit).
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(CDatasheet* sheet) : QStyledItemDelegate(sheet), m_sheet(sheet) {}
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(DatasheetModel::MaskedRole).toBool()) {
+        option->state &= ~QStyle::State_HasFocus;
+        if (index.data(DatasheetModel::MaskedRole).toBool())
             option->palette.setColor(QPalette::Text, QColor(255, 0, 0));
-            option->palette.setColor(QPalette::HighlightedText, QColor(255, 0, 0));
-        }
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -161,9 +176,33 @@ private:
 
 }  // namespace
 
+bool SheetHeader::isSectionEmphasised(int logicalIndex) const {
+    const auto* sheet = qobject_cast<const QTableView*>(parentWidget());
+    const QModelIndex focus = sheet ? sheet->currentIndex() : QModelIndex();
+    if (!focus.isValid()) return false;
+    return logicalIndex == (orientation() == Qt::Horizontal ? focus.column() : focus.row());
+}
+
+void SheetHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    // The style draws an "on" section's text bold.
+    option->state &= ~(QStyle::State_On | QStyle::State_Sunken);
+    if (isSectionEmphasised(logicalIndex)) option->state |= QStyle::State_On;
+}
+
 CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
     : QTableView(parent), m_model(new DatasheetModel(doc, table, this)) {
+    auto* style = new SheetStyle;
+    style->setParent(this);
+    setStyle(style);
+    setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
+    setVerticalHeader(new SheetHeader(Qt::Vertical, this));
     setModel(m_model);
+    // The headers of the focus cell's row and column are drawn bold.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        horizontalHeader()->viewport()->update();
+        verticalHeader()->viewport()->update();
+    });
     setItemDelegate(new CellDelegate(this));
     setObjectName(table == 0 ? QStringLiteral("datasheet") : QStringLiteral("fitDatasheet"));
     setAccessibleName(table == 0 ? tr("Datasheet") : tr("Fit datasheet"));
@@ -175,10 +214,10 @@ CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
     setWordWrap(false);
     setCornerButtonEnabled(true);
     setTabKeyNavigation(true);
-    horizontalHeader()->setHighlightSections(true);
+    horizontalHeader()->setHighlightSections(false);
     // The last column takes the width the window has to spare.
     horizontalHeader()->setStretchLastSection(true);
-    verticalHeader()->setHighlightSections(true);
+    verticalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     verticalHeader()->setSectionsClickable(true);
     horizontalHeader()->setMinimumSectionSize(kMinColumnWidth);

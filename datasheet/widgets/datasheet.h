@@ -36,6 +36,8 @@
 // click asks the window that hosts the sheet for a menu (contextMenuRequested)
 // and a double click on a column title for the column's properties.
 
+#include <QColor>
+#include <QHeaderView>
 #include <QTableView>
 #include <functional>
 
@@ -45,10 +47,24 @@
 class CKovraDoc;
 class QLineEdit;
 
+// A header of the sheet: the section of the focus cell's row or column is
+// emphasised (its text bold); no other section is.
+class SheetHeader : public QHeaderView {
+    Q_OBJECT
+
+public:
+    using QHeaderView::QHeaderView;
+    bool isSectionEmphasised(int logicalIndex) const;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+};
+
 class CDatasheet : public QTableView {
     Q_OBJECT
 
 public:
+    static inline const QColor kGridColor{170, 170, 140};  //!< the grid lines on screen
     // Sample texts that size the header column, the data columns and the rows.
     static constexpr const char* kHeaderSample = "1234";
     static constexpr const char* kValueSample = "123456.123456";

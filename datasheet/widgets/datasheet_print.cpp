@@ -16,11 +16,20 @@
 
 namespace {
 
-const QColor kGridColour(170, 170, 140);
 const QColor kHeaderFace(240, 240, 240);
 
+// A cell's text on paper as every printed cell has it: inset by the margin,
+// one line, right-aligned from the top of the cell, cut with an ellipsis
+// when it does not fit.
+void paintCellText(QPainter& painter, const QRectF& cell, const QString& text, qreal margin) {
+    const QRectF inner = cell.adjusted(margin, 0, -margin, 0);
+    const QString shown =
+        QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, inner.width());
+    painter.drawText(inner, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
 // A header cell: face, a light line along the top and left, a dark one along
-// the right and bottom, the text centred.
+// the right and bottom, the text as in every printed cell.
 void paintHeaderCell(QPainter& painter, const QRectF& cell, const QString& text, qreal margin) {
     painter.fillRect(cell, kHeaderFace);
     painter.setPen(Qt::white);
@@ -30,12 +39,14 @@ void paintHeaderCell(QPainter& painter, const QRectF& cell, const QString& text,
     painter.drawLine(cell.topRight(), cell.bottomRight());
     painter.drawLine(cell.bottomLeft(), cell.bottomRight());
     painter.setPen(Qt::black);
-    painter.drawText(cell.adjusted(margin, 0, -margin, 0),
-                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    paintCellText(painter, cell, text, margin);
 }
 
-bool paintPage(QPainter& painter, const CDatasheet& sheet, const DatasheetPrintLayout& layout,
-               int n, const QString& title, const QDateTime& when) {
+}  // namespace
+
+bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
+                        const DatasheetPrintLayout& layout, int n, const QString& title,
+                        const QDateTime& when) {
     const DatasheetPages::Span span = layout.pages.page(n);
     const DatasheetModel& model = *sheet.sheetModel();
     const qreal w = layout.charWidth;
@@ -93,23 +104,21 @@ bool paintPage(QPainter& painter, const CDatasheet& sheet, const DatasheetPrintL
         paintHeaderCell(painter, QRectF(left, ry, layout.headerColumnWidth, sheet.rowHeight(r)),
                         QString::number(r + 1), margin);
 
-    // Values: right-aligned, masked points in red.
+    // Values, masked points in red.
     for (const auto& [r, ry] : rows) {
         for (const auto& [c, cx] : columns) {
             const QRectF cell(cx, ry, sheet.columnWidth(c), sheet.rowHeight(r));
             const QModelIndex index = model.index(r, c);
             const bool masked = model.data(index, DatasheetModel::MaskedRole).toBool();
             painter.setPen(masked ? QColor(255, 0, 0) : QColor(Qt::black));
-            painter.drawText(cell.adjusted(margin, 0, -margin, 0),
-                             Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                             model.cellText(r, c));
+            paintCellText(painter, cell, model.cellText(r, c), margin);
         }
     }
 
     // Grid lines: under each row and right of each column, and the first
     // row's top and first column's left.
     if (!rows.empty() && !columns.empty()) {
-        painter.setPen(QPen(kGridColour, 0));
+        painter.setPen(QPen(CDatasheet::kGridColor, 0));
         const qreal right = columns.back().second + sheet.columnWidth(columns.back().first);
         const qreal bottom = rows.back().second + sheet.rowHeight(rows.back().first);
         painter.drawLine(QPointF(bodyLeft, bodyTop), QPointF(right, bodyTop));
@@ -136,6 +145,8 @@ bool paintPage(QPainter& painter, const CDatasheet& sheet, const DatasheetPrintL
     painter.restore();
     return true;
 }
+
+namespace {
 
 // The document's printing mark while the dialogs run.
 class PrintingMark {
@@ -226,7 +237,7 @@ int PaintDatasheetPages(QPagedPaintDevice& device, const CDatasheet& sheet, int 
     int printed = 0;
     for (int n = from; n <= to; ++n) {
         if (printed > 0 && !device.newPage()) break;
-        if (paintPage(painter, sheet, layout, n, title, when)) ++printed;
+        if (PaintDatasheetPage(painter, sheet, layout, n, title, when)) ++printed;
     }
     painter.end();
     return printed;

@@ -52,6 +52,14 @@ DatasheetPrintLayout LayoutDatasheetPrint(const CDatasheet& sheet, const QPagedP
 // document's title followed by " : Datasheet".
 QString DatasheetWindowTitle(const CDatasheet& sheet);
 
+// Draws page `n` of a layout with a painter on the layout's device (or one of
+// the same pixel size): the header with `title` and `when`, the headings and
+// values of the page (every cell's text one line, right-aligned from the top
+// of the cell, cut with an ellipsis), the grid and the footer.
+bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
+                        const DatasheetPrintLayout& layout, int n, const QString& title,
+                        const QDateTime& when);
+
 // Draws pages `from`..`to` (all when 0, 0) on `device`. Returns the number of
 // pages drawn (0 when the device cannot be painted or a resolution is 0).
 int PaintDatasheetPages(QPagedPaintDevice& device, const CDatasheet& sheet, int from = 0,

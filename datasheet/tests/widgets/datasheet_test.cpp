@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "console/calculator_state.h"
@@ -123,6 +125,8 @@ private slots:
     void enterBegunEntryEndsWithTheArrowsAndUpDownMoveTheCaretAfterF2();
     void pageKeysScrollAPageAndMoveTheFocusAlong();
     void scrollingEndsTheEntry();
+    void gridFocusHeadersAndMaskedCellsAreDrawnAsSpecified();
+    void printedCellsTextIsRightAlignedFromTheTop();
     void printsPagesOnAPdfWriter();
     void statisticsDialogShowsAndCopies();
     void appendRowsDialogTakesThreeCharacters();
@@ -482,6 +486,86 @@ void DatasheetTest::scrollingEndsTheEntry() {
     s.data->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QVERIFY(s.data->cellEditor() == nullptr);
     QCOMPARE(s.value(0, 3), 8.0);
+}
+
+namespace {
+
+// The pixels of a rectangle of an image that satisfy `test`.
+int countPixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (area.isValid() && image.rect().contains(x, y) && test(image.pixelColor(x, y))) ++n;
+    return n;
+}
+
+bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+}  // namespace
+
+// Grid lines in RGB(170, 170, 140); the focus cell shows through the bold
+// headers of its row and column (whatever the selection spans); values start
+// at the top of their cells; a masked value is red unless it is selected.
+void DatasheetTest::gridFocusHeadersAndMaskedCellsAreDrawnAsSpecified() {
+    Sheets s;
+    s.put(0, 6, 6, 0x01);
+    s.put(0, 8, 8, 0x01);
+    s.doc.UpdateAllViews();
+    s.data->selectRange({1, 0, 6, 1});
+    s.data->setFocusCell(3, 1);
+    auto* rows = qobject_cast<SheetHeader*>(s.data->verticalHeader());
+    auto* columns = qobject_cast<SheetHeader*>(s.data->horizontalHeader());
+    QVERIFY(rows && columns);
+    QVERIFY(rows->isSectionEmphasised(3));
+    QVERIFY(!rows->isSectionEmphasised(2) && !rows->isSectionEmphasised(6));
+    QVERIFY(columns->isSectionEmphasised(1));
+    QVERIFY(!columns->isSectionEmphasised(0));
+    const QVariant align = s.data->model()->index(2, 0).data(Qt::TextAlignmentRole);
+    QCOMPARE(align.value<Qt::Alignment>(), Qt::Alignment(Qt::AlignRight | Qt::AlignTop));
+
+    const QImage image = s.data->viewport()->grab().toImage();
+    const QRect r0 = s.data->visualRect(s.data->model()->index(0, 0));
+    QCOMPARE(image.pixelColor(r0.center().x(), r0.bottom() + 1), QColor(170, 170, 140));
+    const QRect selectedMasked = s.data->visualRect(s.data->model()->index(6, 0));
+    const QRect plainMasked = s.data->visualRect(s.data->model()->index(8, 0));
+    QCOMPARE(countPixels(image, selectedMasked.adjusted(1, 1, -1, -1), isRed), 0);
+    QVERIFY(countPixels(image, plainMasked.adjusted(1, 1, -1, -1), isRed) > 0);
+}
+
+// On paper every cell's text, the column titles too, stands at the right
+// of its cell from the top.
+void DatasheetTest::printedCellsTextIsRightAlignedFromTheTop() {
+    Sheets s;
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath(QStringLiteral("sheet.pdf")));
+    writer.setResolution(96);
+    const DatasheetPrintLayout layout = LayoutDatasheetPrint(*s.data, writer);
+    QVERIFY(layout.valid);
+    QImage page(writer.width(), writer.height(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QVERIFY(PaintDatasheetPage(painter, *s.data, layout, 1, QStringLiteral("Sheet"),
+                                   QDateTime::currentDateTime()));
+    }
+    // The first column's title cell, in page pixels.
+    const qreal left = DatasheetPrintLayout::kSideChars * layout.charWidth;
+    const qreal top = (DatasheetPrintLayout::kHeaderLines + DatasheetPrintLayout::kGapLines) *
+                      layout.lineHeight;
+    const QRectF cell(left + layout.headerColumnWidth, top, s.data->columnWidth(0),
+                      layout.headerRowHeight);
+    const QRect title = QTransform::fromScale(layout.scale, layout.scale)
+                            .mapRect(cell)
+                            .toAlignedRect()
+                            .adjusted(2, 2, -2, -2);
+    auto dark = [](QColor c) { return c.lightness() < 100; };
+    const QRect leftHalf(title.left(), title.top(), title.width() / 2, title.height());
+    const QRect rightHalf(title.center().x(), title.top(), title.width() / 2, title.height());
+    const QRect upper(title.left(), title.top(), title.width(), title.height() / 2);
+    const QRect lower(title.left(), title.center().y(), title.width(), title.height() / 2);
+    QVERIFY(countPixels(page, rightHalf, dark) > 0);
+    QCOMPARE(countPixels(page, leftHalf, dark), 0);
+    QVERIFY(countPixels(page, upper, dark) > countPixels(page, lower, dark));
 }
 
 void DatasheetTest::printsPagesOnAPdfWriter() {
