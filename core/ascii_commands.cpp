@@ -29,6 +29,7 @@ bool OnImportAscii(CKovraApp& app, CKovraDoc& doc) {
     request.kind = FileDialogRequest::Kind::Open;
     request.mustExist = true;
     request.filter = kAsciiFileFilter;
+    request.folder = doc.GetFolder();
     std::optional<QString> path = ui->chooseFile(request);
     if (!path) return false;
     return ImportAsciiFile(app, doc, *path);
@@ -82,6 +83,7 @@ bool OnExportData(CKovraApp& app, CKovraDoc& doc) {
     request.mustExist = false;
     request.overwritePrompt = true;
     request.filter = kAsciiFileFilter;
+    request.folder = doc.GetFolder();
     std::optional<QString> path = ui->chooseFile(request);
     if (!path) return false;
     const doc_data_t& data = *doc.data();

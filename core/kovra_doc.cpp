@@ -499,38 +499,32 @@ bool CKovraDoc::DoSave(const QString& path, bool askOverwrite) {
     return true;
 }
 
-namespace {
+QString CKovraDoc::GetFolder() const {
+    const QString file = !m_path.isEmpty() ? m_path : m_pathName;
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+}
 
-FileDialogRequest documentFileDialog() {
+FileDialogRequest CKovraDoc::documentFileDialog() const {
     FileDialogRequest r;
     r.kind = FileDialogRequest::Kind::Open;
     r.mustExist = false;
     r.filter = QStringLiteral("Junctiometer Document (*.ivm)||");
-    r.initialName = QStringLiteral("*.ivm");
+    // The dialog proposes the document's name in its folder.
+    r.initialName = m_title.isEmpty() ? QStringLiteral("*.ivm") : m_title + QStringLiteral(".ivm");
     r.defaultExtension = QStringLiteral("ivm");
+    r.folder = GetFolder();
     return r;
 }
 
-}  // namespace
-
 bool CKovraDoc::OnFileSave() {
+    if (m_path.isEmpty() || !QFileInfo::exists(m_path)) return OnFileSaveAs();
     emit aboutToSave();
-    bool written = false;
-    if (!m_path.isEmpty() && QFileInfo::exists(m_path)) {
-        written = WriteDocumentFile(m_path, m_data.get(), m_graph.get()) == 1;
-        if (written) {
-            m_host.AddToRecentFileList(m_path);
-            StatusMessage(QStringLiteral("Junctiometer document saved."), 0);
-        }
-    } else {
-        UiServices* ui = m_host.services();
-        if (!ui) return false;
-        const std::optional<QString> chosen = ui->chooseFile(documentFileDialog());
-        if (!chosen) return false;
-        m_path = *chosen;
-        written = DoSave(m_path, true);
+    const bool written = WriteDocumentFile(m_path, m_data.get(), m_graph.get()) == 1;
+    if (written) {
+        m_host.AddToRecentFileList(m_path);
+        StatusMessage(QStringLiteral("Junctiometer document saved."), 0);
+        SetModifiedFlag(false);
     }
-    if (written) SetModifiedFlag(false);
     return written;
 }
 

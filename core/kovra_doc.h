@@ -22,6 +22,7 @@
 #include "libplot/pl_plot.h"
 
 class DocumentHost;
+struct FileDialogRequest;
 
 class CKovraDoc : public QObject {
     Q_OBJECT
@@ -118,10 +119,14 @@ public:
     // The framework's path name: the document file, or the text file a new
     // document was read from.
     QString GetPathName() const { return m_pathName; }
+    // The folder of the document's file, or of the text file it was read
+    // from; empty for a new document. File dialogs about it open there.
+    QString GetFolder() const;
 
     // ---- commands ----
     // "&Save": writes to the document's file when it exists, else asks for an
-    // ".ivm" name. True when the file was written.
+    // ".ivm" name as Save As does (the windows take the new title and the
+    // file goes to the recent files). True when the file was written.
     bool OnFileSave();
     // "Save &As...": asks for a name and writes there.
     bool OnFileSaveAs();
@@ -148,6 +153,8 @@ signals:
     void aboutToSave();
 
 private:
+    // The Save As dialog: ".ivm" files, the document's name proposed in its folder.
+    FileDialogRequest documentFileDialog() const;
     bool allocateRecords();
     void initialiseRecords();
     void setupNewGraph();

@@ -31,6 +31,9 @@ struct FileDialogRequest {
     QString filter;                //!< "Caption (*.ext)|*.ext|...||" as the program writes it
     QString initialName;           //!< name shown at first ("*.ivm")
     QString defaultExtension;      //!< appended when the user types none ("ivm")
+    //! The folder the dialog opens in (the document's); empty: the folder of
+    //! the last file chosen in a file dialog.
+    QString folder;
 };
 
 class UiServices {

@@ -590,18 +590,24 @@ struct SaveFixture : ::testing::Test {
 
 TEST_F(SaveFixture, SaveAsksForANameThenWritesThere) {
     doc->SetModifiedFlag(true);
+    const QString title = doc->GetBaseTitle();
     env.ui.chosenFiles.push_back(path("first.ivm"));
     EXPECT_TRUE(doc->OnFileSave());
     ASSERT_EQ(env.ui.fileDialogs.size(), 1u);
     const FileDialogRequest& r = env.ui.fileDialogs[0];
     EXPECT_EQ(r.filter, QStringLiteral("Junctiometer Document (*.ivm)||"));
-    EXPECT_EQ(r.initialName, QStringLiteral("*.ivm"));
+    // The document's name is proposed, as Save As does.
+    EXPECT_EQ(r.initialName, title + QStringLiteral(".ivm"));
     EXPECT_EQ(r.defaultExtension, QStringLiteral("ivm"));
     EXPECT_FALSE(r.mustExist);
     EXPECT_EQ(FileSizeOf(path("first.ivm")), 44637);
     EXPECT_EQ(doc->GetPath(), path("first.ivm"));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(savedMessages(), 1);
+    // Like Save As, the first Save retitles the document and adds the file
+    // to the recent files.
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("first"));
+    EXPECT_EQ(env.host.recentFiles().count(path("first.ivm")), 1);
 
     // Saving again writes to the same file without a dialog, over the read-only file.
     doc->SetValue(0, 1, 0, 1e-3);
@@ -610,7 +616,7 @@ TEST_F(SaveFixture, SaveAsksForANameThenWritesThere) {
     EXPECT_EQ(env.ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(env.ui.questions.empty());
     EXPECT_EQ(savedMessages(), 2);
-    EXPECT_EQ(env.host.recentFiles().count(path("first.ivm")), 1);
+    EXPECT_EQ(env.host.recentFiles().count(path("first.ivm")), 2);
 }
 
 TEST_F(SaveFixture, SaveWritesNothingForOtherExtensionsOrCancel) {

@@ -201,6 +201,7 @@ void CKovraViewPlot::OnExportGraph() {
     request.filter = QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*||");
     request.initialName = QStringLiteral("*.bmp");
     request.defaultExtension = QStringLiteral("bmp");
+    request.folder = m_doc->GetFolder();
     const std::optional<QString> path = ui->chooseFile(request);
     if (!path) return;
     requestExport(*path);

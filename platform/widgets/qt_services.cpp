@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -57,8 +58,14 @@ std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
     if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
     // The program asks its own overwrite question where it needs one.
     if (!request.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // The dialog opens in the folder asked for, else in the user's home
+    // folder (never in the current folder, which is the settings folder).
+    const QString folder = !request.folder.isEmpty() && QFileInfo(request.folder).isDir()
+                               ? request.folder
+                               : QDir::homePath();
+    dialog.setDirectory(folder);
     if (!request.initialName.isEmpty() && !request.initialName.contains(u'*'))
-        dialog.selectFile(request.initialName);
+        dialog.selectFile(QDir(folder).filePath(request.initialName));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

@@ -834,8 +834,15 @@ void CMainFrame::openGraphOptions(CKovraViewPlot* view, int page, int curve, int
 std::optional<bool> CMainFrame::runImportDialog(CKovraDoc& doc) {
     if (!ImportAsciiDialog::canOpen(doc)) return false;
     ImportAsciiDialog logic(m_app.app(), doc);
-    CImportDlg dialog(logic, [this](const FileDialogRequest& r) { return chooseFile(r); },
-                      dialogOwner());
+    const QString folder = doc.GetFolder();
+    CImportDlg dialog(
+        logic,
+        [this, folder](const FileDialogRequest& r) {
+            FileDialogRequest request = r;
+            if (request.folder.isEmpty()) request.folder = folder;
+            return chooseFile(request);
+        },
+        dialogOwner());
     dialog.exec();
     return dialog.imported();
 }
@@ -991,7 +998,18 @@ bool CMainFrame::askYesNo(const QString& text, const QString& caption) {
 }
 
 std::optional<QString> CMainFrame::chooseFile(const FileDialogRequest& request) {
-    return m_app.platform().chooseFile(dialogOwner(), request);
+    FileDialogRequest r = request;
+    if (r.folder.isEmpty()) r.folder = lastFileFolder();
+    const std::optional<QString> chosen = m_app.platform().chooseFile(dialogOwner(), r);
+    if (chosen) m_lastFolder = QFileInfo(*chosen).absolutePath();
+    return chosen;
+}
+
+QString CMainFrame::lastFileFolder() const {
+    if (!m_lastFolder.isEmpty()) return m_lastFolder;
+    const QString recent = m_app.app().recentFiles().at(0);
+    if (!recent.isEmpty()) return QFileInfo(recent).absolutePath();
+    return QDir::homePath();
 }
 
 // ---------------------------------------------------------------------------

@@ -151,7 +151,10 @@ public:
                                   bool defaultCancel) override;
     bool askYesNo(const QString& text, const QString& caption) override;
     void setStatusPaneText(int pane, const QString& text) override { SetPaneText(pane, text); }
+    // File dialogs without a folder of their own open in the folder of the
+    // last file chosen (at first that of the most recent file, else home).
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+    QString lastFileFolder() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -208,6 +211,7 @@ private:
     bool m_outputVisible = false;
     QPointer<CKovraConsole> m_console;
     bool m_consoleVisible = false;
+    QString m_lastFolder;  //!< of the last file chosen in a file dialog
     QRect m_lastDatasheetRect;  //!< the last placed datasheet frame (left, top, grid size)
     CommandRouter m_router;
     std::unique_ptr<CommandTarget> m_frameTarget;

@@ -316,6 +316,43 @@ private slots:
         QCOMPARE(frame()->activeFrame(), windows(reopened)->data.data());
     }
 
+    // The first Save of an imported document is a Save As: the dialog opens
+    // in the text file's folder proposing the document's name, the windows
+    // take the new title and the file goes to the recent files. The file
+    // dialogs open in the document's folder, or where the last file was.
+    void firstSaveOfAnImportedDocumentAndTheFoldersOfTheFileDialogs() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        const QString examples = QFileInfo(kExample).absolutePath();
+        doc->SetModifiedFlag(true);
+        const QString path = tempPath(QStringLiteral("first.ivm"));
+        m_platform->chosenFiles = {path};
+        frame()->updateCommands();
+        QVERIFY(frame()->runCommand(Cmd::FileSave));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_platform->fileDialogs.back().folder, examples);
+        QCOMPARE(m_platform->fileDialogs.back().initialName, QStringLiteral("rtc-france-33C.ivm"));
+        QCOMPARE(doc->GetTitle(), QStringLiteral("first"));
+        QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("first : Datasheet"));
+        QCOMPARE(windows(doc)->graph->windowTitle(), QStringLiteral("first : Graph"));
+        QCOMPARE(app().recentFiles().at(0), path);
+
+        // Export Data and Export Graph open in the document's folder now.
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        QVERIFY(frame()->runCommand(Cmd::ExportData));
+        QCOMPARE(m_platform->fileDialogs.back().folder, m_dir->path());
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
+        QVERIFY(frame()->runCommand(Cmd::ExportGraph));
+        QCOMPARE(m_platform->fileDialogs.back().folder, m_dir->path());
+
+        // Open has no document: it opens where the last file was chosen.
+        m_platform->chosenFiles = {kExample};
+        QVERIFY(frame()->runCommand(Cmd::FileOpen));
+        QCOMPARE(m_platform->fileDialogs.back().folder, m_dir->path());
+        QVERIFY(frame()->runCommand(Cmd::FileOpen));  // cancelled
+        QCOMPARE(m_platform->fileDialogs.back().folder, examples);
+    }
+
     void closingAModifiedDocumentAsksToSave() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
