@@ -22,6 +22,7 @@
 #include "core/kovra_doc.h"
 #include "core/output.h"
 #include "core/recording_services.h"
+#include "graph/graph_interaction.h"
 #include "graph/widgets/graph_print.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "libmath/ml_vector.h"
@@ -78,6 +79,10 @@ public:
     struct Text {
         QString text;
         QPointF at;
+        QFont font;
+        qreal scale = 1;  //!< device pixels per unit of the font
+        // The right end of the text in device pixels.
+        qreal right() const { return at.x() + QFontMetricsF(font).horizontalAdvance(text) * scale; }
     };
 
     TextRecorder(QSize size, int dpi) : m_size(size), m_dpi(dpi), m_engine(this) {}
@@ -141,7 +146,8 @@ private:
         void drawEllipse(const QRect&) override {}
         void drawPoints(const QPointF*, int) override {}
         void drawTextItem(const QPointF& p, const QTextItem& item) override {
-            m_owner->m_texts.push_back({item.text(), m_transform.map(p)});
+            m_owner->m_texts.push_back(
+                {item.text(), m_transform.map(p), item.font(), m_transform.m22()});
         }
         Type type() const override { return User; }
 
@@ -371,9 +377,47 @@ private slots:
         };
         QVERIFY(std::abs(title->at.x() - header.left() * s) < 2 * s);
         QVERIFY(std::abs(right(date) - header.right() * s) < 2 * s);
-        QVERIFY(std::abs(right(footer) - band.right() * s) < 2 * s);
+        QVERIFY(std::abs(footer->right() - band.right() * s) < 2 * s);
         // The graph's own texts were drawn too (axis labels), inside its place.
         QVERIFY(recorder.texts().size() > 3);
+    }
+
+    // On a narrow page the program's line is drawn whole between the
+    // margins (smaller when it must be), and a text annotation keeps its size
+    // relative to the plot, as in the window.
+    void footerIsWholeAndAnnotationsKeepTheirSizeOnANarrowPage() {
+        Environment env(QSize(600, 400));
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        plot_t& plot = env.doc->graph().image;
+        const int note = AddTextAnnotation(plot, u"Note", QPoint(240, 160), QSize(60, 40));
+        QVERIFY(note >= 0);
+        plot.texts[note].font.size = 12;
+        env.view->attach();  // builds the new text's font
+        const int dpi = 100;
+        TextRecorder recorder(QSize(6 * dpi, 11 * dpi), dpi);
+        QPainter painter(&recorder);
+        const GraphPageResult result = PrintGraphPage(
+            painter, QRect(0, 0, 6 * dpi, 11 * dpi), *env.view, QStringLiteral("cell : Graph"),
+            QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        painter.end();
+        QVERIFY(result.printed);
+        const GraphPageLayout& l = result.layout;
+        const qreal s = l.scale;
+        const QRectF band = l.footerBand();
+        const TextRecorder::Text* footer = recorder.find(GraphPageFooterText());
+        QVERIFY(footer);
+        QVERIFY(footer->at.x() >= band.left() * s - 1);
+        QVERIFY(footer->right() <= band.right() * s + 2);
+        QVERIFY(std::abs(footer->right() - band.right() * s) < 2 * s);
+
+        // Annotations are drawn a character at a time.
+        const TextRecorder::Text* text = recorder.find(QStringLiteral("N"));
+        QVERIFY(text);
+        const qreal onScreen = QFontMetricsF(text->font).height() / 400.0;
+        const qreal onPaper =
+            QFontMetricsF(text->font).height() * text->scale / (result.graphRect.height() * s);
+        QVERIFY2(std::abs(onPaper / onScreen - 1) < 0.05,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(onPaper).arg(onScreen)));
     }
 
     void pageNeedsAReadableResolution() {
