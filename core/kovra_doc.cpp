@@ -550,8 +550,9 @@ bool CKovraDoc::SaveModified() {
     UiServices* ui = m_host.services();
     if (!ui || !ui->mainWindowExists() || !ui->mainWindowVisible()) SetModifiedFlag(false);
     if (!m_modified) return true;
-    switch (
-        ui->askYesNoCancel(QStringLiteral("Save document before closing ?"), kProductName, false)) {
+    // The question names the document it is about in its caption.
+    const QString caption = QStringLiteral("%1 - %2").arg(kProductName, m_title);
+    switch (ui->askYesNoCancel(QStringLiteral("Save document before closing ?"), caption, false)) {
         case QuestionAnswer::Cancel:
             return false;
         case QuestionAnswer::Yes:

@@ -20,6 +20,7 @@
 #include "fitting/box_text.h"
 #include "platform/platform_services.h"
 #include "platform/widgets/edit_boxes.h"
+#include "platform/widgets/window_titles.h"
 
 namespace {
 
@@ -576,10 +577,7 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
     layout->addWidget(buttons);
     // The title bar shows the whole title: the dialog is at least as wide as
     // it, with room for the window's icon and buttons.
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) +
-                    kTitleBarDecoration);
+    setMinimumWidth(TitleBarWidth(*this, windowTitle()));
 }
 
 // ---------------------------------------------------------------------------

@@ -155,10 +155,6 @@ class PlainPvDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // The width a title bar needs beside its text: the window's icon, its
-    // buttons and margins.
-    static constexpr int kTitleBarDecoration = 160;
-
     PlainPvDialog(const PvPerformance& performance, PlatformServices& platform, QWidget* parent);
     const PvDialogTexts& texts() const { return m_texts; }
 

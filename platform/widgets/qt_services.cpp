@@ -11,6 +11,7 @@
 
 #include "core/settings_files.h"
 #include "platform/file_filter.h"
+#include "platform/widgets/window_titles.h"
 
 QtPlatformServices::QtPlatformServices(QString settingsFolder)
     : m_settingsFolder(std::move(settingsFolder)) {}
@@ -21,6 +22,7 @@ void QtPlatformServices::messageBox(QWidget* owner, const QString& text, const Q
     if (icon == MessageIcon::Warning) qtIcon = QMessageBox::Warning;
     if (icon == MessageIcon::Error) qtIcon = QMessageBox::Critical;
     QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
+    WidenForTitle(box);
     box.exec();
 }
 
@@ -28,6 +30,7 @@ QuestionAnswer QtPlatformServices::askYesNoCancel(QWidget* owner, const QString&
                                                   const QString& caption, bool defaultCancel) {
     QMessageBox box(QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    WidenForTitle(box);
     box.setDefaultButton(defaultCancel ? QMessageBox::Cancel : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -43,6 +46,7 @@ QuestionAnswer QtPlatformServices::askYesNoCancel(QWidget* owner, const QString&
 bool QtPlatformServices::askYesNo(QWidget* owner, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
+    WidenForTitle(box);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -368,6 +368,9 @@ std::vector<CommandTarget*> CMainFrame::routingChain() {
 }
 
 bool CMainFrame::runCommand(Cmd cmd) {
+    // The message of the last command gives way: the pane says "Ready"
+    // unless this command leaves a message of its own.
+    SetPaneText(kMessagePane, QStringLiteral("Ready"));
     const bool ran = m_router.run(cmd);
     scheduleCommandUpdate();
     return ran;
@@ -612,7 +615,15 @@ void CMainFrame::firstShowOfDataView(DocumentWindows& w, CChildFrame* frame) {
     const QMargins m = frame->contentsMargins();
     const QSize decorated = grid + QSize(m.left() + m.right(), m.top() + m.bottom());
     const QSize size = DatasheetFrameSize(grid, offset).expandedTo(decorated);
-    const QPoint position = DatasheetFramePosition(m_lastDatasheetRect, offset);
+    QPoint position = DatasheetFramePosition(m_lastDatasheetRect, offset);
+    // The fit datasheet opens beside the document's datasheet, below it
+    // where the area has room, else at its right; never over it.
+    if (view->kind() == FrameKind::Fit && w.visible(FrameKind::Data)) {
+        const QRect data = w.data->geometry();
+        const bool roomBelow = data.bottom() + 1 + size.height() <= m_mdi->viewport()->height();
+        position = roomBelow ? QPoint(data.left(), data.bottom() + 1)
+                             : QPoint(data.right() + 1, data.top());
+    }
     frame->setGeometry(QRect(position, size));
     showFrameWindow(frame, false);
     m_mdi->setActiveSubWindow(frame);
@@ -922,9 +933,9 @@ bool CMainFrame::ensureOutputWindow() {
     m_output->addAction(action(Cmd::FileSave));
     m_output->addAction(action(Cmd::ToggleOutput));
     connect(m_output, &CKovraOutput::closedByUser, this, [this] {
-        // The window is forgotten: the next report opens a fresh one.
-        if (m_output) m_output->deleteLater();
-        m_output = nullptr;
+        // The close box hides the window: later reports go into it without
+        // showing it again (F8 shows it).
+        if (m_output) m_output->hide();
         m_outputVisible = false;
         scheduleCommandUpdate();
     });

@@ -16,6 +16,7 @@
 #include "platform/qt_plot_surface.h"
 #include "platform/scripted_services.h"
 #include "platform/widgets/edit_boxes.h"
+#include "platform/widgets/window_titles.h"
 
 namespace {
 
@@ -256,10 +257,7 @@ private slots:
         PlainPvDialog dialog(performance, platform, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QFont bold = dialog.font();
-        bold.setBold(true);
-        QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) +
-                                      PlainPvDialog::kTitleBarDecoration);
+        QVERIFY(dialog.width() >= TitleBarWidth(dialog, dialog.windowTitle()));
     }
 };
 

@@ -353,6 +353,40 @@ private slots:
         QCOMPARE(m_platform->fileDialogs.back().folder, examples);
     }
 
+    // What the windows tell: the close question names its document, a
+    // command's status message gives way at the next command, the fit
+    // datasheet opens beside the datasheet, and the output window closed by
+    // the user stays closed on the next import.
+    void windowsSayWhatTheyAreAboutAndStayOutOfTheWay() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(frame()->outputWindow() && frame()->outputWindow()->isVisible());
+        frame()->outputWindow()->close();
+
+        m_platform->chosenFiles = {tempPath(QStringLiteral("cell.ivm"))};
+        QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
+        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane),
+                 QStringLiteral("Junctiometer document saved."));
+        QVERIFY(frame()->runCommand(Cmd::ViewDatasheet));
+        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Ready"));
+
+        QVERIFY(frame()->runCommand(Cmd::ViewFitDatasheet));
+        QVERIFY(windows(doc)->fit && windows(doc)->fit->isVisible());
+        QVERIFY(!windows(doc)->fit->geometry().intersects(windows(doc)->data->geometry()));
+
+        doc->SetModifiedFlag(true);
+        m_platform->answers = {QuestionAnswer::No};
+        QVERIFY(frame()->closeDocument(doc));
+        QCOMPARE(m_platform->questions.back().text, QStringLiteral("Save document before closing ?"));
+        QCOMPARE(m_platform->questions.back().caption, QStringLiteral("Junctiometer - cell"));
+
+        m_platform->chosenFiles = {kExample};
+        QVERIFY(frame()->runCommand(Cmd::FileOpen));
+        QVERIFY(onlyDocument());
+        QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Data read from file")));
+        QVERIFY(!frame()->outputWindow()->isVisible());
+    }
+
     void closingAModifiedDocumentAsksToSave() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
@@ -554,13 +588,17 @@ private slots:
             frame()->outputWindow()->text().endsWith(QStringLiteral("Fitting error: no data.\n")));
         QVERIFY(!frame()->outputWindow()->isVisible());  // a hidden window stays hidden
 
-        // The close box forgets the window: the next report opens a fresh one.
+        // The close box hides the window: the next report goes into it without
+        // showing it (it would cover the graph on every import); F8 shows it.
         frame()->runCommand(Cmd::ToggleOutput);
         frame()->outputWindow()->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!frame()->outputWindow());
+        QVERIFY(frame()->outputWindow());
         Output(QStringLiteral("Second line.\r\n"), 0, 0, 1, -1);
-        QVERIFY(frame()->outputWindow() && frame()->outputWindow()->isVisible());
+        QVERIFY(!frame()->outputWindow()->isVisible());
+        QVERIFY(frame()->outputWindow()->text().endsWith(QStringLiteral("Second line.\n")));
+        QVERIFY(frame()->runCommand(Cmd::ToggleOutput));
+        QVERIFY(frame()->outputWindow()->isVisible());
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Fitting error")));
     }
 
