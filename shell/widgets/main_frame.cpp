@@ -9,6 +9,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -156,7 +158,11 @@ CMainFrame::CMainFrame(ShellApplication& app)
     setWindowTitle(QStringLiteral("Junctiometer"));
     setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
-    setMinimumSize(kMainWindowMinimum);
+    // 600 x 450 device-independent pixels, or the whole screen when it is smaller.
+    QSize minimum = kMainWindowMinimum;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(minimum);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 
     m_mdi = new QMdiArea(this);

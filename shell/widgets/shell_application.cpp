@@ -11,6 +11,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/kovra_doc.h"
 #include "core/output.h"
@@ -42,14 +43,39 @@ int recentIndex(Cmd cmd) {
 }
 
 // The size the main window opens with: most of the screen, at least 800 x 600.
+// Four fifths of the screen, at least 800 x 600 device-independent pixels,
+// but never larger than the screen: on a screen scaled by 1.75 the 800 x 600
+// would be 1400 x 1050 pixels.
 QSize defaultMainWindowSize() {
     QSize size(1200, 820);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize available = screen->availableGeometry().size();
         size = QSize(available.width() * 4 / 5, available.height() * 4 / 5);
-        size = size.boundedTo(QSize(1600, 1100));
+        size = size.boundedTo(QSize(1600, 1100)).expandedTo(kMainWindowFirstMinimum);
+        size = size.boundedTo(available);
     }
-    return size.expandedTo(kMainWindowFirstMinimum);
+    return size;
+}
+
+// Makes a shown window whose frame leaves the screen's available area
+// smaller by what its frame adds, as far as needed, and moves it back in.
+void keepOnScreen(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = window.frameGeometry();
+    if (available.contains(frame)) return;
+    const QSize excess = (frame.size() - available.size()).expandedTo(QSize(0, 0));
+    if (excess.width() > 0 || excess.height() > 0) {
+        window.resize((window.size() - excess).expandedTo(window.minimumSize()));
+        frame = window.frameGeometry();
+    }
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), available.left(),
+                       std::max(available.left(), available.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - frame.height())));
+    window.move(at);
 }
 
 }  // namespace
@@ -114,6 +140,7 @@ bool ShellApplication::start(const QStringList& arguments) {
             break;
         default:
             m_mainFrame->show();
+            keepOnScreen(*m_mainFrame);
             break;
     }
     m_mainFrame->updateCommands();

@@ -155,7 +155,13 @@ private slots:
         QVERIFY(frame()->action(Cmd::ToggleConsole)->isEnabled());
         QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Ready"));
         QCOMPARE(frame()->paneText(CMainFrame::kAnglePane), QStringLiteral("Radian"));
-        QVERIFY(frame()->width() >= 800 && frame()->height() >= 600);
+        // At least 800 x 600 as far as the screen has room (the test screen is
+        // 800 x 600 with window frames round it).
+        const QRect available = frame()->screen()->availableGeometry();
+        const QRect outer = frame()->frameGeometry();
+        QVERIFY(available.contains(outer));
+        QVERIFY(frame()->width() >= 800 || outer.width() == available.width());
+        QVERIFY(frame()->height() >= 600 || outer.height() == available.height());
         QCOMPARE(frame()->minimumSize(), QSize(600, 450));
         for (ToolBarKind k : {ToolBarKind::Standard, ToolBarKind::Data, ToolBarKind::Graph}) {
             QToolBar* bar = frame()->toolBar(k);
