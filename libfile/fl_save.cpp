@@ -161,6 +161,8 @@ int fl_save_open(fl_save_file& file, std::u16string_view path) {
     const bool exists = ::stat(file.target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return failOpen(file, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) return openDirect(file);
+    // A file the user may not write stays so: it is not replaced either.
+    if (exists && ::access(file.target.c_str(), W_OK) != 0) return failOpen(file, errno);
     if (!openBeside(file)) return 0;
     if (exists) ::fchmod(file.fd, st.st_mode & 07777);
     file.buffer.reserve(kBufferSize);

@@ -18,7 +18,8 @@
 //   /dev/null) has no previous content to keep: it is opened and written
 //   directly. A named pipe without a reader is refused instead of waiting for
 //   one. A folder is refused.
-// - The folder must allow creating a file in it.
+// - An existing file the user may not write is refused (EACCES), as writing
+//   it in place would be; the folder must allow creating a file in it.
 
 #include <cstddef>
 #include <string>

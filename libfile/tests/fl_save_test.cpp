@@ -103,6 +103,18 @@ TEST(SaveFile, AFailedWriteKeepsThePreviousFile) {
     }
 }
 
+TEST(SaveFile, AFileTheUserMayNotWriteIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
+    jmtest::TempDir dir;
+    const fs::path target = dir.file("locked.txt");
+    jmtest::writeFile(target, "previous");
+    ::chmod(target.c_str(), 0444);
+    fl_save_file file;
+    EXPECT_EQ(fl_save_open(file, u16path(target)), 0);
+    EXPECT_EQ(file.error, EACCES);
+    EXPECT_EQ(jmtest::readFile(target), "previous");
+}
+
 TEST(SaveFile, ALinkStaysAndTheFileItPointsToIsReplaced) {
     jmtest::TempDir dir;
     fs::create_directory(dir.file("real"));
