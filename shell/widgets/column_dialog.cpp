@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,11 +43,13 @@ CColumnDlg::CColumnDlg(ColumnProperties& logic, std::function<void(int)> selectC
     m_previous = new QToolButton(this);
     m_previous->setArrowType(Qt::DownArrow);
     m_previous->setAccessibleName(tr("Previous column"));
-    m_previous->setToolTip(tr("Previous column"));
+    m_previous->setToolTip(tr("Apply and show the previous column (Down in the label)"));
     m_next = new QToolButton(this);
     m_next->setArrowType(Qt::UpArrow);
     m_next->setAccessibleName(tr("Next column"));
-    m_next->setToolTip(tr("Next column"));
+    m_next->setToolTip(tr("Apply and show the next column (Up in the label)"));
+    // The arrows of the label step like the two buttons.
+    m_label->installEventFilter(this);
     connect(m_previous, &QToolButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { step(+1); });
 
@@ -93,8 +96,20 @@ void CColumnDlg::showColumn() {
     m_pre->setText(m_logic.pre);
     m_suf->setText(m_logic.suf);
     m_heading->button(static_cast<int>(m_logic.heading))->setChecked(true);
-    m_previous->setEnabled(m_logic.index() > 0);
-    m_next->setEnabled(m_logic.index() < m_logic.count() - 1);
+    // Both arrows stay active (a step past the first or last column stays
+    // there), so that each always shows its tool tip.
+}
+
+bool CColumnDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_label && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CColumnDlg::readControls() {

@@ -34,6 +34,10 @@ public:
     void step(int direction);
     void accept() override;
 
+protected:
+    // Up and Down in the label step to the next and the previous column.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showColumn();
     void readControls();

@@ -367,11 +367,13 @@ QString CommandIconThemeName(Cmd cmd) {
 }
 
 QIcon CommandIcon(Cmd cmd) {
+    // The program's own drawings first: they all look alike, and an enabled
+    // one is plainly darker than a disabled one (a theme's pale legacy icons
+    // looked disabled beside them). The theme serves the other commands.
+    if (Drawing drawing = drawingFor(cmd)) return QIcon(new DrawnIconEngine(std::move(drawing)));
     const QString name = CommandIconThemeName(cmd);
-    Drawing drawing = drawingFor(cmd);
     if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
-    if (!drawing) return QIcon();
-    return QIcon(new DrawnIconEngine(std::move(drawing)));
+    return QIcon();
 }
 
 QIcon ApplicationIcon() {

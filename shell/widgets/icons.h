@@ -1,8 +1,8 @@
 #pragma once
-// Toolbar and menu icons: the desktop icon theme's standard names where one
-// fits the command, else (and when the theme lacks it) a small drawing of our
-// own, made at every size a toolbar asks for so that it stays sharp on
-// high-density screens.
+// Toolbar and menu icons: a small drawing of our own for every toolbar
+// command, made at every size a toolbar asks for so that it stays sharp on
+// high-density screens; the desktop icon theme's standard names for the
+// commands we draw no icon for.
 
 #include <QIcon>
 
@@ -19,5 +19,5 @@ QIcon CommandIcon(Cmd cmd);
 // The program's own icon (the window icon and the About box).
 QIcon ApplicationIcon();
 
-// The theme name a command's icon is looked up by (empty: always drawn).
+// The theme name a command's icon is looked up by when we draw none for it.
 QString CommandIconThemeName(Cmd cmd);

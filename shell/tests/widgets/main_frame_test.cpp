@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -391,6 +392,58 @@ private slots:
         QVERIFY(onlyDocument());
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Data read from file")));
         QVERIFY(!frame()->outputWindow()->isVisible());
+    }
+
+    // Every toolbar icon shows the difference between enabled and disabled,
+    // even with a desktop theme whose legacy icons are pale (Adwaita): an
+    // enabled icon has dark ink, a disabled one is lighter. Both arrows of
+    // Column Properties are active with their tool tips, and the label's Up
+    // and Down keys step as they do.
+    void enabledIconsLookEnabledAndColumnArrowsHaveTips() {
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths(searchPaths + QStringList{QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+        startWith({kExample});
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(theme);
+        // Ink: opaque pixels that are dark, or of a strong colour.
+        auto ink = [](const QImage& image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 128) continue;
+                    if (c.lightness() < 110 || (c.hslSaturation() > 100 && c.lightness() < 160))
+                        ++n;
+                }
+            return n;
+        };
+        for (ToolBarKind k : {ToolBarKind::Standard, ToolBarKind::Data, ToolBarKind::Graph}) {
+            for (QAction* a : frame()->toolBar(k)->actions()) {
+                if (a->isSeparator()) continue;
+                const int normal = ink(a->icon().pixmap(22, 22, QIcon::Normal).toImage());
+                const int disabled = ink(a->icon().pixmap(22, 22, QIcon::Disabled).toImage());
+                QVERIFY2(normal >= 40 && disabled < normal * 0.6, qPrintable(a->text()));
+            }
+        }
+
+        CKovraDoc* doc = onlyDocument();
+        frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
+        datasheet(doc)->selectColumn(0);
+        frame()->updateCommands();
+        int shown = -1;
+        onNextDialog<CColumnDlg>([&](CColumnDlg* d) {
+            QVERIFY(d->previousButton()->isEnabled() && d->nextButton()->isEnabled());
+            QVERIFY(!d->previousButton()->toolTip().isEmpty());
+            QVERIFY(!d->nextButton()->toolTip().isEmpty());
+            QTest::keyClick(d->labelBox(), Qt::Key_Up);
+            shown = d->labelBox()->text() == QStringLiteral("I (A)") ? 1 : 0;
+            QVERIFY(d->previousButton()->isEnabled() && d->nextButton()->isEnabled());
+            d->reject();
+        });
+        QVERIFY(frame()->runCommand(Cmd::ColumnProperties));
+        QCOMPARE(shown, 1);
     }
 
     void closingAModifiedDocumentAsksToSave() {
