@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "core/settings_files.h"
@@ -92,5 +94,22 @@ QString QtPlatformServices::settingsFolder() const {
 
 bool QtPlatformServices::openWithDesktop(const QString& path) {
     if (!QFileInfo::exists(path)) return false;
+    // The desktop starts its opener and reports success whether a program
+    // for the file's type exists or not (the opener then only complains on
+    // standard error): where the desktop's file associations can be asked,
+    // a file nothing is associated with counts as a failure.
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!query.isEmpty()) {
+        QProcess type;
+        type.start(query, {QStringLiteral("query"), QStringLiteral("filetype"), path});
+        if (type.waitForFinished(3000) && type.exitCode() == 0) {
+            const QString mime = QString::fromLocal8Bit(type.readAllStandardOutput()).trimmed();
+            QProcess handler;
+            handler.start(query, {QStringLiteral("query"), QStringLiteral("default"), mime});
+            if (!mime.isEmpty() && handler.waitForFinished(3000) &&
+                QString::fromLocal8Bit(handler.readAllStandardOutput()).trimmed().isEmpty())
+                return false;
+        }
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

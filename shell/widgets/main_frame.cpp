@@ -887,10 +887,7 @@ void CMainFrame::toggleConsoleWindow() {
         host.chooseFile = [this](const FileDialogRequest& request) {
             return m_app.platform().chooseFile(m_console.data(), request);
         };
-        host.showHelp = [this] {
-            // A missing help file is not reported.
-            m_app.platform().openWithDesktop(m_app.app().consoleHelpFile());
-        };
+        host.showHelp = [this] { m_app.openHelpFile(m_app.app().consoleHelpFile()); };
         host.showAbout = [this] { m_app.showAbout(); };
         host.fontSettings = &options.console_font;
         const QString folder = m_app.app().settingsFolder();

@@ -266,8 +266,7 @@ void ShellApplication::runCommand(Cmd cmd) {
             if (m_mainFrame) m_mainFrame->close();
             break;
         case Cmd::HelpContents:
-            // A missing help file is not reported.
-            m_platform.openWithDesktop(m_app->helpFile());
+            openHelpFile(m_app->helpFile());
             break;
         case Cmd::About:
             showAbout();
@@ -284,6 +283,19 @@ void ShellApplication::runCommand(Cmd cmd) {
         default:
             break;
     }
+}
+
+bool ShellApplication::openHelpFile(const QString& path) {
+    if (m_platform.openWithDesktop(path)) return true;
+    const QString text =
+        QFileInfo::exists(path)
+            ? QStringLiteral("Cannot show the help: no program to show PDF files was found for "
+                             "%1.\r\n")
+                  .arg(QDir::toNativeSeparators(path))
+            : QStringLiteral("Cannot show the help: the file %1 was not found.\r\n")
+                  .arg(QDir::toNativeSeparators(path));
+    Output(text, 1, 1, 1, -1);
+    return false;
 }
 
 void ShellApplication::showAbout() {

@@ -88,6 +88,9 @@ public:
 
     // The About box.
     void showAbout();
+    // Opens a help file with the desktop's viewer; when that fails (no file,
+    // no program for PDF files) the output log says so in a message box.
+    bool openHelpFile(const QString& path);
 
 private:
     std::unique_ptr<QSettings> recentFileSettings() const;

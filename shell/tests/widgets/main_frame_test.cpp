@@ -1258,6 +1258,14 @@ private slots:
         QVERIFY(
             m_platform->openedPaths[0].endsWith(QStringLiteral("Help/Junctiometer_Contents.pdf")));
         QVERIFY(m_platform->messageBoxes.empty());
+
+        // Without a program for PDF files (or without the file) the user is told.
+        m_platform->openSucceeds = false;
+        QVERIFY(frame()->runCommand(Cmd::HelpContents));
+        QCOMPARE(m_platform->messageBoxes.size(), size_t(1));
+        QVERIFY(m_platform->messageBoxes[0].text.startsWith(QStringLiteral("Cannot show the help")));
+        QVERIFY(m_platform->messageBoxes[0].text.contains(QStringLiteral("Junctiometer_Contents.pdf")));
+        QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Cannot show the help")));
     }
 
     // Not a check: with JM_SCREENSHOT naming a file, the main window with the
