@@ -15,6 +15,12 @@
 
 class QWidget;
 
+// The lock keys' state.
+struct KeyboardLocks {
+    bool capsLock = false;
+    bool numLock = false;
+};
+
 class PlatformServices {
 public:
     virtual ~PlatformServices() = default;
@@ -45,4 +51,9 @@ public:
     // Asks the desktop to open a file with its usual program (help files).
     // False when it could not.
     virtual bool openWithDesktop(const QString& path) = 0;
+
+    // Caps Lock and Num Lock as the keyboard has them, where the platform
+    // tells applications (an X11 display); nullopt elsewhere (Wayland keeps
+    // the lock state from applications, the headless platform has none).
+    virtual std::optional<KeyboardLocks> keyboardLocks() const { return std::nullopt; }
 };

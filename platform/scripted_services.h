@@ -33,6 +33,7 @@ public:
     QString clipboard;
     QString folder;
     bool openSucceeds = true;
+    std::optional<KeyboardLocks> locks;  //!< what keyboardLocks() answers
 
     // ---- what was asked ----
     std::vector<MessageBoxCall> messageBoxes;
@@ -51,6 +52,7 @@ public:
     void setClipboardText(const QString& text) override { clipboard = text; }
     QString settingsFolder() const override;
     bool openWithDesktop(const QString& path) override;
+    std::optional<KeyboardLocks> keyboardLocks() const override { return locks; }
 
     // The texts of the message boxes shown so far, in order.
     QStringList messageTexts() const;

@@ -13,6 +13,7 @@
 
 #include "core/settings_files.h"
 #include "platform/file_filter.h"
+#include "platform/widgets/keyboard_locks.h"
 #include "platform/widgets/window_titles.h"
 
 QtPlatformServices::QtPlatformServices(QString settingsFolder)
@@ -90,6 +91,10 @@ void QtPlatformServices::setClipboardText(const QString& text) {
 QString QtPlatformServices::settingsFolder() const {
     const QString folder = m_settingsFolder.isEmpty() ? DefaultSettingsFolder() : m_settingsFolder;
     return EnsureSettingsFolder(folder) ? folder : QString();
+}
+
+std::optional<KeyboardLocks> QtPlatformServices::keyboardLocks() const {
+    return X11KeyboardLocks();
 }
 
 bool QtPlatformServices::openWithDesktop(const QString& path) {

@@ -19,6 +19,7 @@ public:
     void setClipboardText(const QString& text) override;
     QString settingsFolder() const override;
     bool openWithDesktop(const QString& path) override;
+    std::optional<KeyboardLocks> keyboardLocks() const override;
 
 private:
     QString m_settingsFolder;

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -272,6 +273,43 @@ void CMainFrame::createStatusBar() {
     m_panes[kAnglePane]->setAlignment(Qt::AlignCenter);
     m_panes[kAnglePane]->setToolTip(tr("Angle unit of the calculator"));
     bar->addPermanentWidget(m_panes[kAnglePane]);
+    const struct {
+        int pane;
+        const char* sample;
+        const char* tip;
+    } locks[] = {{kCapsPane, "CAP", "Caps Lock"}, {kNumPane, "NUM", "Num Lock"}};
+    for (const auto& lock : locks) {
+        QLabel* label = m_panes[static_cast<size_t>(lock.pane)];
+        label->setMinimumWidth(metrics.horizontalAdvance(QString::fromLatin1(lock.sample)) + 8);
+        label->setAlignment(Qt::AlignCenter);
+        label->setToolTip(tr(lock.tip));
+        bar->addPermanentWidget(label);
+    }
+    updateLockPanes();
+    // A lock key pressed in any window of the program, or the program
+    // becoming active again, may have changed the lock state.
+    qApp->installEventFilter(this);
+}
+
+void CMainFrame::updateLockPanes() {
+    const std::optional<KeyboardLocks> locks = m_app.platform().keyboardLocks();
+    QLabel* caps = m_panes[kCapsPane];
+    QLabel* num = m_panes[kNumPane];
+    caps->setVisible(locks.has_value());
+    num->setVisible(locks.has_value());
+    caps->setText(locks && locks->capsLock ? QStringLiteral("CAP") : QString());
+    num->setText(locks && locks->numLock ? QStringLiteral("NUM") : QString());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    bool refresh = event->type() == QEvent::ApplicationActivate;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        refresh = key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
+    }
+    // The keyboard takes the new state once the key event has passed.
+    if (refresh && !m_closing) QTimer::singleShot(0, this, &CMainFrame::updateLockPanes);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------

@@ -58,7 +58,9 @@ public:
     static constexpr int kReadoutXPane = 1;
     static constexpr int kReadoutYPane = 2;
     static constexpr int kAnglePane = 3;
-    static constexpr int kPaneCount = 4;
+    static constexpr int kCapsPane = 4;  //!< "CAP" while Caps Lock is on
+    static constexpr int kNumPane = 5;   //!< "NUM" while Num Lock is on
+    static constexpr int kPaneCount = 6;
 
     explicit CMainFrame(ShellApplication& app);
     ~CMainFrame() override;
@@ -112,6 +114,12 @@ public:
     QString paneText(int pane) const;
     QLabel* pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
 
+    // Caps Lock and Num Lock panes: "CAP" and "NUM" while the lock is on,
+    // empty while it is off; both hidden where the platform does not tell
+    // the lock state (Wayland, the headless platform). Updated when a lock
+    // key is pressed or the program becomes active.
+    void updateLockPanes();
+
     // ---- commands ----
     QAction* action(Cmd cmd) const { return m_actions[static_cast<size_t>(cmd)]; }
     QToolBar* toolBar(ToolBarKind kind) const { return m_toolBars[static_cast<size_t>(kind)]; }
@@ -161,6 +169,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     QMenu* createPopupMenu() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The main window's own commands on the routing chain.

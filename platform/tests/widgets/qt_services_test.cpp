@@ -1,5 +1,6 @@
 // The desktop's message boxes and questions, headless: each box is wide
-// enough to show its whole title, and the Yes/No question has no Cancel.
+// enough to show its whole title, and the Yes/No question has no Cancel; the
+// lock keys' state where the platform tells it.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -63,6 +64,13 @@ private slots:
         QCOMPARE(services.askYesNoCancel(nullptr, QStringLiteral("Save ?"), caption, false),
                  QuestionAnswer::Cancel);
         QVERIFY(width >= needed);
+    }
+
+    // The lock keys are told on an X11 display only (with Xlib at hand).
+    void lockKeysAreToldOnX11Only() {
+        QtPlatformServices services;
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QVERIFY(!services.keyboardLocks().has_value());
     }
 };
 

@@ -446,6 +446,31 @@ private slots:
         QCOMPARE(shown, 1);
     }
 
+    // The Caps Lock and Num Lock panes show "CAP" and "NUM" as the platform
+    // tells the locks, following a press of a lock key; where it tells
+    // nothing (the headless platform, Wayland) they are not shown.
+    void lockPanesFollowTheKeyboard() {
+        startWith();
+        QLabel* caps = frame()->pane(CMainFrame::kCapsPane);
+        QLabel* num = frame()->pane(CMainFrame::kNumPane);
+        QVERIFY(!caps->isVisible() && !num->isVisible());
+
+        m_platform->locks = KeyboardLocks{true, false};
+        QTest::keyClick(frame(), Qt::Key_CapsLock);
+        QTRY_COMPARE(frame()->paneText(CMainFrame::kCapsPane), QStringLiteral("CAP"));
+        QVERIFY(caps->isVisible() && num->isVisible());
+        QCOMPARE(frame()->paneText(CMainFrame::kNumPane), QString());
+
+        m_platform->locks = KeyboardLocks{false, true};
+        QTest::keyClick(frame(), Qt::Key_NumLock);
+        QTRY_COMPARE(frame()->paneText(CMainFrame::kNumPane), QStringLiteral("NUM"));
+        QCOMPARE(frame()->paneText(CMainFrame::kCapsPane), QString());
+
+        m_platform->locks.reset();
+        QTest::keyClick(frame(), Qt::Key_CapsLock);
+        QTRY_VERIFY(!caps->isVisible());
+    }
+
     void closingAModifiedDocumentAsksToSave() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
