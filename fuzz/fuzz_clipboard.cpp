@@ -25,9 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CalculatorState state;
     LineInterpreter interpreter(state);
     DatasheetModel model(&doc, 0);
-    model.setEvaluator([&](const QString& entry, const QString& format, double& value) {
+    model.setEvaluator([&](const QString& entry, const QString& format, double& value,
+                           DatasheetModel::EntrySource source) {
         QString answer;
-        return interpreter.run(entry, answer, &value, format);
+        const auto mode = source == DatasheetModel::EntrySource::Typed
+                              ? LineInterpreter::Mode::Full
+                              : LineInterpreter::Mode::CalculationsOnly;
+        return interpreter.run(entry, answer, &value, format, mode);
     });
     const int row = data[0] % 64;
     const int column = data[1] % 3;
