@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli/doc_json.h"
+
 namespace cli {
 
 const std::vector<std::string> kAnalysisValueOptions = {
@@ -328,6 +330,26 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     else
         json.null();
     json.endArray();
+}
+
+void writeAnalysisJson(Json& json, const AnalysisResult& r) {
+    json.beginObject();
+    json.key("performance");
+    writePerformance(json, r.performance);
+    json.key("guess");
+    writeFitRecord(json, r.guess);
+    json.key("fit");
+    writeFitRecord(json, r.fit);
+    json.key("status").value(r.status.toStdString());
+    json.key("result").value(r.result.toStdString());
+    json.key("report").value(r.report.toStdString());
+    json.key("rmse").value(r.rmse);
+    json.key("usedPoints").value(r.usedPoints);
+    writeFitOutcome(json, r);
+    json.key("log").beginArray();
+    for (const QString& line : r.log) json.value(line.toStdString());
+    json.endArray();
+    json.endObject();
 }
 
 std::string messageText(const QString& message) {

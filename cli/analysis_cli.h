@@ -32,6 +32,9 @@ void writePerformance(Json& json, const PvPerformance& performance);
 // "cells", "converged", "warning", "errors", "used", "is300".
 void writeFitOutcome(Json& json, const AnalysisResult& result);
 
+// The JSON object of `analyse --json` (keys as its --help lists them).
+void writeAnalysisJson(Json& json, const AnalysisResult& result);
+
 // A program message for standard error: line ends inside become "\n", the
 // last one goes.
 std::string messageText(const QString& message);

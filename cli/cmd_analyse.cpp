@@ -102,23 +102,7 @@ void writeText(std::ostream& out, const AnalysisResult& r) {
 
 void writeJson(std::ostream& out, const AnalysisResult& r) {
     cli::Json json(out);
-    json.beginObject();
-    json.key("performance");
-    cli::writePerformance(json, r.performance);
-    json.key("guess");
-    cli::writeFitRecord(json, r.guess);
-    json.key("fit");
-    cli::writeFitRecord(json, r.fit);
-    json.key("status").value(r.status.toStdString());
-    json.key("result").value(r.result.toStdString());
-    json.key("report").value(r.report.toStdString());
-    json.key("rmse").value(r.rmse);
-    json.key("usedPoints").value(r.usedPoints);
-    cli::writeFitOutcome(json, r);
-    json.key("log").beginArray();
-    for (const QString& line : r.log) json.value(line.toStdString());
-    json.endArray();
-    json.endObject();
+    cli::writeAnalysisJson(json, r);
     out << "\n";
 }
 
