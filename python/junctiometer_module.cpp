@@ -107,6 +107,7 @@ public:
         if (!m_file.open())
             throw Failure("Cannot write a temporary file in " +
                           QDir::tempPath().toStdString());
+        CNumericLocale locale;
         std::string text = "V (V)\tI (A)\n";
         char line[80];
         for (size_t k = 0; k < v.size(); ++k) {
