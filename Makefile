@@ -13,7 +13,9 @@ WERROR       := $(if $(CI),ON,OFF)
 DEB_PACKAGES := build-essential cmake ninja-build ccache pkg-config \
                 libgtest-dev libgmock-dev libbenchmark-dev \
                 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
-                locales xauth xvfb clang-14 libclang-rt-14-dev
+                locales xauth xvfb clang-14 libclang-rt-14-dev \
+                pybind11-dev python3-dev python3-numpy python3-pandas \
+                python3-distributed python3-matplotlib appstream
 
 .PHONY: all deps configure build run test bench check-sanitize fuzz fuzz-smoke clean
 
