@@ -539,17 +539,17 @@ double FittingSession::callEngine(ml_status& status) {
         // series resistance.
         const bool seriesResistance = fit.model_id == ML_MODEL_TWO_DIODE_ALL;
         double lower[ML_FIT_PARAMS], upper[ML_FIT_PARAMS];
-        int reciprocal[ML_FIT_PARAMS] = {};
+        int stepping[ML_FIT_PARAMS] = {};
         for (int p = 0; p < ML_FIT_PARAMS; ++p) {
             lower[p] = seriesResistance ? ML_TWO_DIODE_LOWER[p] : -1e308;
             upper[p] = seriesResistance ? ML_TWO_DIODE_UPPER[p] : 1e308;
-            if (seriesResistance) reciprocal[p] = ML_TWO_DIODE_RECIPROCAL[p];
+            if (seriesResistance) stepping[p] = ML_TWO_DIODE_STEPPING[p];
             if (settings.hasBounds(p)) {
                 lower[p] = std::fmax(lower[p], settings.lower[p]);
                 upper[p] = std::fmin(upper[p], settings.upper[p]);
             }
         }
-        const ml_fit_bounds bounds{lower, upper, reciprocal};
+        const ml_fit_bounds bounds{lower, upper, stepping};
         chi = ml_fit_levmarq_bounded(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
                                      int(m_usedV.size()), fit.params, fit.errors, fit.free_flags,
                                      m, fit.extra, bounds, fit.iterations, fit.damping, status,

@@ -347,7 +347,7 @@ TEST(TwoDiodeFit, NeverLeavesTheRangeCheckBounds) {
         if (bounded)
             fit.chi = ml_fit_levmarq_function_bounded(
                 fn, c.v.data(), c.i.data(), w.data(), 26, fit.a, fit.s, fit.free, 7,
-                {ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_RECIPROCAL}, fit.iterations,
+                {ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_STEPPING}, fit.iterations,
                 fit.lambda, fit.status);
         else
             fit.chi =
@@ -419,7 +419,7 @@ TEST(TwoDiodeFit, ReachesThePublishedOptimaOnTheMeasuredCell) {
     double upper[8];
     std::copy(ML_TWO_DIODE_UPPER, ML_TWO_DIODE_UPPER + 8, upper);
     upper[3] = upper[5] = 2;
-    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_RECIPROCAL};
+    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_STEPPING};
     two.run(c, &bounds);
     ASSERT_EQ(two.status.code, 0) << message(two.status);
     EXPECT_LE(two.rmse(c), 7.4194e-4);
