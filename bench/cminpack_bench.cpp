@@ -20,13 +20,13 @@
 // bracket and tolerance.
 //
 // Each round times every case once for the program and once for each peer
-// (repeating a call until about 20 ms have passed) and prints the ratios
-// program / peer; the end gives the medians over the rounds. The machine may
-// be shared: the ratios of one round are what compares. Options:
+// (repeating a call until about 20 ms of this thread's CPU time have passed)
+// and prints the ratios program / peer; the end gives the medians over the
+// rounds. The machine may be shared: the ratios of one round are what
+// compares. Options:
 // --rounds=N (7); other arguments (Google Benchmark's) are ignored.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include <cminpack.h>
+#include <time.h>
 
 #include "libmath/ml_fit.h"
 #include "libmath/ml_model.h"
@@ -64,7 +65,7 @@ struct Gaussian {
     }
 };
 
-Data makeData(int n) {
+Data makeData(int n, double sigma = 1e-3) {
     Data d;
     Gaussian noise;
     for (int k = 0; k < n; ++k) {
@@ -72,7 +73,7 @@ Data makeData(int n) {
         double p[8] = {kTruth[0], kTruth[1], kTruth[2], kTruth[3], kTruth[4], kTruth[5], kTruth[6], 0};
         double e[8] = {0, kTemperature, -10, 10, 1.12, 0, 0, 0};
         d.v.push_back(v);
-        d.i.push_back(ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, v) + 1e-3 * noise.next());
+        d.i.push_back(ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, v) + sigma * noise.next());
     }
     // ISC: the current at 0 V, linear between the points around it.
     for (int k = 1; k < n; ++k) {
@@ -326,17 +327,23 @@ Outcome peerFit(const Data& d, bool twoDiodes, bool analytic, double* result = n
 
 // --- timing -----------------------------------------------------------------
 
-using Clock = std::chrono::steady_clock;
+// The CPU time of this thread in seconds: on a machine shared with other
+// work it counts what the calls themselves take, not the time others ran.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Seconds per call: the call repeated until about 20 ms have passed.
 double timePerCall(const std::function<void()>& call) {
     int repeats = 0;
-    const auto start = Clock::now();
+    const double start = threadSeconds();
     double elapsed = 0;
     do {
         call();
         ++repeats;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        elapsed = threadSeconds() - start;
     } while (elapsed < 0.02);
     return elapsed / repeats;
 }
@@ -378,10 +385,8 @@ int main(int argc, char** argv) {
             Outcome o = projectFit(*d, two, a);
             o.chi2 = sumOfSquares(*d, a);
             std::printf("%-30s program: %s\n", name.c_str(), describe(o, "iterations").c_str());
-            if (std::getenv("JM_PROBE")) { for (double q : a) std::printf(" %.6g", q); std::printf("\n"); }
             o = peerFit(*d, two, true, a);
             o.chi2 = sumOfSquares(*d, a);
-            if (std::getenv("JM_PROBE")) { for (double q : a) std::printf(" %.6g", q); std::printf("\n"); }
             std::printf("%-30s lmder:   %s\n", "", describe(o, "evaluations").c_str());
             o = peerFit(*d, two, false, a);
             o.chi2 = sumOfSquares(*d, a);
@@ -414,6 +419,18 @@ int main(int argc, char** argv) {
             sink = sum;
         };
         cases.push_back({"model 82 curve, 512 points", project, peer, {}, {}, {}, {}});
+    }
+
+    // The iterations of the 512-point fits as the noise grows.
+    std::printf("\n512 points, noise (A)        program iterations   lmder evaluations\n");
+    for (double sigma : {1e-5, 1e-4, 1e-3, 3e-3, 1e-2}) {
+        const Data noisy = makeData(512, sigma);
+        for (bool two : {false, true}) {
+            const Outcome o = projectFit(noisy, two), q = peerFit(noisy, two, true);
+            std::printf("%-7g %-20s %8d%-13s %8d%s\n", sigma, two ? "two diodes" : "one diode with RS",
+                        o.count, o.converged ? "" : " (stopped)", q.count,
+                        q.converged ? "" : " (stopped)");
+        }
     }
 
     std::printf("\nround  case                            program/lmder  program/lmdif\n");

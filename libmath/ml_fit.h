@@ -167,10 +167,12 @@ inline constexpr int ML_STEP_RECIPROCAL = 1;  //!< its reciprocal 1/a
 inline constexpr int ML_STEP_LOGARITHM = 2;   //!< its logarithm ln a
 // The two-diode fit steps RP as the shunt conductance 1/RP, in which the
 // current is linear (a resistance step overshoots to the plateau of huge RP),
-// and the saturation currents by their logarithms, on which the diode current
-// depends as on the voltage: the valleys of chi2 along IS and n are then
-// nearly straight, and a step may span decades.
-inline constexpr int ML_TWO_DIODE_STEPPING[8] = {0, 1, 2, 0, 2, 0, 0, 0};
+// the saturation currents by their logarithms and the ideality factors as
+// their reciprocals: ln of a diode current is ln IS + V / (n kT), linear in
+// ln IS and 1/n, so the long valley of chi2 along which IS and n trade
+// against each other (IS2 and n2 above all) is nearly straight in these
+// terms, and a step may span decades (at most a factor of 10 in IS).
+inline constexpr int ML_TWO_DIODE_STEPPING[8] = {0, 1, 2, 1, 2, 1, 0, 0};
 
 // Bounds of a bounded fit: lower[i] <= a[i] <= upper[i] for each free
 // parameter i < m (fixed parameters are not looked at). `stepping` (may be
@@ -196,7 +198,9 @@ struct ml_fit_bounds {
 //    those taken as given. So the model is never evaluated outside the bounds;
 //  - a parameter whose range lies above 0 (lower bound > 0: saturation
 //    currents, resistances, ideality factors) moves by at most a factor of 10
-//    per step, as a parameter on a logarithmic scale should;
+//    per step, as a parameter on a logarithmic scale should (one stepped as
+//    its logarithm by at most ln 10; one stepped as its reciprocal within a
+//    factor of 10 of that);
 //  - parameters flagged in bounds.stepping are stepped as their reciprocals
 //    or logarithms (see ml_fit_bounds);
 //  - the step gets the geodesic acceleration (Transtrum and Sethna, 2012): a
