@@ -56,6 +56,95 @@ double thermalVoltage(const double extra[8]) {
     return extra[1] * ML_BOLTZMANN_EV;
 }
 
+// The bracketing root finder of ml_find_root on a callable, with its
+// tolerance and round limit given, once f(a) = fa and f(b) = fb are known not
+// to have the same sign.
+template <class F>
+double rootInBracket(F& f, double a, double b, double fa, double fb, double tol, int limit) {
+    if (fa == 0) return a;
+    if (fb == 0) return b;
+
+    double u = a, v = b, fu = fa, fv = fb;
+    if (u > v) {
+        std::swap(u, v);
+        std::swap(fu, fv);
+    }
+    const double s = fu > 0 ? 1.0 : (fu < 0 ? -1.0 : 0.0);
+    double x = (a + b) / 2;
+    for (int round = 0; round < limit; ++round) {
+        if (v - u < tol) return (u + v) / 2;
+        const double fx = f(x);
+        const bool below = fx * s <= 0;  // the root lies below x
+        if (x - u < tol) {
+            if (below) return x;
+            u = x;
+            fu = fx;
+            x = (x + v) / 2;
+            continue;
+        }
+        if (v - x < tol) {
+            if (fx * s >= 0) return x;
+            v = x;
+            fv = fx;
+            x = (u + x) / 2;
+            continue;
+        }
+        // Inverse quadratic interpolation through (u, Fu), (x, Fx), (v, Fv),
+        // used only while it stays strictly monotone and inside the bracket.
+        const bool monotone = s > 0 ? (fu > fx && fx > fv) : (fu < fx && fx < fv);
+        const double d = (fu - fv) * (fu - fx) * (fv - fx);
+        if (monotone && d != 0) {
+            const double t = ((u - x) * fv * (fv - fx) - (v - x) * fu * (fu - fx)) * fx / d;
+            if (u - x < t && t < v - x) {
+                const double next = x + t;
+                if (below) {
+                    if (fx == 0) return x;
+                    v = x;
+                    fv = fx;
+                } else {
+                    u = x;
+                    fu = fx;
+                }
+                x = next;
+                continue;
+            }
+        }
+        if (below) {
+            v = x;
+            fv = fx;
+            x = (u + x) / 2;
+        } else {
+            u = x;
+            fu = fx;
+            x = (x + v) / 2;
+        }
+    }
+    // The rounds ran out before the bracket closed (interpolation that keeps
+    // taking small steps from one end does that): the bracket still held, with
+    // f(u) of the sign s and f(v) not, is bisected until it is narrower than the
+    // tolerance. With a tolerance below the spacing of the doubles there, or one
+    // that is not positive, it ends when the midpoint equals an end, and at the
+    // latest after kMaxHalvings, which bring any finite bracket down to
+    // neighbouring doubles.
+    constexpr int kMaxHalvings = 2100;
+    for (int halving = 0; halving < kMaxHalvings && !(v - u < tol); ++halving) {
+        const double mid = std::midpoint(u, v);
+        if (!(mid > u && mid < v)) break;
+        const double fm = f(mid);
+        if (fm * s > 0) {
+            u = mid;
+        } else {
+            if (fm == 0) return mid;
+            v = mid;
+        }
+    }
+    return std::midpoint(u, v);
+}
+
+// Id 82's solve: the tolerance and rounds of a freshly reset status record.
+constexpr double kSolveTolerance = 1e-9;
+constexpr int kSolveRounds = 256;
+
 // The implicit two-diode equation in the delivered current y.
 struct TwoDiodeEquation {
     double x, isc, rp, is1, n1kt, is2, n2kt, rs, il;
@@ -85,13 +174,13 @@ bool twoDiodeCurrent(double p[8], double extra[8], double x, double& current) {
     const double il = isc + isc * rs / rp + is1 * (std::exp(isc * rs / (n1 * kt)) - 1) +
                       is2 * (std::exp(isc * rs / (n2 * kt)) - 1);
     TwoDiodeEquation f{x, isc, rp, is1, n1 * kt, is2, n2 * kt, rs, il};
-    // A status record of its own: the solve does not depend on the user's settings.
-    ml_status own;
-    ml_status_reset(own);
+    // The root finder with the default tolerance and rounds of a status
+    // record: the solve does not depend on the user's settings.
     const double lo = std::fmin(extra[2], extra[3]);
     const double hi = std::fmax(extra[2], extra[3]);
-    const double y = ml_find_root(f, own, lo, hi);
-    if (own.code != 0) return false;
+    const double flo = f(lo), fhi = f(hi);
+    if (flo * fhi > 0) return false;
+    const double y = rootInBracket(f, lo, hi, flo, fhi, kSolveTolerance, kSolveRounds);
     current = -y;
     return true;
 }
@@ -640,85 +729,9 @@ double ml_find_root(ml_root_function f, void* context, ml_status& status, double
         status.code = 1;
         return 0;
     }
-    if (fa == 0) return a;
-    if (fb == 0) return b;
-
-    const double tol = status.tolerance;
-    const int limit = status.iteration_limit;
-    double u = a, v = b, fu = fa, fv = fb;
-    if (u > v) {
-        std::swap(u, v);
-        std::swap(fu, fv);
-    }
-    const double s = fu > 0 ? 1.0 : (fu < 0 ? -1.0 : 0.0);
-    double x = (a + b) / 2;
-    for (int round = 0; round < limit; ++round) {
-        if (v - u < tol) return (u + v) / 2;
-        const double fx = f(x, context);
-        const bool below = fx * s <= 0;  // the root lies below x
-        if (x - u < tol) {
-            if (below) return x;
-            u = x;
-            fu = fx;
-            x = (x + v) / 2;
-            continue;
-        }
-        if (v - x < tol) {
-            if (fx * s >= 0) return x;
-            v = x;
-            fv = fx;
-            x = (u + x) / 2;
-            continue;
-        }
-        // Inverse quadratic interpolation through (u, Fu), (x, Fx), (v, Fv),
-        // used only while it stays strictly monotone and inside the bracket.
-        const bool monotone = s > 0 ? (fu > fx && fx > fv) : (fu < fx && fx < fv);
-        const double d = (fu - fv) * (fu - fx) * (fv - fx);
-        if (monotone && d != 0) {
-            const double t = ((u - x) * fv * (fv - fx) - (v - x) * fu * (fu - fx)) * fx / d;
-            if (u - x < t && t < v - x) {
-                const double next = x + t;
-                if (below) {
-                    if (fx == 0) return x;
-                    v = x;
-                    fv = fx;
-                } else {
-                    u = x;
-                    fu = fx;
-                }
-                x = next;
-                continue;
-            }
-        }
-        if (below) {
-            v = x;
-            fv = fx;
-            x = (u + x) / 2;
-        } else {
-            u = x;
-            fu = fx;
-            x = (x + v) / 2;
-        }
-    }
-    // The rounds ran out before the bracket closed (interpolation that keeps
-    // taking small steps from one end does that): the bracket still held, with
-    // f(u) of the sign s and f(v) not, is bisected until it is narrower than the
-    // tolerance. With a tolerance below the spacing of the doubles there, or one
-    // that is not positive, it ends when the midpoint equals an end, and at the
-    // latest after kMaxHalvings, which bring any finite bracket down to
-    // neighbouring doubles.
-    constexpr int kMaxHalvings = 2100;
-    for (int halving = 0; halving < kMaxHalvings && !(v - u < tol); ++halving) {
-        const double mid = std::midpoint(u, v);
-        if (!(mid > u && mid < v)) break;
-        const double fm = f(mid, context);
-        if (fm * s > 0) {
-            u = mid;
-        } else {
-            if (fm == 0) return mid;
-            v = mid;
-        }
-    }
+    auto g = [f, context](double t) { return f(t, context); };
+    const double root =
+        rootInBracket(g, a, b, fa, fb, status.tolerance, status.iteration_limit);
     status.code = 0;
-    return std::midpoint(u, v);
+    return root;
 }
