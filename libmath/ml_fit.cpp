@@ -21,6 +21,7 @@ constexpr char16_t kTooManyParameters[] = u"Too many parameters.";
 constexpr char16_t kTooFewPoints[] = u"Insufficient number of points.";
 constexpr char16_t kEvaluationError[] = u"Parameters evaluation error.";
 constexpr char16_t kTooManyIterations[] = u"Too many iterations.";
+constexpr char16_t kStoppedMessage[] = u"Fit stopped.";
 
 // A message of the engine's own (not a failure), with the tag in trace mode 1.
 void setMessage(ml_status& status, std::u16string text) {
@@ -629,6 +630,13 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
     }
 
     while (!work.finished) {
+        // Before each iteration the windows get their messages (a stop
+        // request among them), and a stop request ends the fit.
+        if (status.show_progress) ml_pump_messages();
+        if (status.stop == 1) {
+            ml_status_fail(status, kStoppedMessage, kTag);
+            return 1.0;
+        }
         const int taken = work.iteration++;
         if (taken >= iterations) {
             ml_status_fail(status, kTooManyIterations, kTag);

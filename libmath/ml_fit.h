@@ -133,7 +133,11 @@ int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 //
 // Returns the reduced chi on success (status code 0, message "Done."), else 1.0.
 // Entry with a pending status code, or with status.stop == 1, returns 1.0 and
-// changes nothing. Failures leave the code at 1 and the message:
+// changes nothing. Before each iteration the engine calls ml_pump_messages
+// (when show_progress is set) and then reads status.stop: a stop request set
+// meanwhile (by a window, or by the progress hook) ends the fit with code 1,
+// the message "Fit stopped." and the parameters of the last accepted step.
+// Failures leave the code at 1 and the message:
 //  "All fitting parameters are fixed."  m <= 0 or no free parameter
 //  "Too many parameters."               more than ML_FIT_MAX_FREE free parameters
 //  "Insufficient number of points."     M >= N
