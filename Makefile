@@ -10,12 +10,16 @@ JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS  ?=
 WERROR       := $(if $(CI),ON,OFF)
 
+# Only the benchmarks use these (the comparison with MINPACK); the build and
+# the tests do without them.
+BENCH_PACKAGES := libcminpack-dev
 DEB_PACKAGES := build-essential cmake ninja-build ccache pkg-config \
                 libgtest-dev libgmock-dev libbenchmark-dev \
                 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
                 locales xauth xvfb clang-14 libclang-rt-14-dev \
                 pybind11-dev python3-dev python3-numpy python3-pandas \
-                python3-distributed python3-matplotlib appstream
+                python3-distributed python3-matplotlib appstream \
+                $(BENCH_PACKAGES)
 
 .PHONY: all deps configure build run test bench check-sanitize fuzz fuzz-smoke clean
 

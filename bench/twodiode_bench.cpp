@@ -104,7 +104,7 @@ void fitModel83(benchmark::State& state, const Characteristic& c, const Start& s
     double upper[8];
     std::copy(ML_TWO_DIODE_UPPER, ML_TWO_DIODE_UPPER + 8, upper);
     upper[3] = upper[5] = start.highestN;
-    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_RECIPROCAL};
+    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_STEPPING};
     int iterations = 0;
     bool done = false;
     double rmse = 0;

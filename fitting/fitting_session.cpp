@@ -309,6 +309,10 @@ bool FittingSession::confirmClose() const {
                         ui->mainWindowTitle());
 }
 
+void FittingSession::requestStop() {
+    if (m_fitRunning) m_status.stop = 1;
+}
+
 MaskSmoothPage& FittingSession::maskPage() {
     if (!m_mask) m_mask = std::make_unique<MaskSmoothPage>(m_doc);
     if (!m_maskShown) {
@@ -525,6 +529,11 @@ void FittingSession::putFitCurveOnGraph() {
 
 double FittingSession::callEngine(ml_status& status) {
     fit_t& fit = *fitRecord();
+    m_fitRunning = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{m_fitRunning};
     // A record read from a file may carry any count: the engine and the model
     // take at most eight parameters.
     const int m = std::clamp(int(fit.param_count), 0, ML_FIT_PARAMS);
@@ -539,17 +548,17 @@ double FittingSession::callEngine(ml_status& status) {
         // series resistance.
         const bool seriesResistance = fit.model_id == ML_MODEL_TWO_DIODE_ALL;
         double lower[ML_FIT_PARAMS], upper[ML_FIT_PARAMS];
-        int reciprocal[ML_FIT_PARAMS] = {};
+        int stepping[ML_FIT_PARAMS] = {};
         for (int p = 0; p < ML_FIT_PARAMS; ++p) {
             lower[p] = seriesResistance ? ML_TWO_DIODE_LOWER[p] : -1e308;
             upper[p] = seriesResistance ? ML_TWO_DIODE_UPPER[p] : 1e308;
-            if (seriesResistance) reciprocal[p] = ML_TWO_DIODE_RECIPROCAL[p];
+            if (seriesResistance) stepping[p] = ML_TWO_DIODE_STEPPING[p];
             if (settings.hasBounds(p)) {
                 lower[p] = std::fmax(lower[p], settings.lower[p]);
                 upper[p] = std::fmin(upper[p], settings.upper[p]);
             }
         }
-        const ml_fit_bounds bounds{lower, upper, reciprocal};
+        const ml_fit_bounds bounds{lower, upper, stepping};
         chi = ml_fit_levmarq_bounded(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
                                      int(m_usedV.size()), fit.params, fit.errors, fit.free_flags,
                                      m, fit.extra, bounds, fit.iterations, fit.damping, status,
@@ -557,6 +566,21 @@ double FittingSession::callEngine(ml_status& status) {
     }
     m_engineMessage = message(status);
     return chi;
+}
+
+// After a stop request: the fit ends as one that did not run (the sheet is
+// closing, and the session's close puts the data back), the request is
+// cleared and the document is no longer busy.
+bool FittingSession::stopped() {
+    if (m_status.stop != 1) return false;
+    m_status.stop = 0;
+    m_status.code = 0;
+    m_outcome = Outcome::None;
+    m_fitDone = false;
+    m_usedV.clear();
+    m_usedI.clear();
+    m_doc.busy = 0;
+    return true;
 }
 
 bool FittingSession::selectPoints() {
@@ -749,9 +773,12 @@ void FittingSession::fit() {
             return;
         }
 
-        // The fit.
+        // The fit. The engine gives the windows their messages between its
+        // iterations; a stop request among them (the sheet closing) ends it.
         m_status.code = 0;
+        m_status.stop = 0;
         fit->chi = callEngine(m_status);
+        if (stopped()) return;
 
         // Parameters out of range: guess and fit once more, without clearing
         // the status code (a failed first fit stays the one reported).
@@ -759,6 +786,7 @@ void FittingSession::fit() {
             runGuess();
             reset();
             fit->chi = callEngine(m_status);
+            if (stopped()) return;
         }
 
         // The outcome.

@@ -151,6 +151,9 @@ public:
     // the fitting session ?" (Yes closes). Returns true when the sheet closes
     // (the caller then calls close()).
     bool confirmClose() const;
+    // The sheet closes while a fit runs (confirmClose answered Yes): the fit
+    // ends at its next iteration, without a message, as if it had not run.
+    void requestStop();
 
     // ---- the fitting parameters page ----
     QString pointsText() const { return m_pointsText; }
@@ -245,6 +248,7 @@ private:
     void computeFitCurve(double from, double to, int n);
     void putFitCurveOnGraph();
     double callEngine(ml_status& status);
+    bool stopped();  // after a stop request: ends the fit (see the implementation)
     // The parameter guess for the record's model.
     void runGuess();
     // The options page's model choice, applied: into the fit record, and the
@@ -254,6 +258,7 @@ private:
     CKovraDoc& m_doc;
     FitDefaults& m_defaults;
     ml_status& m_status;
+    bool m_fitRunning = false;  //!< the engine runs (a stop request may end it)
     FittingOptionsPage m_options;
     std::unique_ptr<MaskSmoothPage> m_mask;
     bool m_maskShown = false;

@@ -21,6 +21,7 @@ constexpr char16_t kTooManyParameters[] = u"Too many parameters.";
 constexpr char16_t kTooFewPoints[] = u"Insufficient number of points.";
 constexpr char16_t kEvaluationError[] = u"Parameters evaluation error.";
 constexpr char16_t kTooManyIterations[] = u"Too many iterations.";
+constexpr char16_t kStoppedMessage[] = u"Fit stopped.";
 
 // A message of the engine's own (not a failure), with the tag in trace mode 1.
 void setMessage(ml_status& status, std::u16string text) {
@@ -58,6 +59,17 @@ void writeProgress(ml_status& status, int iteration, double value, ml_fit_progre
 // successful fit.)
 bool improves(const ml_levmarq_work& work) {
     return std::isfinite(work.trial_chisq) && work.trial_chisq < work.chisq;
+}
+
+// The model's value at x and its derivatives into derivs, in one call where
+// the model has one for both.
+double valueAndDerivatives(const ml_fit_function& model, double* params, double* derivs, int m,
+                           double x) {
+    if (model.value_and_derivatives)
+        return model.value_and_derivatives(model.context, params, derivs, m, x);
+    const double f = model.value(model.context, params, m, x);
+    model.derivatives(model.context, params, derivs, m, x);
+    return f;
 }
 
 // The finishing step at the parameters in problem.a: chi2 and the inverse of the
@@ -169,9 +181,7 @@ void boundedCoef(ml_levmarq_work& work, const ml_levmarq_problem& problem, const
         if (!(wi > 0.0)) continue;
         double* kept = fit.sweep + static_cast<long>(i) * (count + 1);
         const double f =
-            problem.model.value(problem.model.context, problem.a, problem.m, problem.x[i]);
-        problem.model.derivatives(problem.model.context, problem.a, derivs, problem.m,
-                                  problem.x[i]);
+            valueAndDerivatives(problem.model, problem.a, derivs, problem.m, problem.x[i]);
         kept[0] = f;
         const double r = problem.y[i] - f;
         for (int j = 0; j < count; ++j) {
@@ -193,6 +203,7 @@ double alphaAt(const ml_levmarq_work& work, int j, int k) {
 // The largest factor by which a parameter with a positive lower bound changes
 // in one step of a bounded fit.
 constexpr double kLargestFactor = 10.0;
+constexpr double kLnLargestFactor = 2.302585092994046;  // ln 10
 
 // How far a free parameter (position j of the free list) may move in one step
 // of a bounded fit: to its bounds, and, when its range lies above 0 (a
@@ -203,7 +214,11 @@ void stepLimits(const ml_levmarq_work& work, const ml_levmarq_problem& problem,
     const int i = work.index[j];
     lo = bounds.lower[i];
     hi = bounds.upper[i];
-    if (lo > 0.0) {
+    if (bounds.stepping && bounds.stepping[i] == ML_STEP_LOGARITHM) {
+        // A logarithm (the fit's own stepping of a saturation current).
+        lo = std::fmax(lo, problem.a[i] - kLnLargestFactor);
+        hi = std::fmin(hi, problem.a[i] + kLnLargestFactor);
+    } else if (lo > 0.0) {
         lo = std::fmax(lo, problem.a[i] / kLargestFactor);
         hi = std::fmin(hi, problem.a[i] * kLargestFactor);
     }
@@ -398,6 +413,11 @@ void modelByIdDerivatives(void* context, double* params, double* derivs, int par
     ml_model_derivatives(model->id, params, derivs, param_count, model->extra, x);
 }
 
+double modelByIdBoth(void* context, double* params, double* derivs, int param_count, double x) {
+    const auto* model = static_cast<const ModelById*>(context);
+    return ml_model_value_derivatives(model->id, params, derivs, param_count, model->extra, x);
+}
+
 }  // namespace
 
 int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size) {
@@ -455,9 +475,7 @@ void ml_levmarq_coef(ml_levmarq_work& work, const ml_levmarq_problem& problem, d
     for (int i = 0; i < problem.n; ++i) {
         const double wi = problem.w[i];
         if (!(wi > 0.0)) continue;
-        const double f =
-            problem.model.value(problem.model.context, params, problem.m, problem.x[i]);
-        problem.model.derivatives(problem.model.context, params, derivs, problem.m, problem.x[i]);
+        const double f = valueAndDerivatives(problem.model, params, derivs, problem.m, problem.x[i]);
         const double r = problem.y[i] - f;
         for (int j = 0; j < count; ++j) {
             const double wd = wi * derivs[work.index[j]];
@@ -612,6 +630,13 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
     }
 
     while (!work.finished) {
+        // Before each iteration the windows get their messages (a stop
+        // request among them), and a stop request ends the fit.
+        if (status.show_progress) ml_pump_messages();
+        if (status.stop == 1) {
+            ml_status_fail(status, kStoppedMessage, kTag);
+            return 1.0;
+        }
         const int taken = work.iteration++;
         if (taken >= iterations) {
             ml_status_fail(status, kTooManyIterations, kTag);
@@ -663,75 +688,113 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
 }
 
 // A bounded fit in which some parameters are stepped as their reciprocals
-// (a resistance as a conductance): the engine works on u = 1/a for those, with
-// bounds [1/upper, 1/lower], and the model is called with a = 1/u.
-struct Reciprocal {
+// (a resistance as a conductance) or their logarithms (a saturation current):
+// the engine works on u = 1/a or u = ln a for those, with the bounds carried
+// over, and the model is called with a = 1/u or a = e^u.
+struct Stepped {
     const ml_fit_function* model;
-    int index[ML_FIT_MAX_FREE];  //!< the parameters stepped as reciprocals
+    int index[ML_FIT_MAX_FREE];  //!< the parameters stepped so
+    int kind[ML_FIT_MAX_FREE];   //!< ML_STEP_RECIPROCAL or ML_STEP_LOGARITHM
     int count;
+    // The last u of each and its a: a sweep calls the model with one u per
+    // point, and the conversion (an exponential) is done once for all.
+    mutable double lastU[ML_FIT_MAX_FREE];
+    mutable double lastA[ML_FIT_MAX_FREE];
+    mutable bool haveLast;
+
+    double toModel(int k, double u) const {
+        return kind[k] == ML_STEP_RECIPROCAL ? 1.0 / u : std::exp(u);
+    }
+    double toStep(int k, double a) const {
+        return kind[k] == ML_STEP_RECIPROCAL ? 1.0 / a : std::log(a);
+    }
+    // da/du at a.
+    double slope(int k, double a) const { return kind[k] == ML_STEP_RECIPROCAL ? -(a * a) : a; }
 };
 
-// Puts the model's parameters in place of their reciprocals (remembering the
-// reciprocals); back() restores them, or takes the reciprocal of a parameter
-// that the model corrected in place.
+// Puts the model's parameters in place of the stepped values (remembering
+// those); back() restores them, or steps a parameter that the model corrected
+// in place.
 struct ModelParameters {
-    const Reciprocal& r;
+    const Stepped& r;
     double* p;
     double kept[ML_FIT_MAX_FREE];
     double given[ML_FIT_MAX_FREE];
-    ModelParameters(const Reciprocal& recip, double* params) : r(recip), p(params) {
+    ModelParameters(const Stepped& stepped, double* params) : r(stepped), p(params) {
+        bool same = r.haveLast;
+        for (int k = 0; k < r.count && same; ++k) same = p[r.index[k]] == r.lastU[k];
         for (int k = 0; k < r.count; ++k) {
             kept[k] = p[r.index[k]];
-            p[r.index[k]] = 1.0 / kept[k];
-            given[k] = p[r.index[k]];
+            if (!same) {
+                r.lastU[k] = kept[k];
+                r.lastA[k] = r.toModel(k, kept[k]);
+            }
+            p[r.index[k]] = r.lastA[k];
+            given[k] = r.lastA[k];
         }
+        r.haveLast = true;
     }
     void back() {
         for (int k = 0; k < r.count; ++k) {
             double& v = p[r.index[k]];
-            v = v == given[k] ? kept[k] : 1.0 / v;
+            v = v == given[k] ? kept[k] : r.toStep(k, v);
         }
     }
 };
 
-double reciprocalValue(void* context, double* params, int m, double x) {
-    const auto& r = *static_cast<const Reciprocal*>(context);
+double steppedValue(void* context, double* params, int m, double x) {
+    const auto& r = *static_cast<const Stepped*>(context);
     ModelParameters p(r, params);
     const double f = r.model->value(r.model->context, params, m, x);
     p.back();
     return f;
 }
 
-void reciprocalDerivatives(void* context, double* params, double* derivs, int m, double x) {
-    const auto& r = *static_cast<const Reciprocal*>(context);
+// df/du = df/da da/du.
+void steppedSlopes(const Stepped& r, const double* params, double* derivs) {
+    for (int k = 0; k < r.count; ++k) derivs[r.index[k]] *= r.slope(k, params[r.index[k]]);
+}
+
+void steppedDerivatives(void* context, double* params, double* derivs, int m, double x) {
+    const auto& r = *static_cast<const Stepped*>(context);
     ModelParameters p(r, params);
     r.model->derivatives(r.model->context, params, derivs, m, x);
-    // df/du = df/da da/du = -a^2 df/da.
-    for (int k = 0; k < r.count; ++k) {
-        const double a = params[r.index[k]];
-        derivs[r.index[k]] *= -(a * a);
-    }
+    steppedSlopes(r, params, derivs);
     p.back();
 }
 
-// The bounded fit, with the reciprocal stepping that the bounds ask for.
+double steppedBoth(void* context, double* params, double* derivs, int m, double x) {
+    const auto& r = *static_cast<const Stepped*>(context);
+    ModelParameters p(r, params);
+    const double f = r.model->value_and_derivatives(r.model->context, params, derivs, m, x);
+    steppedSlopes(r, params, derivs);
+    p.back();
+    return f;
+}
+
+// The bounded fit, with the stepping that the bounds ask for.
 double runBounded(const ml_fit_function& model, const double* x, const double* y, const double* w,
                   int n, double* a, double* s, const int* free_flags, int m,
                   const ml_fit_bounds& bounds, int& iterations, double& lambda, ml_status& status,
                   ml_fit_progress progress, void* progress_context) {
-    Reciprocal r{&model, {}, 0};
-    if (status.code == 0 && status.stop != 1 && bounds.reciprocal) {
+    Stepped r{&model, {}, {}, 0, {}, {}, false};
+    if (status.code == 0 && status.stop != 1 && bounds.stepping) {
         for (int i = 0; i < m && r.count < ML_FIT_MAX_FREE; ++i) {
-            if (free_flags[i] && bounds.reciprocal[i] && bounds.lower[i] > 0.0 &&
-                bounds.lower[i] <= bounds.upper[i])
-                r.index[r.count++] = i;
+            const int kind = bounds.stepping[i];
+            if (free_flags[i] && (kind == ML_STEP_RECIPROCAL || kind == ML_STEP_LOGARITHM) &&
+                bounds.lower[i] > 0.0 && bounds.lower[i] <= bounds.upper[i]) {
+                r.index[r.count] = i;
+                r.kind[r.count++] = kind;
+            }
         }
     }
     std::vector<double> lower, upper;
+    std::vector<int> innerStepping;
     if (r.count > 0) {
         try {
             lower.assign(bounds.lower, bounds.lower + m);
             upper.assign(bounds.upper, bounds.upper + m);
+            innerStepping.assign(static_cast<size_t>(m), ML_STEP_PLAIN);
         } catch (const std::bad_alloc&) {
             r.count = 0;  // without the memory, the parameters are stepped as they are
         }
@@ -750,22 +813,27 @@ double runBounded(const ml_fit_function& model, const double* x, const double* y
         else if (a[i] > bounds.upper[i])
             a[i] = bounds.upper[i];
         original[k] = a[i];
-        a[i] = 1.0 / a[i];
+        a[i] = r.toStep(k, a[i]);
         start[k] = a[i];
-        lower[i] = 1.0 / bounds.upper[i];
-        upper[i] = 1.0 / bounds.lower[i];
+        const double ends[2] = {r.toStep(k, bounds.lower[i]), r.toStep(k, bounds.upper[i])};
+        lower[i] = std::fmin(ends[0], ends[1]);
+        upper[i] = std::fmax(ends[0], ends[1]);
     }
-    const ml_fit_function stepped{reciprocalValue, reciprocalDerivatives, &r};
-    const ml_fit_bounds inner{lower.data(), upper.data(), nullptr};
+    const ml_fit_function stepped{steppedValue, steppedDerivatives, &r,
+                                  model.value_and_derivatives ? steppedBoth : nullptr};
+    // The inner fit knows the logarithms apart, for their step limit.
+    for (int k = 0; k < r.count; ++k)
+        if (r.kind[k] == ML_STEP_LOGARITHM) innerStepping[r.index[k]] = ML_STEP_LOGARITHM;
+    const ml_fit_bounds inner{lower.data(), upper.data(), innerStepping.data()};
     const double chi = runFit(stepped, x, y, w, n, a, s, free_flags, m, &inner, iterations, lambda,
                               status, progress, progress_context);
     for (int k = 0; k < r.count; ++k) {
         const int i = r.index[k];
         // A parameter that did not move keeps its value to the last bit.
         const double u = a[i];
-        a[i] = u == start[k] ? original[k] : 1.0 / u;
-        // The error of a = 1/u from that of u: |da/du| s_u = a^2 s_u.
-        s[i] *= a[i] * a[i];
+        a[i] = u == start[k] ? original[k] : r.toModel(k, u);
+        // The error of a from that of u: |da/du| s_u.
+        s[i] *= std::fabs(r.slope(k, a[i]));
     }
     return chi;
 }
@@ -796,7 +864,7 @@ double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, co
                               double& lambda, ml_status& status, ml_fit_progress progress,
                               void* progress_context) {
     ModelById byId{model_id, extra};
-    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId};
+    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId, modelByIdBoth};
     return runBounded(model, x, y, w, n, a, s, free_flags, m, bounds, iterations, lambda, status,
                       progress, progress_context);
 }
@@ -807,12 +875,12 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
                       void* progress_context) {
     if (model_id == ML_MODEL_TWO_DIODE_ALL) {
         // The two-diode fit keeps its parameters inside the range check's bounds.
-        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_RECIPROCAL};
+        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_STEPPING};
         return ml_fit_levmarq_bounded(model_id, x, y, w, n, a, s, free_flags, m, extra, bounds,
                                       iterations, lambda, status, progress, progress_context);
     }
     ModelById byId{model_id, extra};
-    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId};
+    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId, modelByIdBoth};
     return ml_fit_levmarq_function(model, x, y, w, n, a, s, free_flags, m, iterations, lambda,
                                    status, progress, progress_context);
 }

@@ -40,11 +40,16 @@ inline constexpr int ML_FIT_BAD_STEP_DIAGONAL = -7;  //!< the same, found while 
 // in the caller's `s`); the model may correct entries in place, and the
 // corrections stay. `derivatives` writes df/da_k for the parameters it knows into
 // `derivs` (the engine passes the caller's `s` as scratch). `context` is passed
-// through unchanged.
+// through unchanged. `value_and_derivatives` (may be null) gives both at once,
+// the value returned and the derivatives as `derivatives` writes them, for
+// models that get the derivatives cheaply from the work of the value; the
+// engine then calls it instead of the other two where it needs both.
 struct ml_fit_function {
     double (*value)(void* context, double* params, int param_count, double x);
     void (*derivatives)(void* context, double* params, double* derivs, int param_count, double x);
     void* context;
+    double (*value_and_derivatives)(void* context, double* params, double* derivs,
+                                    int param_count, double x) = nullptr;
 };
 
 // Called after each progress line has been written into status.message (only
@@ -100,7 +105,8 @@ int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 // The engine over a model given by its id (ml_model_value and
 // ml_model_derivatives with `extra`, which may be null). Model 83 is fitted
 // within ML_TWO_DIODE_LOWER and ML_TWO_DIODE_UPPER, as ml_fit_levmarq_bounded
-// does (below), with RP stepped as a conductance (ML_TWO_DIODE_RECIPROCAL);
+// does (below), with RP stepped as a conductance and the saturation currents
+// by their logarithms (ML_TWO_DIODE_STEPPING);
 // every other model without bounds.
 //
 //  model_id    passed unchanged to the model functions
@@ -127,7 +133,11 @@ int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 //
 // Returns the reduced chi on success (status code 0, message "Done."), else 1.0.
 // Entry with a pending status code, or with status.stop == 1, returns 1.0 and
-// changes nothing. Failures leave the code at 1 and the message:
+// changes nothing. Before each iteration the engine calls ml_pump_messages
+// (when show_progress is set) and then reads status.stop: a stop request set
+// meanwhile (by a window, or by the progress hook) ends the fit with code 1,
+// the message "Fit stopped." and the parameters of the last accepted step.
+// Failures leave the code at 1 and the message:
 //  "All fitting parameters are fixed."  m <= 0 or no free parameter
 //  "Too many parameters."               more than ML_FIT_MAX_FREE free parameters
 //  "Insufficient number of points."     M >= N
@@ -149,25 +159,36 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
 // ml_fit_levmarq fits model 83 (ML_MODEL_TWO_DIODE_ALL) within these bounds,
 // and every other model without bounds. They are the fitting session's range
 // check (ISC, RP, IS1, n1, IS2, n2, RS), with IS2's lower end at 1e-42 while
-// it is fitted (a fitted second diode stays a diode, and the steps that move a
-// saturation current by factors need it above 0); IS2 held at 0, as one diode
-// with series resistance holds it, stays 0 in the model.
+// it is fitted (a fitted second diode stays a diode, and the steps of its
+// logarithm need it above 0); IS2 held at 0, as one diode with series
+// resistance holds it, stays 0 in the model.
 inline constexpr double ML_TWO_DIODE_LOWER[8] = {0, 0.001, 1e-21, 1, 1e-42, 1, 0, -1e308};
 inline constexpr double ML_TWO_DIODE_UPPER[8] = {10, 1e13, 1, 20, 1, 20, 1e9, 1e308};
+
+// How a bounded fit steps a free parameter (ml_fit_bounds::stepping).
+inline constexpr int ML_STEP_PLAIN = 0;       //!< the parameter itself
+inline constexpr int ML_STEP_RECIPROCAL = 1;  //!< its reciprocal 1/a
+inline constexpr int ML_STEP_LOGARITHM = 2;   //!< its logarithm ln a
 // The two-diode fit steps RP as the shunt conductance 1/RP, in which the
-// current is linear: a resistance step overshoots to the plateau of huge RP.
-inline constexpr int ML_TWO_DIODE_RECIPROCAL[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+// current is linear (a resistance step overshoots to the plateau of huge RP),
+// the saturation currents by their logarithms and the ideality factors as
+// their reciprocals: ln of a diode current is ln IS + V / (n kT), linear in
+// ln IS and 1/n, so the long valley of chi2 along which IS and n trade
+// against each other (IS2 and n2 above all) is nearly straight in these
+// terms, and a step may span decades (at most a factor of 10 in IS).
+inline constexpr int ML_TWO_DIODE_STEPPING[8] = {0, 1, 2, 1, 2, 1, 0, 0};
 
 // Bounds of a bounded fit: lower[i] <= a[i] <= upper[i] for each free
-// parameter i < m (fixed parameters are not looked at). `reciprocal` (may be
-// null): m flags; a free parameter whose flag is nonzero and whose lower bound
-// is above 0 is stepped as its reciprocal 1/a[i], within [1/upper, 1/lower]
-// (during the fit `a` holds that reciprocal; the caller's value, and the
-// standard error of a[i], come back at the end).
+// parameter i < m (fixed parameters are not looked at). `stepping` (may be
+// null): m entries; a free parameter whose lower bound is above 0 and whose
+// entry is ML_STEP_RECIPROCAL is stepped as its reciprocal 1/a[i], within
+// [1/upper, 1/lower], one whose entry is ML_STEP_LOGARITHM as ln a[i], within
+// [ln lower, ln upper] (during the fit `a` holds that value; the caller's
+// value, and the standard error of a[i], come back at the end).
 struct ml_fit_bounds {
     const double* lower;
     const double* upper;
-    const int* reciprocal = nullptr;
+    const int* stepping = nullptr;
 };
 
 // The engine with bounds on the free parameters. As ml_fit_levmarq (the same
@@ -181,9 +202,11 @@ struct ml_fit_bounds {
 //    those taken as given. So the model is never evaluated outside the bounds;
 //  - a parameter whose range lies above 0 (lower bound > 0: saturation
 //    currents, resistances, ideality factors) moves by at most a factor of 10
-//    per step, as a parameter on a logarithmic scale should;
-//  - parameters flagged in bounds.reciprocal are stepped as their reciprocals
-//    (see ml_fit_bounds);
+//    per step, as a parameter on a logarithmic scale should (one stepped as
+//    its logarithm by at most ln 10; one stepped as its reciprocal within a
+//    factor of 10 of that);
+//  - parameters flagged in bounds.stepping are stepped as their reciprocals
+//    or logarithms (see ml_fit_bounds);
 //  - the step gets the geodesic acceleration (Transtrum and Sethna, 2012): a
 //    second-order correction along the curved valleys of the diode model, from
 //    one more sweep of model values per trial. For it the fit keeps the values

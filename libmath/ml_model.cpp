@@ -56,6 +56,95 @@ double thermalVoltage(const double extra[8]) {
     return extra[1] * ML_BOLTZMANN_EV;
 }
 
+// The bracketing root finder of ml_find_root on a callable, with its
+// tolerance and round limit given, once f(a) = fa and f(b) = fb are known not
+// to have the same sign.
+template <class F>
+double rootInBracket(F& f, double a, double b, double fa, double fb, double tol, int limit) {
+    if (fa == 0) return a;
+    if (fb == 0) return b;
+
+    double u = a, v = b, fu = fa, fv = fb;
+    if (u > v) {
+        std::swap(u, v);
+        std::swap(fu, fv);
+    }
+    const double s = fu > 0 ? 1.0 : (fu < 0 ? -1.0 : 0.0);
+    double x = (a + b) / 2;
+    for (int round = 0; round < limit; ++round) {
+        if (v - u < tol) return (u + v) / 2;
+        const double fx = f(x);
+        const bool below = fx * s <= 0;  // the root lies below x
+        if (x - u < tol) {
+            if (below) return x;
+            u = x;
+            fu = fx;
+            x = (x + v) / 2;
+            continue;
+        }
+        if (v - x < tol) {
+            if (fx * s >= 0) return x;
+            v = x;
+            fv = fx;
+            x = (u + x) / 2;
+            continue;
+        }
+        // Inverse quadratic interpolation through (u, Fu), (x, Fx), (v, Fv),
+        // used only while it stays strictly monotone and inside the bracket.
+        const bool monotone = s > 0 ? (fu > fx && fx > fv) : (fu < fx && fx < fv);
+        const double d = (fu - fv) * (fu - fx) * (fv - fx);
+        if (monotone && d != 0) {
+            const double t = ((u - x) * fv * (fv - fx) - (v - x) * fu * (fu - fx)) * fx / d;
+            if (u - x < t && t < v - x) {
+                const double next = x + t;
+                if (below) {
+                    if (fx == 0) return x;
+                    v = x;
+                    fv = fx;
+                } else {
+                    u = x;
+                    fu = fx;
+                }
+                x = next;
+                continue;
+            }
+        }
+        if (below) {
+            v = x;
+            fv = fx;
+            x = (u + x) / 2;
+        } else {
+            u = x;
+            fu = fx;
+            x = (x + v) / 2;
+        }
+    }
+    // The rounds ran out before the bracket closed (interpolation that keeps
+    // taking small steps from one end does that): the bracket still held, with
+    // f(u) of the sign s and f(v) not, is bisected until it is narrower than the
+    // tolerance. With a tolerance below the spacing of the doubles there, or one
+    // that is not positive, it ends when the midpoint equals an end, and at the
+    // latest after kMaxHalvings, which bring any finite bracket down to
+    // neighbouring doubles.
+    constexpr int kMaxHalvings = 2100;
+    for (int halving = 0; halving < kMaxHalvings && !(v - u < tol); ++halving) {
+        const double mid = std::midpoint(u, v);
+        if (!(mid > u && mid < v)) break;
+        const double fm = f(mid);
+        if (fm * s > 0) {
+            u = mid;
+        } else {
+            if (fm == 0) return mid;
+            v = mid;
+        }
+    }
+    return std::midpoint(u, v);
+}
+
+// Id 82's solve: the tolerance and rounds of a freshly reset status record.
+constexpr double kSolveTolerance = 1e-9;
+constexpr int kSolveRounds = 256;
+
 // The implicit two-diode equation in the delivered current y.
 struct TwoDiodeEquation {
     double x, isc, rp, is1, n1kt, is2, n2kt, rs, il;
@@ -85,13 +174,13 @@ bool twoDiodeCurrent(double p[8], double extra[8], double x, double& current) {
     const double il = isc + isc * rs / rp + is1 * (std::exp(isc * rs / (n1 * kt)) - 1) +
                       is2 * (std::exp(isc * rs / (n2 * kt)) - 1);
     TwoDiodeEquation f{x, isc, rp, is1, n1 * kt, is2, n2 * kt, rs, il};
-    // A status record of its own: the solve does not depend on the user's settings.
-    ml_status own;
-    ml_status_reset(own);
+    // The root finder with the default tolerance and rounds of a status
+    // record: the solve does not depend on the user's settings.
     const double lo = std::fmin(extra[2], extra[3]);
     const double hi = std::fmax(extra[2], extra[3]);
-    const double y = ml_find_root(f, own, lo, hi);
-    if (own.code != 0) return false;
+    const double flo = f(lo), fhi = f(hi);
+    if (flo * fhi > 0) return false;
+    const double y = rootInBracket(f, lo, hi, flo, fhi, kSolveTolerance, kSolveRounds);
     current = -y;
     return true;
 }
@@ -206,6 +295,9 @@ struct Junction {
     double k;                  // S1 + S2
     double lnRatio;            // ln(S1 / S2)
     Diode d1, d2;
+    // For the derivatives: e^(Vsc / a) of each diode and the conductance of
+    // the diodes and the shunt at short circuit.
+    double esc1, esc2, gsc;
 };
 
 // Id 83's memory of this thread: the constants of the last parameter set and
@@ -251,9 +343,12 @@ const Junction& junctionFor(const double p[8], double t) {
         const double is = p[2 + 2 * i];
         d.a = p[3 + 2 * i] * kt;
         d.ra = 1 / d.a;
-        d.s = is == 0 ? 0.0 : is * std::exp(vsc / d.a);
+        const double esc = std::exp(vsc / d.a);
+        (i == 0 ? j.esc1 : j.esc2) = esc;
+        d.s = is == 0 ? 0.0 : is * esc;
     }
     j.k = j.d1.s + j.d2.s;
+    j.gsc = j.d1.s * j.d1.ra + j.d2.s * j.d2.ra + j.g;
     // The closed form's constants (RS > 0 only; RS = 0 is the explicit current).
     if (j.rs > 0) {
         for (Diode* d : diodes) {
@@ -487,38 +582,64 @@ double twoDiodeAllValue(double p[8], const double extra[8], double x) {
 // y fixed and includes dIL/dp (IL depends on the parameters through the
 // junction voltage ISC RS at short circuit). All seven are NaN where the value
 // is.
-void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double x) {
-    correctTwoDiodeAll(p);
-    const double t = extra[1];
-    const double cells = cellsInSeries(extra);
-    const double te = t * cells;
-    double current = kNaN;
-    if (t >= 1 && t <= 1300 && x >= -100 && x <= 100) {
-        const bool remembered = sameJunction(p, te) && memory.haveValue && memory.x == x;
-        current = remembered ? memory.current : junctionCurrent(junctionFor(p, te), p, x);
-    }
-    if (std::isnan(current)) {
-        for (int i = 0; i < 7; ++i) d[i] = kNaN;
-        return;
-    }
-    const double kt = thermalVoltage(extra) * cells;
+// The derivatives at x where the current of the junction's parameters p is
+// `current` (finite).
+void derivativesAt(const Junction& j, const double p[8], double x, double current, double d[8]) {
     const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
     const double y = -current;
     const double vj = x + rs * y;
     const double vsc = isc * rs;  // junction voltage at short circuit
-    const double n1kt = n1 * kt, n2kt = n2 * kt;
-    const double e1 = std::exp(vj / n1kt), e2 = std::exp(vj / n2kt);
-    const double s1 = std::exp(vsc / n1kt), s2 = std::exp(vsc / n2kt);
-    const double g = is1 * e1 / n1kt + is2 * e2 / n2kt + 1 / rp;
-    const double gsc = is1 * s1 / n1kt + is2 * s2 / n2kt + 1 / rp;
+    // Divided as e^(Vsc / a) was, so that e1 = s1 where Vj = Vsc.
+    const double e1 = std::exp(vj / j.d1.a);
+    const double e2 = is2 == 0 ? 0.0 : std::exp(vj / j.d2.a);
+    const double s1 = j.esc1, s2 = j.esc2;
+    const double g = is1 * e1 * j.d1.ra + is2 * e2 * j.d2.ra + j.g;
+    const double gsc = j.gsc;
     const double scale = -1 / (1 + rs * g);
     d[0] = scale * (1 + rs * gsc);
     d[1] = scale * (vj - vsc) / (rp * rp);
     d[2] = scale * (s1 - e1);
-    d[3] = scale * is1 * (vj * e1 - vsc * s1) / (n1 * n1kt);
-    d[4] = scale * (s2 - e2);
-    d[5] = scale * is2 * (vj * e2 - vsc * s2) / (n2 * n2kt);
+    d[3] = scale * is1 * (vj * e1 - vsc * s1) * j.d1.ra / n1;
+    // At IS2 = 0 the slope with which the current leaves it needs e2 itself.
+    const double e2slope = is2 == 0 ? std::exp(vj / j.d2.a) : e2;
+    d[4] = scale * (s2 - e2slope);
+    d[5] = scale * is2 * (vj * e2 - vsc * s2) * j.d2.ra / n2;
     d[6] = scale * (isc * gsc - y * g);
+}
+
+void nanDerivatives(double d[8]) {
+    for (int i = 0; i < 7; ++i) d[i] = kNaN;
+}
+
+void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double x) {
+    correctTwoDiodeAll(p);
+    const double t = extra[1];
+    const double te = t * cellsInSeries(extra);
+    if (!(t >= 1 && t <= 1300 && x >= -100 && x <= 100)) {
+        nanDerivatives(d);
+        return;
+    }
+    const bool remembered = sameJunction(p, te) && memory.haveValue && memory.x == x;
+    const Junction& j = junctionFor(p, te);
+    const double current = remembered ? memory.current : junctionCurrent(j, p, x);
+    if (std::isnan(current)) {
+        nanDerivatives(d);
+        return;
+    }
+    derivativesAt(j, p, x, current, d);
+}
+
+// Id 83's value and derivatives from one solve.
+double twoDiodeAllBoth(double p[8], double d[8], const double extra[8], double x) {
+    const double current = twoDiodeAllValue(p, extra, x);
+    if (std::isnan(current)) {
+        correctTwoDiodeAll(p);
+        nanDerivatives(d);
+        return current;
+    }
+    // The value found the junction of p (corrected) in the memory.
+    derivativesAt(memory.junction, p, x, current, d);
+    return current;
 }
 
 }  // namespace
@@ -586,6 +707,18 @@ void ml_model_derivatives(int model_id, double params[8], double derivs[8], int 
     }
 }
 
+double ml_model_value_derivatives(int model_id, double params[8], double derivs[8],
+                                  int param_count, double extra[8], double x) {
+    if (model_id == ML_MODEL_TWO_DIODE_ALL && params != nullptr && derivs != nullptr &&
+        extra != nullptr && param_count <= 8) {
+        extra[0] = x;
+        return twoDiodeAllBoth(params, derivs, extra, x);
+    }
+    const double f = ml_model_value(model_id, params, param_count, extra, x);
+    ml_model_derivatives(model_id, params, derivs, param_count, extra, x);
+    return f;
+}
+
 double ml_find_root(ml_root_function f, void* context, ml_status& status, double a, double b) {
     if (f == nullptr) return 0;
     const double fa = f(a, context);
@@ -596,85 +729,9 @@ double ml_find_root(ml_root_function f, void* context, ml_status& status, double
         status.code = 1;
         return 0;
     }
-    if (fa == 0) return a;
-    if (fb == 0) return b;
-
-    const double tol = status.tolerance;
-    const int limit = status.iteration_limit;
-    double u = a, v = b, fu = fa, fv = fb;
-    if (u > v) {
-        std::swap(u, v);
-        std::swap(fu, fv);
-    }
-    const double s = fu > 0 ? 1.0 : (fu < 0 ? -1.0 : 0.0);
-    double x = (a + b) / 2;
-    for (int round = 0; round < limit; ++round) {
-        if (v - u < tol) return (u + v) / 2;
-        const double fx = f(x, context);
-        const bool below = fx * s <= 0;  // the root lies below x
-        if (x - u < tol) {
-            if (below) return x;
-            u = x;
-            fu = fx;
-            x = (x + v) / 2;
-            continue;
-        }
-        if (v - x < tol) {
-            if (fx * s >= 0) return x;
-            v = x;
-            fv = fx;
-            x = (u + x) / 2;
-            continue;
-        }
-        // Inverse quadratic interpolation through (u, Fu), (x, Fx), (v, Fv),
-        // used only while it stays strictly monotone and inside the bracket.
-        const bool monotone = s > 0 ? (fu > fx && fx > fv) : (fu < fx && fx < fv);
-        const double d = (fu - fv) * (fu - fx) * (fv - fx);
-        if (monotone && d != 0) {
-            const double t = ((u - x) * fv * (fv - fx) - (v - x) * fu * (fu - fx)) * fx / d;
-            if (u - x < t && t < v - x) {
-                const double next = x + t;
-                if (below) {
-                    if (fx == 0) return x;
-                    v = x;
-                    fv = fx;
-                } else {
-                    u = x;
-                    fu = fx;
-                }
-                x = next;
-                continue;
-            }
-        }
-        if (below) {
-            v = x;
-            fv = fx;
-            x = (u + x) / 2;
-        } else {
-            u = x;
-            fu = fx;
-            x = (x + v) / 2;
-        }
-    }
-    // The rounds ran out before the bracket closed (interpolation that keeps
-    // taking small steps from one end does that): the bracket still held, with
-    // f(u) of the sign s and f(v) not, is bisected until it is narrower than the
-    // tolerance. With a tolerance below the spacing of the doubles there, or one
-    // that is not positive, it ends when the midpoint equals an end, and at the
-    // latest after kMaxHalvings, which bring any finite bracket down to
-    // neighbouring doubles.
-    constexpr int kMaxHalvings = 2100;
-    for (int halving = 0; halving < kMaxHalvings && !(v - u < tol); ++halving) {
-        const double mid = std::midpoint(u, v);
-        if (!(mid > u && mid < v)) break;
-        const double fm = f(mid, context);
-        if (fm * s > 0) {
-            u = mid;
-        } else {
-            if (fm == 0) return mid;
-            v = mid;
-        }
-    }
+    auto g = [f, context](double t) { return f(t, context); };
+    const double root =
+        rootInBracket(g, a, b, fa, fb, status.tolerance, status.iteration_limit);
     status.code = 0;
-    return std::midpoint(u, v);
+    return root;
 }

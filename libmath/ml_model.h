@@ -74,6 +74,12 @@ double ml_model_value(int model_id, double params[8], int param_count, double ex
 void ml_model_derivatives(int model_id, double params[8], double derivs[8], int param_count,
                           double extra[8], double x);
 
+// ml_model_value and then ml_model_derivatives at the same point, in one call:
+// the value is returned, the derivatives written as ml_model_derivatives
+// writes them. Id 83 takes both from one solve of its equation.
+double ml_model_value_derivatives(int model_id, double params[8], double derivs[8],
+                                  int param_count, double extra[8], double x);
+
 // A function of one variable for the root finder; `context` is passed through.
 using ml_root_function = double (*)(double x, void* context);
 

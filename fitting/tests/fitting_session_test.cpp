@@ -384,6 +384,45 @@ TEST(FittingSessionFit, OverflowingTextReadsAsZero) {
     EXPECT_TRUE(finite(f.fit()));
 }
 
+// The sheet closing during a fit (its question answered Yes) asks the session
+// to stop: the engine, which gives the windows their messages between its
+// iterations, ends the fit there, without a message box, and the session is
+// ready for the next fit. Outside a fit the request does nothing.
+FittingSession* g_stoppingSession = nullptr;
+int g_pumpsBeforeStop = 0;
+void stopTheSessionWhenPumped() {
+    if (g_stoppingSession && --g_pumpsBeforeStop == 0) g_stoppingSession->requestStop();
+}
+
+TEST(FittingSessionFit, AStopRequestDuringTheFitEndsIt) {
+    Fixture f;
+    f.fit().extra[1] = 306.15;
+    auto s = f.open();
+    s->guess();
+    s->requestStop();  // no fit running: nothing happens
+    EXPECT_EQ(f.env.host.status().stop, 0);
+
+    g_stoppingSession = s.get();
+    g_pumpsBeforeStop = 3;
+    ml_set_pump_hook(&stopTheSessionWhenPumped);
+    s->fit();
+    ml_set_pump_hook(nullptr);
+    g_stoppingSession = nullptr;
+    EXPECT_FALSE(s->fitDone());
+    EXPECT_EQ(s->outcome(), FittingSession::Outcome::None);
+    EXPECT_EQ(s->engineMessage(), QStringLiteral("Fit stopped."));
+    EXPECT_TRUE(f.messages().isEmpty());
+    EXPECT_EQ(f.doc->busy, 0);
+    EXPECT_EQ(f.env.host.status().stop, 0);
+    EXPECT_EQ(f.env.host.status().code, 0);
+    EXPECT_TRUE(f.env.log.text().contains(QStringLiteral("Fit: Iteration = 2 ; Chi² = ")));
+    EXPECT_FALSE(f.env.log.text().contains(QStringLiteral("Fit: Iteration = 3 ; Chi² = ")));
+
+    s->fit();
+    EXPECT_TRUE(s->fitDone()) << s->engineMessage().toStdString();
+    EXPECT_EQ(s->engineMessage(), QStringLiteral("Done."));
+}
+
 TEST(FittingSessionFit, IgnoredWhileBusy) {
     Fixture f;
     auto s = f.open();

@@ -548,6 +548,7 @@ void FitterSheet::applyOptions() {
 
 void FitterSheet::done(int result) {
     if (!m_session.confirmClose()) return;
+    m_session.requestStop();  // a running fit ends at its next iteration
     if (result == QDialog::Accepted && m_session.optionsPage().isChanged()) applyOptions();
     QDialog::done(result);
 }

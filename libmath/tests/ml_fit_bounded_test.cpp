@@ -347,7 +347,7 @@ TEST(TwoDiodeFit, NeverLeavesTheRangeCheckBounds) {
         if (bounded)
             fit.chi = ml_fit_levmarq_function_bounded(
                 fn, c.v.data(), c.i.data(), w.data(), 26, fit.a, fit.s, fit.free, 7,
-                {ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_RECIPROCAL}, fit.iterations,
+                {ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_STEPPING}, fit.iterations,
                 fit.lambda, fit.status);
         else
             fit.chi =
@@ -391,6 +391,52 @@ TEST(TwoDiodeFit, NeverLeavesTheRangeCheckBounds) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(byId.a[i], bounded.a[i]) << "parameter " << i;
 }
 
+// The stepping of the two-diode fit (1/RP, ln IS, 1/n) changes the way, not
+// the goal: from the same start it reaches the optimum that the fit stepping
+// only RP as a conductance reaches, on the measured cell and on 512 generated
+// points with 1 mA of noise, with one diode and with two.
+TEST(TwoDiodeFit, TheSteppingReachesTheSameOptimum) {
+    const Characteristic measured = rtcFrance();
+    Characteristic generated;
+    std::mt19937 generator(3);
+    auto uniform = [&] { return static_cast<double>(generator()) / 4294967295.0 - 0.5; };
+    for (int j = 0; j < 512; ++j) {
+        const double v = -0.2 + 0.86 * j / 511;
+        double p[8] = {0.76, 60, 1e-7, 1.4, 2e-6, 2, 0.04, 0};
+        double e[8] = {0, 306.15, -10, 10, 1.12, 0, 0, 0};
+        generated.v.push_back(v);
+        generated.i.push_back(ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, v) +
+                              2e-3 * (uniform() + uniform() + uniform()));
+    }
+    const double start[8] = {0.76, 100, 1e-8, 1.3, 1e-6, 2, 0.01, 0};
+    const int onlyRp[8] = {0, ML_STEP_RECIPROCAL, 0, 0, 0, 0, 0, 0};
+    const ml_fit_bounds plain{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, onlyRp};
+    for (const Characteristic* c : {&measured, static_cast<const Characteristic*>(&generated)}) {
+        for (bool twoDiodes : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c->v.size() << " points, two diodes " << twoDiodes);
+            DiodeFit stepped(start), reference(start);
+            for (DiodeFit* fit : {&stepped, &reference}) {
+                if (!twoDiodes) {
+                    fit->a[4] = 0;
+                    fit->free[4] = fit->free[5] = 0;
+                }
+                fit->iterations = 2000;
+            }
+            stepped.run(*c);
+            reference.run(*c, &plain);
+            ASSERT_EQ(message(stepped.status), "Done.");
+            ASSERT_EQ(message(reference.status), "Done.");
+            EXPECT_NEAR(stepped.chi, reference.chi, 1e-6 * reference.chi);
+            for (int i = 0; i < 7; ++i) {
+                if (!stepped.free[i]) continue;
+                EXPECT_NEAR(stepped.a[i], reference.a[i], 0.05 * reference.s[i]) << "parameter " << i;
+                EXPECT_NEAR(stepped.s[i], reference.s[i], 0.05 * reference.s[i]) << "parameter " << i;
+            }
+            EXPECT_LE(stepped.iterations, reference.iterations);
+        }
+    }
+}
+
 // The goal on the measured characteristic: the published optimum of the one
 // diode with series and shunt resistance, RMSE 7.7301e-4 A at 306.15 K, and of
 // two diodes with n1, n2 <= 2, 7.4194e-4 A. (The published "ISC" is the light
@@ -419,7 +465,7 @@ TEST(TwoDiodeFit, ReachesThePublishedOptimaOnTheMeasuredCell) {
     double upper[8];
     std::copy(ML_TWO_DIODE_UPPER, ML_TWO_DIODE_UPPER + 8, upper);
     upper[3] = upper[5] = 2;
-    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_RECIPROCAL};
+    const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_STEPPING};
     two.run(c, &bounds);
     ASSERT_EQ(two.status.code, 0) << message(two.status);
     EXPECT_LE(two.rmse(c), 7.4194e-4);

@@ -291,6 +291,73 @@ TEST(Levmarq, PendingStatusOrStopRequestReturnsAtOnce) {
     }
 }
 
+// A stop request that arrives while the fit runs (here from the progress hook,
+// in the program from a window during the message pump between iterations)
+// ends it before the next iteration, with the parameters of the last accepted
+// step; the pump runs before each iteration when progress is shown.
+ml_status* g_stopWhenPumped = nullptr;
+int g_pumps = 0;
+void stopWhenPumped() {
+    ++g_pumps;
+    if (g_stopWhenPumped && g_pumps == 3) g_stopWhenPumped->stop = 1;
+}
+
+TEST(Levmarq, AStopRequestDuringTheFitEndsItAtTheNextIteration) {
+    // y = exp(k x): several iterations from k = 0.1 to k = 1.
+    Model model{[](const double* p, double x) { return std::exp(p[0] * x); },
+                [](const double* p, double* d, double x) { d[0] = x * std::exp(p[0] * x); }};
+    std::vector<double> xs, ys;
+    for (int k = 0; k <= 20; ++k) {
+        xs.push_back(0.2 * k);
+        ys.push_back(std::exp(0.2 * k));
+    }
+    struct Case {
+        const char* name;
+        bool byPump;  // the request comes from the pump (else from the progress hook)
+    } cases[] = {{"from the progress hook", false}, {"from the message pump", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fit fit(xs, ys, {0.1});
+        fit.lambda = 10;
+        int lines = 0;
+        std::pair<Fit*, int*> hook{&fit, &lines};
+        auto progress = [](void* context, const ml_status&) {
+            auto* h = static_cast<std::pair<Fit*, int*>*>(context);
+            if (++*h->second == 2) h->first->status.stop = 1;
+        };
+        g_pumps = 0;
+        g_stopWhenPumped = c.byPump ? &fit.status : nullptr;
+        ml_set_pump_hook(&stopWhenPumped);
+        ml_fit_function fn = model.get();
+        const double chi = ml_fit_levmarq_function(
+            fn, fit.x.data(), fit.y.data(), fit.w.data(), static_cast<int>(fit.x.size()),
+            fit.a.data(), fit.s.data(), fit.free.data(), 1, fit.iterations, fit.lambda, fit.status,
+            c.byPump ? nullptr : +progress, &hook);
+        ml_set_pump_hook(nullptr);
+        g_stopWhenPumped = nullptr;
+        EXPECT_EQ(chi, 1.0);
+        EXPECT_EQ(fit.status.code, 1);
+        EXPECT_EQ(fit.message(), u"Fit stopped.");
+        EXPECT_EQ(fit.iterations, 256);  // not written
+        // Two iterations ran (the third pump, or the second progress line, asked
+        // to stop): the parameter moved, but is not yet at the optimum.
+        EXPECT_EQ(lines, c.byPump ? 0 : 2);
+        EXPECT_EQ(g_pumps, 3);
+        EXPECT_GT(fit.a[0], 0.1);
+        EXPECT_GT(std::fabs(fit.a[0] - 1.0), 1e-6);
+    }
+    // Without progress lines nothing is pumped.
+    Fit quiet(xs, ys, {0.1});
+    quiet.status.show_progress = 0;
+    g_pumps = 0;
+    ml_set_pump_hook(&stopWhenPumped);
+    quiet.run(model);
+    ml_set_pump_hook(nullptr);
+    EXPECT_EQ(quiet.status.code, 0);
+    EXPECT_EQ(g_pumps, 0);
+    EXPECT_NEAR(quiet.a[0], 1.0, 1e-9);
+}
+
 TEST(Levmarq, RejectsProblemsItCannotFit) {
     // Model with 9 parameters: p0 + p1 x + ... (only as many as are used).
     Model poly{[](const double* p, double x) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -493,6 +494,64 @@ TEST(TwoDiodeAllModel, CellsInSeriesScaleTheIdealityFactors) {
         double eb[8] = {0, 300, -10, 10, 1.12, 0, 0, 1};
         EXPECT_EQ(ml_model_value(ML_MODEL_TWO_DIODE_ALL, a, 7, ea, 0.4),
                   ml_model_value(ML_MODEL_TWO_DIODE_ALL, b, 7, eb, 0.4));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ml_model_value_derivatives gives what ml_model_value and then
+// ml_model_derivatives give, to the last bit, for every model: id 83 from one
+// solve, the others by those two calls. Cases: one and two diodes, RS = 0,
+// IS2 = 0 (its slope), cells in series, a parameter corrected in place, and
+// points where id 83 gives NaN.
+TEST(ModelValueDerivatives, EqualsTheValueAndThenTheDerivatives) {
+    struct Case {
+        const char* what;
+        int id;
+        double p[8];
+        double cells;
+        double x;
+    } cases[] = {
+        {"two diodes", ML_MODEL_TWO_DIODE_ALL, {0.76, 60, 1e-7, 1.4, 2e-6, 2, 0.04, 0}, 0, 0.45},
+        {"two diodes at 0 V", ML_MODEL_TWO_DIODE_ALL, {0.76, 60, 1e-7, 1.4, 2e-6, 2, 0.04, 0}, 0, 0},
+        {"one diode, IS2 = 0", ML_MODEL_TWO_DIODE_ALL, {0.76, 60, 3e-7, 1.5, 0, 2, 0.04, 0}, 0, 0.5},
+        {"RS = 0", ML_MODEL_TWO_DIODE_ALL, {0.76, 60, 3e-7, 1.5, 1e-6, 2, 0, 0}, 0, -0.1},
+        {"cells in series", ML_MODEL_TWO_DIODE_ALL, {8.2, 300, 5e-9, 1.3, 2e-7, 1.5, 0.35, 0}, 12, 6.5},
+        {"n1 corrected", ML_MODEL_TWO_DIODE_ALL, {0.76, 60, 3e-7, 0.5, 1e-6, 2, 0.04, 0}, 0, 0.3},
+        {"x outside the domain", ML_MODEL_TWO_DIODE_ALL, {0.76, 60, 3e-7, 1.5, 1e-6, 2, 0.04, 0}, 0, 150},
+        {"overflow", ML_MODEL_TWO_DIODE_ALL, {10, 60, 1, 1, 1, 1, 1e9, 0}, 0, 90},
+        {"model 82", ML_MODEL_TWO_DIODE, {0.76, 50, 3e-7, 1.5, 1e-6, 2, 0.036, 0}, 0, 0.4},
+        {"model 81", ML_MODEL_ONE_DIODE, {0.76, 50, 3e-7, 1.5, 0, 0, 0, 0}, 0, 0.4},
+        {"model 7", ML_MODEL_EXP, {1, 2, 0.5, 0, 0, 0, 0, 0}, 0, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double a[8], b[8], da[8], db[8];
+        std::copy(c.p, c.p + 8, a);
+        std::copy(c.p, c.p + 8, b);
+        std::fill(da, da + 8, -1.0);
+        std::fill(db, db + 8, -1.0);
+        double ea[8] = {0, 306.15, -10, 10, 1.12, 0, 0, c.cells};
+        double eb[8] = {0, 306.15, -10, 10, 1.12, 0, 0, c.cells};
+        // Another parameter set first, so that id 83's memory holds other constants.
+        double other[8] = {0.5, 100, 1e-9, 1.2, 1e-8, 2, 0.01, 0};
+        double eo[8] = {0, 300, -10, 10, 1.12, 0, 0, 0};
+        ml_model_value(ML_MODEL_TWO_DIODE_ALL, other, 7, eo, 0.2);
+        const double both = ml_model_value_derivatives(c.id, a, da, 7, ea, c.x);
+        ml_model_value(ML_MODEL_TWO_DIODE_ALL, other, 7, eo, 0.2);
+        const double value = ml_model_value(c.id, b, 7, eb, c.x);
+        ml_model_derivatives(c.id, b, db, 7, eb, c.x);
+        auto same = [](double u, double v) {
+            return std::memcmp(&u, &v, sizeof u) == 0 || (std::isnan(u) && std::isnan(v));
+        };
+        EXPECT_TRUE(same(both, value)) << both << " " << value;
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_TRUE(same(da[k], db[k])) << k << ": " << da[k] << " " << db[k];
+            EXPECT_TRUE(same(a[k], b[k])) << k;
+            EXPECT_TRUE(same(ea[k], eb[k])) << k;
+        }
     }
 }
 

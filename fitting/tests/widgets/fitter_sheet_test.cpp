@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <utility>
 
 #include "../fitting_test_support.h"
 #include "fitting/fit_report.h"
@@ -198,6 +199,32 @@ private slots:
                  QStringLiteral("Stop calculations and end the fitting session ?"));
         QVERIFY(!s.env.ui.questions[0].withCancel);
         s.doc->busy = 0;
+    }
+
+    // Cancel during a fit, answered Yes: the sheet closes and the fit ends at
+    // its next iteration (the engine pumps the messages between iterations;
+    // here the pump presses Cancel), without an error box.
+    void cancelDuringAFitStopsIt() {
+        Sheet s;
+        QVERIFY(s.sheet && s.exposed);
+        s.sheet->guess();
+        s.env.ui.answers = {QuestionAnswer::Yes};
+        static FitterSheet* pressed = nullptr;
+        pressed = s.sheet.get();
+        ml_set_pump_hook([] {
+            if (FitterSheet* sheet = std::exchange(pressed, nullptr)) sheet->reject();
+        });
+        QTest::mouseClick(s.sheet->findChild<QPushButton*>(QStringLiteral("fitButton")),
+                          Qt::LeftButton);
+        ml_set_pump_hook(nullptr);
+        QVERIFY(pressed == nullptr);
+        QVERIFY(!s.sheet->isVisible());
+        QCOMPARE(s.sheet->result(), int(QDialog::Rejected));
+        QCOMPARE(s.env.ui.questions.size(), size_t(1));
+        QVERIFY(!s.session->fitDone());
+        QCOMPARE(s.session->engineMessage(), QStringLiteral("Fit stopped."));
+        QVERIFY(s.env.messages().isEmpty());
+        QCOMPARE(s.doc->busy, 0);
     }
 
     // After a fit the graph's legend tells the fit curve from the data at once.
