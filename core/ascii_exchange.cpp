@@ -76,13 +76,17 @@ struct SweepSplit {
 
 constexpr int kMinSweepRows = 3;
 
-SweepSplit findTwoSweeps(const vector_t* columns, int count) {
+// Only the rows the file gave count: a column that kept points beyond them
+// (the reader cuts columns only when more than 2 rows were read) is no file of
+// two sweeps.
+SweepSplit findTwoSweeps(const vector_t* columns, int count, int rowsRead) {
     SweepSplit split;
     if (columns == nullptr || count < 2) return split;
     const vector_t& v = columns[0];
     const vector_t& i = columns[1];
     const int n = v.count;
-    if (v.values == nullptr || i.values == nullptr || n < 2 * kMinSweepRows || i.count < n)
+    if (v.values == nullptr || i.values == nullptr || n < 2 * kMinSweepRows || i.count != n ||
+        n != rowsRead)
         return split;
     const bool rising = v.values[1] > v.values[0];
     auto onward = [&](int r, bool up) {
@@ -150,7 +154,7 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
             if (m_importCurrentScale != 1 && columnCount >= 2 && columns[1].values)
                 for (int r = 0; r < columns[1].count; ++r)
                     columns[1].values[r] *= m_importCurrentScale;
-            const SweepSplit split = findTwoSweeps(columns, columnCount);
+            const SweepSplit split = findTwoSweeps(columns, columnCount, rows);
             if (split.found) {
                 const int rowCount = columns[0].count;
                 const bool second = m_importSweep == 2;

@@ -272,15 +272,13 @@ TEST(Modules, TheEarlierCheckOf10AStaysSelectable) {
     EXPECT_EQ(r.failure,
               QStringLiteral("Current-Voltage data not valid (Please verify the ASCII file content)."));
     // Currents within 10 A keep the range of a new document.
-    jmtest::writeFile(dir.file("cell.txt"), moduleFile(9.5));
-    AnalysisOptions within;
-    within.temperature = 298.15;
-    within.cells = 60;
+    AnalysisOptions within = exampleOptions();
     within.currentLimit = 10;
-    const AnalysisResult cell = RunAnalysis(q(dir.file("cell.txt")), within);
-    ASSERT_TRUE(cell.opened);
+    const AnalysisResult cell = RunAnalysis(QString::fromStdString(kExample), within);
+    ASSERT_TRUE(cell.fitDone);
     EXPECT_EQ(cell.fit.extra[2], -10.0);
     EXPECT_EQ(cell.fit.extra[3], 10.0);
+    EXPECT_FALSE(cell.log.join(QString()).contains(QStringLiteral("current range")));
 }
 
 // Forward then reverse sweep of the example's cell, the reverse one 5 mA
