@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --sweep 1|2      a file of forward and reverse sweeps (voltages rising to a\n"
     "                   turn, then falling, or the other way): the first sweep of\n"
     "                   the file (default) or the second; the log tells which rows\n"
-    "                   were taken, and --json adds \"sweeps\" (1 or 2)\n"
+    "                   were taken, and --json adds \"sweeps\": 2\n"
     "  -o OUT.ivm       save the document (as File > Save does)\n"
     "  --settings DIR   take the settings of the folder DIR (\"options.par\",\n"
     "                   \"plotdef.par\"); the options above override its import settings\n"
@@ -92,7 +92,6 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         cli::Json json(out);
         json.beginObject();
         json.key("rows").value(int(options.import_rows));
-        json.key("sweeps").value(app.lastImportSweeps());
         json.key("data").beginArray();
         cli::writeColumn(json, data.data[0]);
         cli::writeColumn(json, data.data[1]);
@@ -101,6 +100,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         json.key("log").beginArray();
         for (const QString& line : app.outputLog().lines()) json.value(line.toStdString());
         json.endArray();
+        // A file of two sweeps says so (other files print what they always did).
+        if (app.lastImportSweeps() == 2) json.key("sweeps").value(2);
         json.endObject();
         out << "\n";
     } else {
