@@ -242,7 +242,8 @@ double WidenCurrentRange(fit_t& fit, const vector_t& current) {
     double largest = 0;
     if (current.values)
         for (int k = 0; k < current.count; ++k)
-            if (std::isfinite(current.values[k]))
+            if (std::isfinite(current.values[k]) &&
+                !(current.masks && (current.masks[k] & 0x0F) == ML_MASK_EMPTY))
                 largest = std::fmax(largest, std::fabs(current.values[k]));
     if (largest <= ml_model_current_limit(fit.extra)) return 0;
     const double limit = CoveringCurrentLimit(largest);

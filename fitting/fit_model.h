@@ -63,8 +63,8 @@ double CurrentLimitOf(const fit_t& fit);
 double CoveringCurrentLimit(double largest);
 
 // Widens the record's current range (extra entries 2 and 3) to
-// -/+CoveringCurrentLimit when the currents of the column exceed its current
-// limit; a range that covers them stays as it is (so a document whose
+// -/+CoveringCurrentLimit when the currents of the column (its cells that are
+// not empty) exceed its current limit; a range that covers them stays as it is (so a document whose
 // currents stay within 10 A keeps -10..10). Returns the new limit, 0 when
 // nothing changed.
 double WidenCurrentRange(fit_t& fit, const vector_t& current);

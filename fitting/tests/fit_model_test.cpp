@@ -352,10 +352,12 @@ TEST(CurrentRange, WidensOnlyForCurrentsBeyondIt) {
     fit.extra[2] = -10;
     fit.extra[3] = 10;
     vector_t current{};
-    double values[3] = {-9.9, 0.5, 10};
+    double values[4] = {-9.9, 0.5, 10, 50};
+    uint8_t masks[4] = {0, ML_MASK_MASKED, 0, ML_MASK_EMPTY};
     current.values = values;
-    current.count = 3;
-    EXPECT_EQ(WidenCurrentRange(fit, current), 0.0);  // within 10 A: as before
+    current.masks = masks;
+    current.count = 4;
+    EXPECT_EQ(WidenCurrentRange(fit, current), 0.0);  // within 10 A (an empty cell's value aside)
     EXPECT_EQ(fit.extra[2], -10.0);
     EXPECT_EQ(CurrentLimitOf(fit), 10.0);
     values[0] = -13.5;
