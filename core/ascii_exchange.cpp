@@ -212,7 +212,9 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
         }
         m_lastSignAnswer = turn;
         if (turn) {
-            for (int r = 0; r < columns[1].count; ++r) columns[1].values[r] = -columns[1].values[r];
+            // (0 - I: a current of 0 stays +0, not -0.)
+            for (int r = 0; r < columns[1].count; ++r)
+                columns[1].values[r] = 0.0 - columns[1].values[r];
             m_log.output(QStringLiteral("The photocurrent was positive: the currents were taken "
                                         "with the other sign.\r\n"),
                          0, 0, 1, -1);

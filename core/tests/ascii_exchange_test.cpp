@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QRegularExpression>
+#include <cmath>
 #include <cstring>
 
 #include "core/ascii_commands.h"
@@ -203,7 +204,7 @@ TEST_F(AsciiTest, OpeningAFileOfTwoSweepsOpensBoth) {
 // currents, No keeps them; the command line switches the question off.
 TEST_F(AsciiTest, PositivePhotocurrentAsksWhetherToTurnTheSign) {
     a().options().read_titles = 0;
-    const std::string tracer = "0\t1\n0.3\t0.9\n0.6\t-0.1\n";
+    const std::string tracer = "0\t1\n0.3\t0\n0.6\t-0.1\n";
     for (QuestionAnswer answer : {QuestionAnswer::Yes, QuestionAnswer::No}) {
         CKovraDoc* doc = newDoc();
         ui.questions.clear();
@@ -215,6 +216,7 @@ TEST_F(AsciiTest, PositivePhotocurrentAsksWhetherToTurnTheSign) {
             QStringLiteral("The photocurrent of this file is positive")));
         const bool yes = answer == QuestionAnswer::Yes;
         EXPECT_EQ(doc->data()->data[1].values[0], yes ? -1.0 : 1.0);
+        EXPECT_FALSE(std::signbit(doc->data()->data[1].values[1]));  // 0 stays +0
         EXPECT_EQ(a().outputLog().text().contains(QStringLiteral("taken with the other sign")), yes);
         a().CloseDocument(doc);
     }
