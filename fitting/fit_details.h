@@ -1,6 +1,6 @@
 #pragma once
 // What the PV Performances dialog and the Fit Report show beside their
-// specified texts: the key figures of the document's characteristic (local
+// own texts: the key figures of the document's characteristic (local
 // fits, pv_figures.h, with current density and efficiency when the document
 // holds an area) and the uncertainty of its fit (fit_uncertainty.h) over the
 // points the fit used: the measured points that are neither masked nor empty

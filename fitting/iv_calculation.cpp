@@ -287,9 +287,9 @@ bool IvCalculation::calculate() {
     }
     const double rangeMin = m_extra[2];
     const double rangeMax = m_extra[3];
-    // The specified id 82 within its range of -10..10 A and for one cell; id
+    // Id 82 within its range of -10..10 A and for one cell, as always; id
     // 83 for a string of cells and for currents beyond 10 A.
-    const bool specified = cells() <= 1 && ml_model_current_limit(m_extra) <= 10;
+    const bool classic = cells() <= 1 && ml_model_current_limit(m_extra) <= 10;
     for (int j = 0; j < points; ++j) {
         const double v = initial + j * step;
         vc.values[j] = v;
@@ -299,8 +299,8 @@ bool IvCalculation::calculate() {
             double params[8] = {isc, rp, m_params[2], n1, m_params[4], n2, rs, 0};
             // A string of cells is the two-diode current of id 83 with n per
             // cell.
-            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, specified ? 0 : cells()};
-            current = ml_model_value(specified ? ML_MODEL_TWO_DIODE : ML_MODEL_TWO_DIODE_ALL, params,
+            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, classic ? 0 : cells()};
+            current = ml_model_value(classic ? ML_MODEL_TWO_DIODE : ML_MODEL_TWO_DIODE_ALL, params,
                                      7, extra, v);
             if (!std::isfinite(current)) {
                 ml_status_set_message(status, u"The model cannot give the current at this voltage.");
