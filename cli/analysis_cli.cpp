@@ -11,7 +11,8 @@ const std::vector<std::string> kAnalysisValueOptions = {
     "--delimiter", "--skip", "--points",   "--from",       "--to",      "--fix",
     "--start",     "--mask", "--smooth",   "--iterations", "--damping", "--tolerance",
     "--range",     "--temp", "--settings", "--size",       "--model",   "--area",
-    "--irradiance", "--weights", "--bounds", "--sign", "--current-scale", "--cells"};
+    "--irradiance", "--weights", "--bounds", "--sign", "--current-scale", "--cells",
+    "--current-limit", "--sweep"};
 const std::vector<std::string> kAnalysisFlags = {"--titles", "--no-titles", "--no-guess",
                                                  "--report-on-graph"};
 
@@ -23,7 +24,15 @@ const char kAnalysisOptionsHelp[] =
     "  --sign auto|keep|flip  the sign of the currents: keep (default), flip, or\n"
     "                         auto: flip a file whose photocurrent is positive\n"
     "  --current-scale F      multiply the currents by F (1e-3 for mA)\n"
-    "  (A sweep in descending voltage order is put in ascending order.)\n"
+    "  --current-limit A      refuse a file with |I| above A amperes (default 10000;\n"
+    "                         10 gives the check of -10..10 A of earlier versions)\n"
+    "  --sweep 1|2            a file holding forward and reverse sweeps (voltages\n"
+    "                         rising to a turn, then falling, or the other way):\n"
+    "                         take the first sweep of the file (default) or the\n"
+    "                         second; the log and the JSON key \"sweeps\" tell that\n"
+    "                         the file held two\n"
+    "  (A sweep in descending voltage order is put in ascending order. Currents\n"
+    "  beyond the current range widen it for the fit, logged.)\n"
     "Session (numbers are read whole: \"%.17g\" texts keep every digit):\n"
     "  --model one-diode-rs|classic|two-diode\n"
     "                         options page: the model. one-diode-rs: one diode with\n"
@@ -221,6 +230,15 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         o.currentScale = numberValue(args, "--current-scale");
         if (!(o.currentScale > 0)) throw UsageError{"--current-scale must be above 0"};
     }
+    if (args.value("--current-limit")) {
+        o.currentLimit = numberValue(args, "--current-limit");
+        if (!(*o.currentLimit > 0)) throw UsageError{"--current-limit must be above 0"};
+    }
+    if (args.value("--sweep")) {
+        const auto n = args.integer("--sweep");
+        if (*n != 1 && *n != 2) throw UsageError{"--sweep must be 1 or 2"};
+        o.sweep = int(*n);
+    }
     if (auto w = args.value("--weights")) {
         if (*w == "absolute")
             o.weighting = FitWeighting::Absolute;
@@ -276,6 +294,8 @@ void writePerformance(Json& json, const PvPerformance& p) {
 void writeFitOutcome(Json& json, const AnalysisResult& r) {
     json.key("model").value(FitModelName(r.model).toStdString());
     json.key("cells").value(CellsOf(r.fit));
+    json.key("sweeps").value(r.sweeps);
+    json.key("sweep").value(r.sweep);
     json.key("converged").value(r.fitDone && r.converged);
     json.key("weights").value(r.settings.weighting == FitWeighting::Relative ? "relative"
                                                                               : "absolute");

@@ -107,7 +107,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         return cli::kExitFailed;
     }
     const bool calculated = RunCalculateIvCommand(*doc, [&](IvCalculation& dialog) {
-        dialog.setCells(cells);
+        dialog.typeCells(QString::number(int(cells)));
         for (const auto& [box, value] : given)
             dialog.setText(box, QString::fromStdString(cli::formatG17(value)));
         if (atTemperature) {

@@ -14,26 +14,32 @@ namespace {
 
 const char kUsage[] =
     "Usage: junctiometer-cli import FILE [--delimiter tab|semicolon|space] [--skip N]\n"
-    "                               [--titles|--no-titles] [-o OUT.ivm] [--settings DIR]\n"
-    "                               [--json]\n"
+    "                               [--titles|--no-titles] [--current-limit A]\n"
+    "                               [--sweep 1|2] [-o OUT.ivm] [--settings DIR] [--json]\n"
     "\n"
     "Reads a delimited text file of voltages and currents into a new document, as\n"
     "File > Open of a text file does with the import dialog switched off, and checks\n"
     "that it is a current-voltage characteristic (voltages strictly increasing within\n"
-    "-100..100 V, currents within -10..10 A). Prints one row per line: voltage, tab,\n"
-    "current.\n"
+    "-100..100 V, after a descending sweep was put in ascending order; currents within\n"
+    "the current limit). Prints one row per line: voltage, tab, current.\n"
     "\n"
     "  --delimiter D    field delimiter (default tab; runs of delimiters count as one)\n"
     "  --skip N         lines to skip at the start of the file (default 0)\n"
     "  --titles         the first line after the skipped ones holds titles (default)\n"
     "  --no-titles      the data start at once\n"
+    "  --current-limit A  refuse |I| above A amperes (default 10000; 10 gives the\n"
+    "                   check of -10..10 A of earlier versions)\n"
+    "  --sweep 1|2      a file of forward and reverse sweeps (voltages rising to a\n"
+    "                   turn, then falling, or the other way): the first sweep of\n"
+    "                   the file (default) or the second; the log tells which rows\n"
+    "                   were taken, and --json adds \"sweeps\": 2\n"
     "  -o OUT.ivm       save the document (as File > Save does)\n"
     "  --settings DIR   take the settings of the folder DIR (\"options.par\",\n"
     "                   \"plotdef.par\"); the options above override its import settings\n"
     "  --json           {\"rows\", \"data\": [COLUMN, COLUMN], \"note\", \"log\": [lines]}\n";
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-    cli::Args args(argv, {"--delimiter", "--skip", "-o", "--settings"},
+    cli::Args args(argv, {"--delimiter", "--skip", "-o", "--settings", "--current-limit", "--sweep"},
                    {"--titles", "--no-titles"});
     if (args.positional().size() != 1)
         throw cli::UsageError{args.positional().empty() ? "FILE is required" : "one FILE only"};
@@ -57,6 +63,17 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     }
     if (args.has("--titles")) options.read_titles = 1;
     if (args.has("--no-titles")) options.read_titles = 0;
+    if (args.value("--current-limit")) {
+        const double limit = *args.number("--current-limit");
+        if (!(limit > 0)) throw cli::UsageError{"--current-limit must be above 0"};
+        app.setImportCurrentLimit(limit);
+    }
+    if (args.value("--sweep")) {
+        const auto n = args.integer("--sweep");
+        if (*n != 1 && *n != 2) throw cli::UsageError{"--sweep must be 1 or 2"};
+        app.setImportSweep(int(*n));
+    }
+    app.setImportSignQuestion(false);
 
     const QString path = QString::fromStdString(args.positional().front());
     auto doc = std::make_unique<CKovraDoc>(app);
@@ -83,6 +100,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         json.key("log").beginArray();
         for (const QString& line : app.outputLog().lines()) json.value(line.toStdString());
         json.endArray();
+        // A file of two sweeps says so (other files print what they always did).
+        if (app.lastImportSweeps() == 2) json.key("sweeps").value(2);
         json.endObject();
         out << "\n";
     } else {

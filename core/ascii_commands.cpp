@@ -43,10 +43,12 @@ bool ImportAsciiFile(CKovraApp& app, CKovraDoc& doc, const QString& path) {
     int rows = 0;
     const bool ok = app.ImportIvFile(path, data.data, dataColumnCount(data), &rows, data.note);
     doc.busy = 0;
-    if (ok)
+    if (ok) {
         AfterAsciiImport(app, doc);
-    else
+        app.OpenOtherSweep();
+    } else {
         restoreSnapshot(doc);
+    }
     return ok;
 }
 
@@ -54,10 +56,12 @@ bool OnImportAsciiDialog(CKovraApp& app, CKovraDoc& doc) {
     if (doc.busy != 0 || doc.data() == nullptr) return false;
     doc.SaveUndo();
     const bool ok = app.shell().runImportDialog(doc).value_or(false);
-    if (ok)
+    if (ok) {
         AfterAsciiImport(app, doc);
-    else
+        app.OpenOtherSweep();
+    } else {
         restoreSnapshot(doc);
+    }
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/kovra_app.h"
 #include "core/safe_file.h"
+#include "core/services.h"
 #include "libfile/fl_ascii.h"
 #include "libfile/fl_text.h"
 #include "libmath/ml_number.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr double kVoltageLimit = 100.0;  // V
-constexpr double kCurrentLimit = 10.0;   // A
 constexpr qint64 kPreviewMinSize = 5;
 constexpr qint64 kPreviewMaxSize = 63487;
 constexpr int kPreviewMaxLines = 512;
@@ -28,8 +28,8 @@ QString statusText(const ml_status& status) {
 }
 
 // A usable characteristic: every voltage row has a current; voltages lie in
-// [-100, 100] and increase strictly, currents lie in [-10, 10].
-bool isCharacteristic(const vector_t* columns, int count) {
+// [-100, 100] and increase strictly, currents lie within the limit.
+bool isCharacteristic(const vector_t* columns, int count, double currentLimit) {
     if (columns == nullptr || count < 2) return false;
     const vector_t& v = columns[0];
     const vector_t& i = columns[1];
@@ -38,7 +38,7 @@ bool isCharacteristic(const vector_t* columns, int count) {
     for (int r = 0; r < v.count; ++r) {
         if (!(v.values[r] >= -kVoltageLimit && v.values[r] <= kVoltageLimit)) return false;
         if (r > 0 && !(v.values[r] > v.values[r - 1])) return false;
-        if (!(i.values[r] >= -kCurrentLimit && i.values[r] <= kCurrentLimit)) return false;
+        if (!(i.values[r] >= -currentLimit && i.values[r] <= currentLimit)) return false;
     }
     return true;
 }
@@ -61,11 +61,82 @@ bool reverseDescendingSweep(vector_t* columns, int count) {
     return true;
 }
 
+// Forward and reverse sweeps in one file (hysteresis): the voltages rise
+// strictly to a turning row and then fall strictly to the end, or fall and then
+// rise. The turning row (the extreme voltage) is the last of the first sweep;
+// the second sweep is every row after it (which may start at the same voltage
+// again). Each sweep holds at least kMinSweepRows rows; otherwise the file is
+// no file of two sweeps.
+struct SweepSplit {
+    bool found = false;
+    int turn = 0;         //!< last row of the first sweep
+    int secondFirst = 0;  //!< first row of the second sweep
+    bool firstRising = true;
+};
+
+constexpr int kMinSweepRows = 3;
+
+// Only the rows the file gave count: a column that kept points beyond them
+// (the reader cuts columns only when more than 2 rows were read) is no file of
+// two sweeps.
+SweepSplit findTwoSweeps(const vector_t* columns, int count, int rowsRead) {
+    SweepSplit split;
+    if (columns == nullptr || count < 2) return split;
+    const vector_t& v = columns[0];
+    const vector_t& i = columns[1];
+    const int n = v.count;
+    if (v.values == nullptr || i.values == nullptr || n < 2 * kMinSweepRows || i.count != n ||
+        n != rowsRead)
+        return split;
+    const bool rising = v.values[1] > v.values[0];
+    auto onward = [&](int r, bool up) {
+        return up ? v.values[r] > v.values[r - 1] : v.values[r] < v.values[r - 1];
+    };
+    if (!onward(1, rising)) return split;
+    int turn = 1;
+    while (turn + 1 < n && onward(turn + 1, rising)) ++turn;
+    if (turn + 1 >= n || turn + 1 < kMinSweepRows) return split;
+    const int second = turn + 1;
+    for (int r = second + 1; r < n; ++r)
+        if (!onward(r, !rising)) return split;
+    if (n - second < kMinSweepRows) return split;
+    split.found = true;
+    split.turn = turn;
+    split.secondFirst = second;
+    split.firstRising = rising;
+    return split;
+}
+
+// Keeps rows first..last of both columns (values and mask bytes).
+bool keepRows(vector_t* columns, int first, int last, ml_status& status) {
+    for (int c = 0; c < 2; ++c) {
+        vector_t* column = &columns[c];
+        if (last + 1 < column->count) ml_vector_rem(column, last + 1, column->count - 1, status);
+        if (status.code == 0 && first > 0) ml_vector_rem(column, 0, first - 1, status);
+        if (status.code != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool IsPhotocurrentPositive(const vector_t& voltage, const vector_t& current) {
+    const int n = std::min(voltage.count, current.count);
+    if (voltage.values == nullptr || current.values == nullptr || n < 2) return false;
+    int first = 0, last = n - 1;
+    for (int k = 1; k < n; ++k) {
+        if (voltage.values[k] < voltage.values[first]) first = k;
+        if (voltage.values[k] > voltage.values[last]) last = k;
+    }
+    return current.values[first] > 0 && current.values[last] < current.values[first];
+}
 
 bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
                              char16_t* note) {
     m_status.code = 0;
+    m_lastImportSweeps = 1;
+    m_lastImportPath = path;
+    QString sweepNote;
     int rows = 0;
     int columnsRead = 0;
     const int read = fl_import_asciiv(columns, path.toStdU16String(), columnCount, &rows, note,
@@ -83,13 +154,37 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
             if (m_importCurrentScale != 1 && columnCount >= 2 && columns[1].values)
                 for (int r = 0; r < columns[1].count; ++r)
                     columns[1].values[r] *= m_importCurrentScale;
-            reversed = reverseDescendingSweep(columns, columnCount);
-            valid = isCharacteristic(columns, columnCount);
-            if (!valid) ml_status_set_message(m_status, kNotCharacteristic);
+            const SweepSplit split = findTwoSweeps(columns, columnCount, rows);
+            if (split.found) {
+                const int rowCount = columns[0].count;
+                const bool second = m_importSweep == 2;
+                const int first = second ? split.secondFirst : 0;
+                const int last = second ? rowCount - 1 : split.turn;
+                const bool forward = split.firstRising != second;
+                sweepNote = QStringLiteral(
+                                "The file holds two sweeps (%1 then %2): the %3 (%4, rows %5 to "
+                                "%6 of the data) was taken.\r\n")
+                                .arg(split.firstRising ? QStringLiteral("forward")
+                                                       : QStringLiteral("reverse"))
+                                .arg(split.firstRising ? QStringLiteral("reverse")
+                                                       : QStringLiteral("forward"))
+                                .arg(second ? QStringLiteral("second") : QStringLiteral("first"))
+                                .arg(forward ? QStringLiteral("forward") : QStringLiteral("reverse"))
+                                .arg(first + 1)
+                                .arg(last + 1);
+                m_lastImportSweeps = 2;
+                keepRows(columns, first, last, m_status);
+            }
+            if (m_status.code == 0) {
+                reversed = reverseDescendingSweep(columns, columnCount);
+                valid = isCharacteristic(columns, columnCount, m_importCurrentLimit);
+            }
+            if (!valid && m_status.code == 0) ml_status_set_message(m_status, kNotCharacteristic);
         }
     }
     const QString message = statusText(m_status);
     if (!valid) {
+        m_lastImportSweeps = 1;
         m_log.output(message, 1, 1, 2, -1);
         m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
         return false;
@@ -100,6 +195,31 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
     ml_vector_set_text(columns[1].format, ML_VECTOR_FORMAT_LEN, u"%.5e");
     m_log.output(message, 1, 0, 1, -1);
     m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    if (!sweepNote.isEmpty()) m_log.output(sweepNote, 0, 0, 1, -1);
+    // A tracer's file in the other sign convention: the user decides (the
+    // second sweep of a file takes the answer given for the first).
+    if (m_importSignQuestion && IsPhotocurrentPositive(columns[0], columns[1])) {
+        UiServices* ui = m_log.services();
+        bool turn = false;
+        if (m_importSweep == 2 && m_lastSignAnswer.has_value()) {
+            turn = *m_lastSignAnswer;
+        } else if (ui != nullptr) {
+            turn = ui->askYesNo(
+                QStringLiteral("The photocurrent of this file is positive (the current falls from "
+                               "the lowest voltage towards open circuit).\r\nTurn the sign of "
+                               "the currents into the program's convention ?"),
+                ui->mainWindowTitle());
+        }
+        m_lastSignAnswer = turn;
+        if (turn) {
+            // (0 - I: a current of 0 stays +0, not -0.)
+            for (int r = 0; r < columns[1].count; ++r)
+                columns[1].values[r] = 0.0 - columns[1].values[r];
+            m_log.output(QStringLiteral("The photocurrent was positive: the currents were taken "
+                                        "with the other sign.\r\n"),
+                         0, 0, 1, -1);
+        }
+    }
     if (reversed)
         m_log.output(QStringLiteral("The voltages were in descending order: the rows were "
                                     "put in ascending order.\r\n"),

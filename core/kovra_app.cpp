@@ -251,7 +251,30 @@ bool CKovraApp::openIntoDocument(CKovraDoc* doc, const QString& path, bool textF
         return false;
     }
     show(doc);
+    if (textFile) OpenOtherSweep();
     return true;
+}
+
+CKovraDoc* CKovraApp::OpenOtherSweep() {
+    if (m_lastImportSweeps != 2 || m_importSweep != 1) return nullptr;
+    const QString path = m_lastImportPath;
+    m_lastImportSweeps = 1;
+    CKovraDoc* doc = createDocumentWithFrame(Refusal::Open);
+    if (doc == nullptr) return nullptr;
+    const int dialog = m_options.import_dialog;
+    m_options.import_dialog = 0;
+    m_importSweep = 2;
+    doc->SetOpenedFromText(true, path);
+    const bool ok = doc->OnNewDocument();
+    m_importSweep = 1;
+    m_options.import_dialog = dialog;
+    m_lastImportSweeps = 1;
+    if (!ok) {
+        abandon(doc, true);
+        return nullptr;
+    }
+    show(doc);
+    return doc;
 }
 
 CKovraDoc* CKovraApp::OnFileNew() {
@@ -278,6 +301,7 @@ CKovraDoc* CKovraApp::OnFileNew() {
     }
     if (!pending) doc->SetModifiedFlag(true);
     show(doc);
+    if (pending && !documentFile) OpenOtherSweep();
     return doc;
 }
 

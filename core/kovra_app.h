@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/app_options.h"
@@ -27,6 +28,11 @@
 
 class CKovraDoc;
 class QSettings;
+
+// A characteristic in the other sign convention (that of most tracers): the
+// current at the lowest voltage is positive and the current at the highest
+// voltage is below it (it falls towards open circuit).
+bool IsPhotocurrentPositive(const vector_t& voltage, const vector_t& current);
 
 class CKovraApp : public DocumentHost {
 public:
@@ -137,8 +143,8 @@ public:
     // settings, the note receiving the log (time, path, skipped lines), and
     // checks that it is an I-V characteristic: voltages within [-100, 100]
     // and strictly increasing (a strictly decreasing sweep is first put in
-    // ascending order, noted in the log), currents within [-10, 10] for every
-    // voltage row (after the import's current scale, below).
+    // ascending order, noted in the log), currents within the import's current
+    // limit (below) for every voltage row (after the import's current scale).
     // Valid: labels "V (V)" and "I (A)", formats "%.9f" and "%.5e", the
     // library's message logged (time stamp, no box); true. Otherwise the
     // message ("Current-Voltage data not valid (Please verify the ASCII file
@@ -152,6 +158,31 @@ public:
     // check (1e-3 for a file in mA); 1 unless a caller sets it. Not a setting
     // of the settings files.
     void setImportCurrentScale(double factor) { m_importCurrentScale = factor; }
+    // The largest |I| (A) an import takes: by default kImportCurrentLimit,
+    // which covers cells, modules and arrays; 10 gives the check of -10..10 A
+    // of earlier versions. Not a setting of the settings files.
+    static constexpr double kImportCurrentLimit = 1e4;
+    // Forward and reverse sweeps in one file (the voltages rise to a turning
+    // row, then fall, or the other way; each sweep of at least 3 rows): the
+    // import takes one of them, the first of the file unless setImportSweep(2)
+    // asks for the second, reorders it ascending like any descending sweep and
+    // logs which rows it took. lastImportSweeps() is 2 after such a file, else 1.
+    void setImportSweep(int sweep) { m_importSweep = sweep == 2 ? 2 : 1; }
+    int importSweep() const { return m_importSweep; }
+    int lastImportSweeps() const { return m_lastImportSweeps; }
+    // After a text import into a shown document that found two sweeps and took
+    // the first: opens the second sweep of the same file in a new document
+    // (with the saved import settings, no dialog), so that the user gets both.
+    // Returns that document, or null when there is no second sweep (or it
+    // could not be opened, reported).
+    CKovraDoc* OpenOtherSweep();
+    // Whether an import whose photocurrent is positive (IsPhotocurrentPositive)
+    // asks the user to turn the sign of the currents (on by default; the
+    // command line takes its --sign option instead). Yes negates the currents,
+    // noted in the log; No keeps them.
+    void setImportSignQuestion(bool ask) { m_importSignQuestion = ask; }
+    void setImportCurrentLimit(double limit) { m_importCurrentLimit = limit; }
+    double importCurrentLimit() const { return m_importCurrentLimit; }
     // Writes the columns to a text file with the saved delimiter. Failure: the
     // library's message in a box (error icon); success: "Data writing..."
     // logged. True on success.
@@ -199,6 +230,12 @@ private:
     ml_status m_status{};
     app_options_t m_options{};
     double m_importCurrentScale = 1;
+    double m_importCurrentLimit = kImportCurrentLimit;
+    int m_importSweep = 1;
+    bool m_importSignQuestion = true;
+    std::optional<bool> m_lastSignAnswer;
+    int m_lastImportSweeps = 1;
+    QString m_lastImportPath;
     std::unique_ptr<pl_graph> m_defaultGraph;
     std::unique_ptr<pl_graph> m_formatClipboard;
     bool m_formatHeld = false;

@@ -58,6 +58,9 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     }
 
     app.setImportCurrentScale(options.currentScale);
+    if (options.currentLimit) app.setImportCurrentLimit(*options.currentLimit);
+    app.setImportSweep(options.sweep);
+    app.setImportSignQuestion(false);  // --sign decides
     auto doc = std::make_unique<CKovraDoc>(app);
     const bool document =
         QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) == 0;
@@ -72,6 +75,8 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         doc->OnCloseDocument();
         return result;
     };
+    if (!document) result.sweeps = app.lastImportSweeps();
+    result.sweep = result.sweeps == 2 ? options.sweep : 1;
     if (!result.opened) {
         result.failure = lastBoxSince(ui, 0);
         if (result.failure.isEmpty()) result.failure = QStringLiteral("Cannot open file.");
@@ -84,14 +89,8 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         vector_t& i = doc->data()->data[1];
         const int n = std::min(v.count, i.count);
         bool flip = options.sign == AnalysisOptions::Sign::Flip;
-        if (options.sign == AnalysisOptions::Sign::Auto && n >= 2) {
-            int first = 0, last = n - 1;
-            for (int k = 1; k < n; ++k) {
-                if (v.values[k] < v.values[first]) first = k;
-                if (v.values[k] > v.values[last]) last = k;
-            }
-            flip = i.values[first] > 0 && i.values[last] < i.values[first];
-        }
+        if (options.sign == AnalysisOptions::Sign::Auto && n >= 2)
+            flip = IsPhotocurrentPositive(v, i);
         // (A text file's currents were scaled on import.)
         const double factor = flip ? -1.0 : 1.0;
         if (factor != 1.0) {

@@ -45,6 +45,12 @@ struct AnalysisOptions {
     enum class Sign { Keep, Flip, Auto };
     Sign sign = Sign::Keep;
     double currentScale = 1;
+    // The largest |I| (A) a text file's import takes (absent: the program's
+    // default, CKovraApp::kImportCurrentLimit; 10 gives the check of -10..10 A).
+    std::optional<double> currentLimit;
+    // Which sweep of a file holding forward and reverse sweeps is taken: 1 the
+    // first of the file, 2 the second (CKovraApp::setImportSweep).
+    int sweep = 1;
     // Cells in series (fit record, extra 7), set before the session opens.
     std::optional<int> cells;
     // The fit record's temperature (K), set before the session opens.
@@ -117,6 +123,8 @@ struct AnalysisResult {
     QStringList log;  //!< the output log, line by line
     DocSettings settings;  //!< the document's analysis settings the fit used
     bool signFlipped = false;  //!< the currents were taken with the other sign
+    int sweeps = 1;            //!< sweeps the text file held (2: forward and reverse)
+    int sweep = 1;             //!< the sweep taken (1 or 2; 1 for a file of one sweep)
 };
 
 // Runs the analysis of `path`. `finish`, when given, is called with the

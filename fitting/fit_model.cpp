@@ -225,6 +225,33 @@ void SetCells(fit_t& fit, double cells) {
     fit.extra[7] = cells > 1 && cells <= ML_MAX_CELLS ? cells : 0.0;
 }
 
+double CurrentLimitOf(const fit_t& fit) {
+    return fit.model_id == ML_MODEL_TWO_DIODE_ALL ? ml_model_current_limit(fit.extra) : 10.0;
+}
+
+double CoveringCurrentLimit(double largest) {
+    const double wanted = 1.25 * largest;
+    if (!(wanted > 10)) return 10;
+    if (!(wanted < ML_MAX_CURRENT)) return ML_MAX_CURRENT;
+    for (double decade = 10;; decade *= 10)
+        for (double step : {1.0, 2.0, 5.0})
+            if (step * decade >= wanted) return std::fmin(step * decade, ML_MAX_CURRENT);
+}
+
+double WidenCurrentRange(fit_t& fit, const vector_t& current) {
+    double largest = 0;
+    if (current.values)
+        for (int k = 0; k < current.count; ++k)
+            if (std::isfinite(current.values[k]) &&
+                !(current.masks && (current.masks[k] & 0x0F) == ML_MASK_EMPTY))
+                largest = std::fmax(largest, std::fabs(current.values[k]));
+    if (largest <= ml_model_current_limit(fit.extra)) return 0;
+    const double limit = CoveringCurrentLimit(largest);
+    fit.extra[2] = -limit;
+    fit.extra[3] = limit;
+    return limit;
+}
+
 bool IsFixedChangeable(FitModel model, int p) {
     switch (model) {
         case FitModel::Classic:

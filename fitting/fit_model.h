@@ -51,6 +51,24 @@ void SetFitModel(fit_t& fit, FitModel model);
 double CellsOf(const fit_t& fit);
 void SetCells(fit_t& fit, double cells);
 
+// The current limit of the record: the largest ISC that the fit and the
+// range check take. 10 A for the classic model (model 81 corrects any larger
+// ISC to 0) and for the current range -10..10 of a new document; with model
+// 83 the larger magnitude of the current range ends (ml_model_current_limit).
+double CurrentLimitOf(const fit_t& fit);
+
+// A current range end that covers currents up to `largest` (A) in magnitude:
+// the next of 1, 2, 5 times a power of ten at or above 1.25 times it, at
+// least 10 A and at most ML_MAX_CURRENT.
+double CoveringCurrentLimit(double largest);
+
+// Widens the record's current range (extra entries 2 and 3) to
+// -/+CoveringCurrentLimit when the currents of the column (its cells that are
+// not empty) exceed its current limit; a range that covers them stays as it is (so a document whose
+// currents stay within 10 A keeps -10..10). Returns the new limit, 0 when
+// nothing changed.
+double WidenCurrentRange(fit_t& fit, const vector_t& current);
+
 // Whether the user may change the Fixed box of parameter p (0..6): ISC, RP,
 // IS1 and n1 always; RS with the models that have it; IS2 and n2 with two
 // diodes only.

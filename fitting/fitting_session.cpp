@@ -178,11 +178,11 @@ void FittingOptionsPage::apply() {
         v.relTolerance = m_status.rel_tolerance;
         corrected();
     }
-    if (!within(v.rangeMin, -100, 100)) {
+    if (!within(v.rangeMin, -ML_MAX_CURRENT, ML_MAX_CURRENT)) {
         v.rangeMin = -10;
         corrected();
     }
-    if (!within(v.rangeMax, -100, 100)) {
+    if (!within(v.rangeMax, -ML_MAX_CURRENT, ML_MAX_CURRENT)) {
         v.rangeMax = 10;
         corrected();
     }
@@ -216,7 +216,8 @@ FittingSession::FittingSession(CKovraDoc& doc, FitDefaults& defaults)
     : m_doc(doc),
       m_defaults(defaults),
       m_status(doc.host().status()),
-      m_options(defaults, doc.host().status()) {
+      m_options(defaults, doc.host().status()),
+      m_analysis(doc) {
     m_options.onModelApplied([this](FitModel model) { applyModel(model); });
 }
 
@@ -254,11 +255,19 @@ std::unique_ptr<FittingSession> FittingSession::open(CKovraDoc& doc, FitDefaults
         return nullptr;
     }
 
-    const fit_t& fit = *session->fitRecord();
+    fit_t& fit = *session->fitRecord();
+    doc.SaveUndo();
+    // The current range follows the data: currents beyond its limit (a
+    // module's, an array's) widen it; a range that covers them is kept.
+    if (const double limit = WidenCurrentRange(fit, doc.data()->data[1]); limit > 0)
+        Output(QStringLiteral("The currents exceed the current range: the range is now "
+                              "%1 to %2 A.\r\n")
+                   .arg(-limit)
+                   .arg(limit),
+               0, 0, 1, -1);
     session->m_options.open(fit.extra[2], fit.extra[3]);
     session->m_options.showModel(FitModelOf(fit));
-
-    doc.SaveUndo();
+    session->m_analysis.load();
     session->m_open = true;
     const doc_data_t& d = *doc.data();
     for (int i = 0; i < d.data_count && i < DOC_MAX_COLUMNS; ++i)
@@ -297,6 +306,7 @@ void FittingSession::close() {
             fit->extra[3] = m_options.rangeMax();
         }
     }
+    m_analysis.storeApplied();
     std::vector<double>().swap(m_weights);
 }
 
@@ -449,7 +459,8 @@ void FittingSession::guess() {
     m_doc.busy = 0;
 }
 
-// The range check: ISC [0, 10], RP [0.001, 1e13], IS1 [1e-21, 1], n1 [1, 20],
+// The range check: ISC [0, 10] (with model 83 up to the record's current
+// limit, CurrentLimitOf), RP [0.001, 1e13], IS1 [1e-21, 1], n1 [1, 20],
 // IS2 [0, 1], n2 [1, 20], RS [0, 1e9]. Writes the result text: the chi line,
 // then the verdict (composeResult).
 bool FittingSession::rangeCheck() {
@@ -459,7 +470,7 @@ bool FittingSession::rangeCheck() {
         {0, 10}, {0.001, 1e13}, {1e-21, 1}, {1, 20}, {0, 1}, {1, 20}, {0, 1e9}};
     m_rangeFailures.clear();
     for (int p = 0; p < kParameterCount; ++p)
-        if (!within(fit->params[p], kRange[p][0], kRange[p][1]))
+        if (!within(fit->params[p], kRange[p][0], p == kIsc ? CurrentLimitOf(*fit) : kRange[p][1]))
             m_rangeFailures += QString::fromLatin1(kParameterName[p]);
     composeResult();
     return m_rangeFailures.isEmpty();
@@ -553,6 +564,7 @@ double FittingSession::callEngine(ml_status& status) {
             lower[p] = seriesResistance ? ML_TWO_DIODE_LOWER[p] : -1e308;
             upper[p] = seriesResistance ? ML_TWO_DIODE_UPPER[p] : 1e308;
             if (seriesResistance) stepping[p] = ML_TWO_DIODE_STEPPING[p];
+            if (seriesResistance && p == kIsc) upper[p] = CurrentLimitOf(fit);
             if (settings.hasBounds(p)) {
                 lower[p] = std::fmax(lower[p], settings.lower[p]);
                 upper[p] = std::fmin(upper[p], settings.upper[p]);

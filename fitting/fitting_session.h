@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "fitting/analysis_page.h"
 #include "fitting/fit_model.h"
 #include "fitting/mask_smooth_page.h"
 #include "libmath/ml_fit_record.h"
@@ -97,7 +98,8 @@ public:
 
     // Apply (only when changed): reads the six values; a value outside its
     // range is replaced (iterations: the status record's limit; damping: the
-    // current default; tolerances: the status record's; range ends: -10 and 10)
+    // current default; tolerances: the status record's; range ends outside
+    // -ML_MAX_CURRENT..ML_MAX_CURRENT: -10 and 10)
     // and shown again; equal range ends become -10 and 10, reversed ones are
     // exchanged. Then iterations, damping and tolerances become the new
     // defaults, the status record takes the tolerances and the iteration limit,
@@ -135,7 +137,9 @@ public:
     // had) and returns null. Otherwise takes the undo snapshot and opens the
     // pages: fitting points = the fit columns' length, From and To = the graph's
     // bottom-axis range, the parameters and their fixed boxes from the fit
-    // record (the Fixed boxes that the model does not let the user change checked). `defaults` must outlive the session.
+    // record (the Fixed boxes that the model does not let the user change checked).
+    // Currents beyond the record's current range widen it (WidenCurrentRange,
+    // logged). `defaults` must outlive the session.
     static std::unique_ptr<FittingSession> open(CKovraDoc& doc, FitDefaults& defaults);
 
     ~FittingSession();  // closes the session when it is still open
@@ -198,6 +202,10 @@ public:
     // The mask and smooth page, opened when first shown.
     MaskSmoothPage& maskPage();
     FittingOptionsPage& optionsPage() { return m_options; }
+    // The analysis settings beside the options (cells, area, irradiance,
+    // weighting, bounds): loaded when the session opens, stored again when it
+    // closes if they were applied.
+    AnalysisPage& analysisPage() { return m_analysis; }
 
     // ---- outcome ----
     bool fitDone() const { return m_fitDone; }  //!< a fit succeeded in this session
@@ -260,6 +268,7 @@ private:
     ml_status& m_status;
     bool m_fitRunning = false;  //!< the engine runs (a stop request may end it)
     FittingOptionsPage m_options;
+    AnalysisPage m_analysis;
     std::unique_ptr<MaskSmoothPage> m_mask;
     bool m_maskShown = false;
     std::vector<double> m_weights;

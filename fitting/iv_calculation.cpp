@@ -8,6 +8,7 @@
 #include "core/output.h"
 #include "core/services.h"
 #include "fitting/box_text.h"
+#include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
@@ -131,8 +132,14 @@ bool IvCalculation::open() {
     m_lastBandgap = m_bandgap;
 
     showAll();
+    m_cellsText = QString::number(int(cells()));
     m_edited = false;
     return true;
+}
+
+void IvCalculation::typeCells(const QString& typed) {
+    m_cellsText = fitting::typeIntoDigitsBox(typed, kMaxCellsDigits);
+    m_edited = true;
 }
 
 void IvCalculation::setText(Box box, const QString& text) {
@@ -191,7 +198,7 @@ bool IvCalculation::calculate() {
          "Invalid number of points.\r\n"},
         {within(initial, -100, 100) && within(final, -100, 100) && initial < final,
          "Invalid sweep value.\r\n"},
-        {within(isc, 0, 10), "Invalid ISC value.\r\n"},
+        {within(isc, 0, ML_MAX_CURRENT), "Invalid ISC value.\r\n"},
         {within(rp, 0.001, 1e13), "Invalid RP value.\r\n"},
         {within(is1At300, 1e-42, 1), "Invalid IS1 value.\r\n"},
         {within(n1, 1, 20), "Invalid n1 value.\r\n"},
@@ -200,6 +207,8 @@ bool IvCalculation::calculate() {
         {within(rs, 0, 1e9), "Invalid RS value.\r\n"},
         {within(t, 1, 1300), "Invalid temperature value.\r\n"},
         {within(eg, 0.01, 20), "Invalid bandgap value.\r\n"},
+        {!m_cellsText.isEmpty() && within(fitting::readDigitsBox(m_cellsText), 1, ML_MAX_CELLS),
+         "Invalid number of cells.\r\n"},
     };
     for (const Check& check : checks) {
         if (!check.ok) {
@@ -220,6 +229,9 @@ bool IvCalculation::calculate() {
     m_params[6] = rs;
     m_temperature = t;
     m_bandgap = eg;
+    // One cell stays 0 in the record, as in records made before it held cells.
+    const int cellCount = fitting::readDigitsBox(m_cellsText);
+    m_extra[7] = cellCount > 1 ? cellCount : 0.0;
 
     ml_status& status = m_doc.host().status();
     vector_t* columns = m_doc.data()->data;
@@ -266,8 +278,18 @@ bool IvCalculation::calculate() {
     m_params[2] = is1At300 * scale;
     m_params[4] = is2At300 * scale;
 
+    // A module's or an array's ISC above the current range widens it (the
+    // range goes back into the fit record with the parameters).
+    if (isc > ml_model_current_limit(m_extra)) {
+        const double limit = CoveringCurrentLimit(isc);
+        m_extra[2] = -limit;
+        m_extra[3] = limit;
+    }
     const double rangeMin = m_extra[2];
     const double rangeMax = m_extra[3];
+    // Id 82 within its range of -10..10 A and for one cell, as always; id
+    // 83 for a string of cells and for currents beyond 10 A.
+    const bool classic = cells() <= 1 && ml_model_current_limit(m_extra) <= 10;
     for (int j = 0; j < points; ++j) {
         const double v = initial + j * step;
         vc.values[j] = v;
@@ -276,11 +298,10 @@ bool IvCalculation::calculate() {
         if (!(v == 0 && isc == 0)) {
             double params[8] = {isc, rp, m_params[2], n1, m_params[4], n2, rs, 0};
             // A string of cells is the two-diode current of id 83 with n per
-            // cell; one cell the specified id 82.
-            const bool string = cells() > 1;
-            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, string ? cells() : 0};
-            current = ml_model_value(string ? ML_MODEL_TWO_DIODE_ALL : ML_MODEL_TWO_DIODE, params, 7,
-                                     extra, v);
+            // cell.
+            double extra[8] = {v, t, rangeMin, rangeMax, 0, 0, 0, classic ? 0 : cells()};
+            current = ml_model_value(classic ? ML_MODEL_TWO_DIODE : ML_MODEL_TWO_DIODE_ALL, params,
+                                     7, extra, v);
             if (!std::isfinite(current)) {
                 ml_status_set_message(status, u"The model cannot give the current at this voltage.");
                 status.code = 1;

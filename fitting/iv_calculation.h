@@ -82,12 +82,19 @@ public:
     // string: the two-diode current of model 83 with n1 and n2 per cell.
     double cells() const { return m_extra[7] >= 1 ? m_extra[7] : 1.0; }
     void setCells(double cells) { m_extra[7] = cells >= 1 ? cells : 0.0; }
+    // The "Cells in series" box: shown from the record by open(), typed with
+    // the digits filter (at most 5 digits; marks the dialog edited), checked
+    // last by Apply ("Invalid number of cells.\r\n" unless 1..10000), which
+    // then takes it as the cells of the calculation and of the record.
+    static constexpr int kMaxCellsDigits = 5;
+    QString cellsText() const { return m_cellsText; }
+    void typeCells(const QString& typed);
 
     // "&Apply": the calculation. Nothing while the document is busy; the busy
     // flag is set meanwhile. Validation, in order, stops at the first failure
     // with its message: "Invalid number of points.\r\n" (3..512), "Invalid sweep
     // value.\r\n" (both in [-100, 100], initial < final), "Invalid ISC value.\r\n"
-    // [0, 10], "Invalid RP value.\r\n" [0.001, 1e13], "Invalid IS1 value.\r\n"
+    // [0, ML_MAX_CURRENT], "Invalid RP value.\r\n" [0.001, 1e13], "Invalid IS1 value.\r\n"
     // [1e-42, 1], "Invalid n1 value.\r\n" [1, 20], "Invalid IS2 value.\r\n" [0, 1],
     // "Invalid n2 value.\r\n" [1, 20], "Invalid RS value.\r\n" [0, 1e9],
     // "Invalid temperature value.\r\n" [1, 1300], "Invalid bandgap value.\r\n"
@@ -96,7 +103,10 @@ public:
     // clamped to [1e-42, 1]), scaled to T by T^3 / 2.7e7 x
     // exp((kT / 0.0258520287 - 1) Eg / kT) with kT = T x 8.6173429e-5, and
     // V[j] = initial + j x step, I[j] = model 82 with (ISC, RP, IS1, n1, IS2,
-    // n2, RS, 0) and extra (V[j], T, range min, range max, 0, 0, 0, 0); 0 when
+    // n2, RS, 0) and extra (V[j], T, range min, range max, 0, 0, 0, 0) (model
+    // 83 with the cells in extra 7 for a string of cells, or when ISC or the
+    // range goes beyond 10 A: an ISC above the range's limit first widens the
+    // range to CoveringCurrentLimit(ISC)); 0 when
     // V[j] and ISC are both 0. Column failures log "Calculation error: \r\n"
     // with the libmath message. Finally the maximum-power marks, the graph's
     // rescale request when a point falls outside the axes of the data curve,
@@ -123,6 +133,7 @@ private:
 
     CKovraDoc& m_doc;
     std::array<QString, kBoxCount> m_text;
+    QString m_cellsText = QStringLiteral("1");
     // The dialog's values: params 0..6 (IS1 and IS2 at the working
     // temperature), spare 7; the extra data as given.
     double m_params[8] = {0, 0, 0, 0, 0, 0, 0, 0};

@@ -4,6 +4,7 @@
 
 #include "core/kovra_doc.h"
 #include "core/output.h"
+#include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_fit.h"
 #include "libmath/ml_linefit.h"
@@ -119,7 +120,7 @@ ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current,
 
     r.rs = r.rb < r.ra ? r.rb : r.ra;
 
-    if (r.isc > 0 && r.isc <= 10) {
+    if (r.isc > 0 && r.isc <= CurrentLimitOf(fit)) {
         fit.params[0] = r.isc;
         fit.free_flags[0] = 0;
     }
@@ -144,7 +145,7 @@ void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* curre
         for (int k = 1; k < n; ++k)
             if (std::fabs(v[k]) < std::fabs(v[nearest])) nearest = k;
         const double isc = std::fmax(0.0, -i[nearest]);
-        if (within(isc, 0, 10)) fit.params[0] = isc;
+        if (within(isc, 0, CurrentLimitOf(fit))) fit.params[0] = isc;
     }
     if (!guess.rpFromLine) {
         int own = 0;

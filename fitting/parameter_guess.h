@@ -5,7 +5,8 @@
 // the far end of the curve; IS1 and n1 from a small exponential fit
 // (a + b exp(c V), model id 7) to the six points just beyond open circuit.
 //
-// Only values inside the fit's ranges are stored: ISC (0, 10] (and ISC is then
+// Only values inside the fit's ranges are stored: ISC (0, 10] (up to the
+// record's current limit with model 83, CurrentLimitOf; ISC is then
 // fixed), RP [0.001, 1e13] (fixed when the four-point line at short circuit had
 // a positive slope), IS1 [1e-21, 1], n1 [1, 20], RS [0, 1e9]. IS2 and n2 are
 // never touched. The guess works on a status record of its own and never

@@ -1,5 +1,6 @@
 #include "libmath/ml_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -875,7 +876,10 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
                       void* progress_context) {
     if (model_id == ML_MODEL_TWO_DIODE_ALL) {
         // The two-diode fit keeps its parameters inside the range check's bounds.
-        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, ML_TWO_DIODE_UPPER, ML_TWO_DIODE_STEPPING};
+        double upper[8];
+        std::copy(ML_TWO_DIODE_UPPER, ML_TWO_DIODE_UPPER + 8, upper);
+        if (extra) upper[0] = ml_model_current_limit(extra);
+        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_STEPPING};
         return ml_fit_levmarq_bounded(model_id, x, y, w, n, a, s, free_flags, m, extra, bounds,
                                       iterations, lambda, status, progress, progress_context);
     }

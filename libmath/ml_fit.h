@@ -158,10 +158,12 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
 
 // ml_fit_levmarq fits model 83 (ML_MODEL_TWO_DIODE_ALL) within these bounds,
 // and every other model without bounds. They are the fitting session's range
-// check (ISC, RP, IS1, n1, IS2, n2, RS), with IS2's lower end at 1e-42 while
+// check (ISC, RP, IS1, n1, IS2, n2, RS), ISC's upper end raised to the model's
+// current limit of the extra data (ml_model_current_limit, 10 A unless the
+// current range reaches further), with IS2's lower end at 1e-42 while
 // it is fitted (a fitted second diode stays a diode, and the steps of its
-// logarithm need it above 0); IS2 held at 0, as one diode with series
-// resistance holds it, stays 0 in the model.
+// logarithm need it above 0); IS2 held at 0, as one diode
+// with series resistance holds it, stays 0 in the model.
 inline constexpr double ML_TWO_DIODE_LOWER[8] = {0, 0.001, 1e-21, 1, 1e-42, 1, 0, -1e308};
 inline constexpr double ML_TWO_DIODE_UPPER[8] = {10, 1e13, 1, 20, 1, 20, 1e9, 1e308};
 

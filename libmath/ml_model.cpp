@@ -36,10 +36,13 @@ void correctTwoDiode(double p[8]) {
     replaceOutside(p[6], 0, 1e13, 1);  // RS
 }
 
-// Id 83's corrections: those of id 82, except that IS2 is clamped to [0, 1], so
-// that IS2 = 0 (one diode with series resistance) stays exactly 0.
-void correctTwoDiodeAll(double p[8]) {
+// Id 83's corrections: those of id 82, except that ISC may reach the current
+// limit of the extra data (ml_model_current_limit) and IS2 is clamped to
+// [0, 1], so that IS2 = 0 (one diode with series resistance) stays exactly 0.
+void correctTwoDiodeAll(double p[8], double currentLimit) {
+    const double isc = p[0];
     correctOneDiode(p);
+    if (isc > 10 && isc <= currentLimit) p[0] = isc;  // a module's or an array's
     clampTo(p[4], 0, 1);               // IS2
     replaceOutside(p[5], 1, 20, 1);    // n2
     replaceOutside(p[6], 0, 1e13, 1);  // RS
@@ -51,6 +54,19 @@ double cellsInSeries(const double extra[8]) {
     const double n = extra[7];
     return n >= 1 && n <= ML_MAX_CELLS ? n : 1.0;
 }
+
+}  // namespace
+
+double ml_model_current_limit(const double extra[8]) {
+    double limit = 10;
+    for (int k = 2; k <= 3; ++k) {
+        const double end = std::fabs(extra[k]);
+        if (end > limit && end <= ML_MAX_CURRENT) limit = end;
+    }
+    return limit;
+}
+
+namespace {
 
 double thermalVoltage(const double extra[8]) {
     return extra[1] * ML_BOLTZMANN_EV;
@@ -553,16 +569,19 @@ double junctionCurrent(const Junction& j, const double p[8], double x) {
 // It is remembered for the derivatives.
 double twoDiodeAllValue(double p[8], const double extra[8], double x) {
     const double t = extra[1];
+    const double limit = ml_model_current_limit(extra);
     if (!(t >= 1 && t <= 1300)) {
-        correctTwoDiodeAll(p);
+        correctTwoDiodeAll(p, limit);
         return kNaN;
     }
     // A string of cells in series: each diode's thermal voltage is that of
     // the whole string, as at a temperature Ns times T.
     const double te = t * cellsInSeries(extra);
     const Junction* j = &memory.junction;
-    if (!sameJunction(p, te)) {
-        correctTwoDiodeAll(p);
+    // (A remembered junction holds corrected values; only ISC's correction
+    // depends on the limit, which may have changed since.)
+    if (!sameJunction(p, te) || !(p[0] <= limit)) {
+        correctTwoDiodeAll(p, limit);
         j = &junctionFor(p, te);
     }
     if (!(x >= -100 && x <= 100)) return kNaN;
@@ -612,7 +631,7 @@ void nanDerivatives(double d[8]) {
 }
 
 void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double x) {
-    correctTwoDiodeAll(p);
+    correctTwoDiodeAll(p, ml_model_current_limit(extra));
     const double t = extra[1];
     const double te = t * cellsInSeries(extra);
     if (!(t >= 1 && t <= 1300 && x >= -100 && x <= 100)) {
@@ -633,7 +652,7 @@ void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double
 double twoDiodeAllBoth(double p[8], double d[8], const double extra[8], double x) {
     const double current = twoDiodeAllValue(p, extra, x);
     if (std::isnan(current)) {
-        correctTwoDiodeAll(p);
+        correctTwoDiodeAll(p, ml_model_current_limit(extra));
         nanDerivatives(d);
         return current;
     }

@@ -8,9 +8,10 @@
 // Parameters (8 doubles): 0 ISC (A), 1 RP (ohm), 2 IS1 (A), 3 n1, 4 IS2 (A),
 // 5 n2, 6 RS (ohm), 7 spare.
 // Extra data (8 doubles): 0 voltage of the last evaluation (written), 1 T (K),
-// 2 and 3 current range min and max (A; the bracket of id 82's implicit solve,
-// not used by id 83), 4 band gap Eg (eV), 5 IS1 at 300 K, 6 IS2 at 300 K, 7 cells
-// in series Ns for id 83 (0 or below 1: one; ids 81 and 82 do not read it).
+// 2 and 3 current range min and max (A; the bracket of id 82's implicit solve;
+// for id 83 the limit of ISC, ml_model_current_limit), 4 band gap Eg (eV),
+// 5 IS1 at 300 K, 6 IS2 at 300 K, 7 cells in series Ns for id 83 (0 or below
+// 1: one; ids 81 and 82 do not read it).
 //
 // Each call keeps its working values on its own stack, so models may be
 // evaluated on several threads at once. (Id 83 also remembers, per thread, the
@@ -35,6 +36,9 @@ inline constexpr int ML_MODEL_TWO_DIODE = 82;  //!< two diodes with series resis
 inline constexpr int ML_MODEL_TWO_DIODE_ALL = 83;
 //! Most cells in series that id 83 takes (extra entry 7).
 inline constexpr double ML_MAX_CELLS = 10000;
+//! Largest current range end (A) that id 83 takes as its limit of ISC (modules
+//! and arrays).
+inline constexpr double ML_MAX_CURRENT = 1e4;
 
 // The model current at voltage x. Parameters are corrected in place (ranges
 // below); `extra` is required for ids 81 to 83 (null gives 0) and receives x
@@ -46,10 +50,12 @@ inline constexpr double ML_MAX_CELLS = 10000;
 //         [0,1e13] -> 1; 0 when T is outside [1,1300] or a range end outside
 //         [-10,10]; explicit two-diode form when RS < 0.01, else the implicit
 //         equation solved for the delivered current (0 when the range holds no root).
-//  id 83: the corrections of id 82, except that IS2 is clamped to [0,1], so that
-//         IS2 = 0 (one diode with series resistance) stays 0; NaN when x is
-//         outside [-100,100] or T outside [1,1300] (the range entries are not
-//         used). The current solves id 82's implicit equation to a few units in
+//  id 83: the corrections of id 82, except that ISC may reach the current limit
+//         of the range entries (ml_model_current_limit: 10 A for the range
+//         -10..10 of a new document, more for a module's or an array's range)
+//         and IS2 is clamped to [0,1], so that IS2 = 0 (one diode with series
+//         resistance) stays 0; NaN when x is outside [-100,100] or T outside
+//         [1,1300] (the range does not bound the solve). The current solves id 82's implicit equation to a few units in
 //         the last place of max(|I|, ISC), continuous in RS down to RS = 0, where
 //         it is the explicit form: with IS2 = 0 in closed form (Lambert's W),
 //         else by Halley's and Chebyshev's steps from the larger of the two
@@ -57,6 +63,11 @@ inline constexpr double ML_MAX_CELLS = 10000;
 //         diode current at short circuit IS exp(ISC RS / (n kT)), overflows).
 //         With Ns cells in series (extra 7) each diode's thermal voltage is
 //         n Ns kT: n is per cell, RS and RP are those of the string.
+// The largest ISC that id 83 takes with these extra data: the larger magnitude
+// of the current range ends (entries 2 and 3), at least 10 A; an end that is no
+// number or above ML_MAX_CURRENT counts as 10 A.
+double ml_model_current_limit(const double extra[8]);
+
 double ml_model_value(int model_id, double params[8], int param_count, double extra[8], double x);
 
 // Partial derivatives of the model at x into `derivs`. Id 7: the three

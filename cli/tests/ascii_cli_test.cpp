@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tests/cli_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST(ImportCommand, ReportsRefusedFiles) {
         {"not a number", "V\tI\n0.1\tnan\n0.2\t-0.1\n", "Data format not valid.\n"},
         {"voltages out of order", "V\tI\n0.1\t-0.1\n0.3\t-0.2\n0.2\t-0.3\n",
          "Current-Voltage data not valid (Please verify the ASCII file content).\n"},
-        {"current of 11 A", "V\tI\n0.1\t-0.1\n0.2\t11\n0.3\t-0.3\n",
+        {"current beyond the limit", "V\tI\n0.1\t-0.1\n0.2\t20000\n0.3\t-0.3\n",
          "Current-Voltage data not valid (Please verify the ASCII file content).\n"},
         {"three fields", "V\tI\n0.1\t-0.1\t7\n", "Data size outside limits.\n"},
         // Regression: rows of one field imported as a document without currents.
@@ -134,6 +135,41 @@ TEST(ImportCommand, ReportsRefusedFiles) {
     auto missing = cli({"import", dir.file("missing.txt").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Data size outside limits.\n");
+}
+
+// Modules above 10 A import unless the earlier limit of 10 A is asked for; a
+// file of forward and reverse sweeps gives the sweep asked for and says it
+// held two.
+TEST(ImportCommand, CurrentLimitAndTwoSweeps) {
+    jmtest::TempDir dir;
+    const std::string module = dir.file("module.txt").string();
+    jmtest::writeFile(module, "V\tI\n-1\t-13.5\n20\t-13.2\n41\t0.5\n");
+    auto taken = cli({"import", module});
+    EXPECT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_TRUE(clitest::has(taken.out, "-13.5"));
+    auto refused = cli({"import", module, "--current-limit", "10"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "Current-Voltage data not valid (Please verify the ASCII file content).\n");
+
+    const std::string loop = dir.file("loop.txt").string();
+    jmtest::writeFile(loop, "V\tI\n0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.05\t-0.95\n0\t-1.1\n");
+    for (const char* sweep : {"1", "2"}) {
+        SCOPED_TRACE(sweep);
+        auto r = cli({"import", loop, "--sweep", sweep, "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(clitest::jsonValue(r.out, "sweeps"), "2");
+        EXPECT_EQ(clitest::jsonValue(r.out, "count"), "3");
+        EXPECT_TRUE(clitest::has(r.out, sweep[0] == '1' ? "the first (forward, rows 1 to 3 of the data)"
+                                                : "the second (reverse, rows 4 to 6 of the data)"));
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"import", loop, "--sweep", "3"},
+          std::vector<std::string>{"import", loop, "--current-limit", "0"},
+          std::vector<std::string>{"import", loop, "--current-limit", "ten"}}) {
+        auto r = cli(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad[2] << " " << bad[3];
+    }
 }
 
 TEST(ImportExportCommands, RefuseWrongUsage) {

@@ -233,3 +233,75 @@ TEST(Modules, ComputeAndAnalyseAStringOfCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 60-cell module of 13.5 A: compute writes it (the current range follows
+// ISC), analyse imports and fits it from Guess alone; `model --id 83` takes
+// ISC above 10 A when the current range given reaches it.
+TEST(Modules, AModuleAbove10AComputesImportsAndFits) {
+    jmtest::TempDir dir;
+    // The document keeps every digit (a text file would keep the display
+    // format's three).
+    const std::string file = dir.file("module.ivm").string();
+    auto made = cli({"compute", "--cells", "60", "--isc", "13.5", "--rp", "300", "--is1", "5e-10",
+                     "--is-at-temperature", "--n1", "1.1", "--is2", "0", "--rs", "0.3", "--temp",
+                     "298.15", "--from", "-1", "--to", "43", "--points", "100", "-o", file});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto info = cli({"info", file, "--json"});
+    const std::vector<double> extra = jsonNumbers(info.out, "extra", info.out.find("\"fitRecord\":"));
+    ASSERT_EQ(extra.size(), 8u);
+    EXPECT_EQ(extra[2], -20);
+    EXPECT_EQ(extra[3], 20);
+    auto r = cli({"analyse", file, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(jsonValue(r.out, "converged"), "true");
+    EXPECT_EQ(jsonValue(r.out, "cells"), "60");
+    EXPECT_LT(std::stod(jsonValue(r.out, "rmse")), 1e-6);
+    const std::vector<double> p = jsonNumbers(r.out, "params", r.out.find("\"fit\":"));
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_NEAR(p[0], 13.5, 1e-5);
+    EXPECT_NEAR(p[3], 1.1, 1e-5);
+    EXPECT_NEAR(p[6], 0.3, 1e-5);
+    EXPECT_NEAR(std::stod(jsonValue(r.out, "isc", r.out.find("\"figures\":"))), 13.5, 1e-3);
+
+    auto cut = cli({"model", "--id", "83", "--params", "13.5,300,5e-10,1.1,0,2,0.3", "--extra",
+                    "0,298.15", "--cells", "60", "0"});
+    auto reached = cli({"model", "--id", "83", "--params", "13.5,300,5e-10,1.1,0,2,0.3",
+                        "--extra", "0,298.15,-20,20", "--cells", "60", "0"});
+    ASSERT_EQ(reached.exitCode, 0) << reached.err;
+    EXPECT_EQ(std::stod(cut.out), 0.0);  // ISC above the range's 10 A is taken as 0
+    EXPECT_NEAR(std::stod(reached.out), -13.5, 1e-9);
+}
+
+// analyse of a file of forward and reverse sweeps: the sweep asked for, and
+// the JSON says the file held two.
+TEST(AnalyseImport, FileOfTwoSweeps) {
+    jmtest::TempDir dir;
+    std::string text = "V\tI\n";
+    const auto rows = jmtest::splitLines(jmtest::readFile(kExample));
+    for (size_t k = 1; k < rows.size(); ++k) text += rows[k] + "\n";
+    for (size_t k = rows.size() - 1; k-- > 1;) {
+        const size_t tab = rows[k].find('\t');
+        char line[80];
+        std::snprintf(line, sizeof line, "%s\t%.6g\n", rows[k].substr(0, tab).c_str(),
+                      std::stod(rows[k].substr(tab + 1)) + 0.002);
+        text += line;
+    }
+    const std::string file = dir.file("loop.txt").string();
+    jmtest::writeFile(file, text);
+    for (const char* sweep : {"1", "2"}) {
+        SCOPED_TRACE(sweep);
+        auto r = cli({"analyse", file, "--temp", "306.15", "--sweep", sweep, "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(jsonValue(r.out, "sweeps"), "2");
+        EXPECT_EQ(jsonValue(r.out, "sweep"), sweep);
+        const std::vector<double> p = jsonNumbers(r.out, "params", r.out.find("\"fit\":"));
+        ASSERT_EQ(p.size(), 8u);
+        EXPECT_NEAR(p[0], sweep[0] == '1' ? 0.7603 : 0.7583, 1e-3);
+    }
+    auto one = cli({"analyse", kExample, "--temp", "306.15", "--json"});
+    EXPECT_EQ(jsonValue(one.out, "sweeps"), "1");
+}
+
+}  // namespace

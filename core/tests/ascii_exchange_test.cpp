@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QRegularExpression>
+#include <cmath>
 #include <cstring>
 
 #include "core/ascii_commands.h"
@@ -71,7 +72,7 @@ TEST_F(AsciiTest, RefusesWhatIsNoCharacteristic) {
     } cases[] = {
         {"voltages out of order", "0.1\t-0.1\n0.3\t-0.2\n0.2\t-0.3\n", kNotCharacteristic},
         {"equal voltages", "0.1\t-0.1\n0.1\t-0.2\n0.3\t-0.3\n", kNotCharacteristic},
-        {"current of 11 A", "0.1\t-0.1\n0.2\t11\n0.3\t-0.3\n", kNotCharacteristic},
+        {"current above the limit", "0.1\t-0.1\n0.2\t10001\n0.3\t-0.3\n", kNotCharacteristic},
         {"voltage of 101 V", "0.1\t-0.1\n0.2\t-0.1\n101\t-0.3\n", kNotCharacteristic},
         {"library failure", "0.1\t-\n", QStringLiteral("Data format not valid.")},
         // Regression: rows of one field read voltages only, and the import
@@ -106,6 +107,133 @@ TEST_F(AsciiTest, DescendingSweepIsPutInAscendingOrder) {
     }
     EXPECT_TRUE(a().outputLog().text().contains(QStringLiteral(
         "The voltages were in descending order: the rows were put in ascending order.")));
+}
+
+TEST_F(AsciiTest, CurrentLimitCoversModulesAndKeepsTheEarlierCheckSelectable) {
+    a().options().read_titles = 0;
+    const std::string module = "-1\t-13.5\n20\t-13.2\n41\t0.5\n";
+    CKovraDoc* doc = newDoc();
+    EXPECT_TRUE(importInto(*doc, module));
+    EXPECT_EQ(doc->data()->data[1].values[0], -13.5);
+    a().setImportCurrentLimit(10);
+    ui.messageBoxes.clear();
+    EXPECT_FALSE(importInto(*doc, module));
+    EXPECT_EQ(lastBox(), kNotCharacteristic.toStdString());
+    EXPECT_TRUE(importInto(*doc, "0.1\t-10\n0.2\t-9\n0.3\t10\n"));  // the ends are within
+}
+
+// Forward and reverse sweeps in one file: either sweep, in ascending order,
+// with the rows it came from in the log; what is not two clean sweeps is
+// refused as before.
+TEST_F(AsciiTest, FileOfTwoSweepsGivesTheChosenSweep) {
+    a().options().read_titles = 0;
+    struct Case {
+        const char* name;
+        std::string text;
+        int sweep;
+        std::vector<double> v, i;
+        const char* note;
+    } cases[] = {
+        {"forward then reverse, first", "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.05\t-0.95\n0\t-1.1\n",
+         1, {0, 0.1, 0.2}, {-1, -0.9, -0.5},
+         "The file holds two sweeps (forward then reverse): the first (forward, rows 1 to 3 of the "
+         "data) was taken."},
+        {"forward then reverse, second", "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.05\t-0.95\n0\t-1.1\n",
+         2, {0, 0.05, 0.15}, {-1.1, -0.95, -0.6},
+         "The file holds two sweeps (forward then reverse): the second (reverse, rows 4 to 6 of "
+         "the data) was taken."},
+        {"turning voltage measured twice", "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.2\t-0.4\n0.1\t-0.8\n0\t-1.1\n",
+         2, {0, 0.1, 0.2}, {-1.1, -0.8, -0.4},
+         "The file holds two sweeps (forward then reverse): the second (reverse, rows 4 to 6 of "
+         "the data) was taken."},
+        {"reverse then forward, first", "0.2\t-0.5\n0.1\t-0.9\n0\t-1\n0.05\t-0.95\n0.1\t-0.85\n0.2\t-0.45\n",
+         1, {0, 0.1, 0.2}, {-1, -0.9, -0.5},
+         "The file holds two sweeps (reverse then forward): the first (reverse, rows 1 to 3 of "
+         "the data) was taken."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKovraDoc* doc = newDoc();
+        a().outputLog().clear();
+        a().setImportSweep(c.sweep);
+        ASSERT_TRUE(importInto(*doc, c.text)) << lastBox();
+        EXPECT_EQ(a().lastImportSweeps(), 2);
+        const doc_data_t& d = *doc->data();
+        ASSERT_EQ(d.data[0].count, int(c.v.size()));
+        ASSERT_EQ(d.data[1].count, int(c.v.size()));
+        for (size_t r = 0; r < c.v.size(); ++r) {
+            EXPECT_EQ(d.data[0].values[r], c.v[r]) << r;
+            EXPECT_EQ(d.data[1].values[r], c.i[r]) << r;
+        }
+        EXPECT_TRUE(a().outputLog().text().contains(QString::fromUtf8(c.note)))
+            << a().outputLog().text().toStdString();
+        a().CloseDocument(doc);
+    }
+    a().setImportSweep(1);
+    // Too short a second sweep, or a third direction: no characteristic.
+    for (const char* text : {"0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.1\t-0.7\n",
+                             "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.1\t-0.6\n0\t-0.7\n0.1\t-0.6\n"}) {
+        CKovraDoc* doc = newDoc();
+        ui.messageBoxes.clear();
+        EXPECT_FALSE(importInto(*doc, text)) << text;
+        EXPECT_EQ(lastBox(), kNotCharacteristic.toStdString());
+        EXPECT_EQ(a().lastImportSweeps(), 1);
+        a().CloseDocument(doc);
+    }
+}
+
+// A file of two sweeps opened as a document gives a second document with the
+// other sweep.
+TEST_F(AsciiTest, OpeningAFileOfTwoSweepsOpensBoth) {
+    a().options().read_titles = 0;
+    const auto path = writeText("loop.txt", "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.05\t-0.95\n0\t-1.1\n");
+    const size_t before = a().documents().size();
+    CKovraDoc* first = a().OpenCommandLineFile(qpath(path));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(a().documents().size(), before + 2);
+    CKovraDoc* second = a().ActiveDocument();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(first->data()->data[1].values[0], -1.0);
+    EXPECT_EQ(second->data()->data[1].values[0], -1.1);
+    EXPECT_EQ(second->data()->data[0].values[2], 0.15);
+    EXPECT_EQ(a().importSweep(), 1);
+}
+
+// A file in the other sign convention: the user is asked; Yes turns the
+// currents, No keeps them; the command line switches the question off.
+TEST_F(AsciiTest, PositivePhotocurrentAsksWhetherToTurnTheSign) {
+    a().options().read_titles = 0;
+    const std::string tracer = "0\t1\n0.3\t0\n0.6\t-0.1\n";
+    for (QuestionAnswer answer : {QuestionAnswer::Yes, QuestionAnswer::No}) {
+        CKovraDoc* doc = newDoc();
+        ui.questions.clear();
+        ui.answers = {answer};
+        a().outputLog().clear();
+        ASSERT_TRUE(importInto(*doc, tracer));
+        ASSERT_EQ(ui.questions.size(), 1u);
+        EXPECT_TRUE(ui.questions[0].text.startsWith(
+            QStringLiteral("The photocurrent of this file is positive")));
+        const bool yes = answer == QuestionAnswer::Yes;
+        EXPECT_EQ(doc->data()->data[1].values[0], yes ? -1.0 : 1.0);
+        EXPECT_FALSE(std::signbit(doc->data()->data[1].values[1]));  // 0 stays +0
+        EXPECT_EQ(a().outputLog().text().contains(QStringLiteral("taken with the other sign")), yes);
+        a().CloseDocument(doc);
+    }
+    // The program's own convention and dark curves ask nothing.
+    for (const char* text : {"0\t-1\n0.3\t-0.9\n0.6\t0.1\n", "0\t0\n0.3\t1e-6\n0.6\t1e-3\n"}) {
+        CKovraDoc* doc = newDoc();
+        ui.questions.clear();
+        EXPECT_TRUE(importInto(*doc, text));
+        EXPECT_TRUE(ui.questions.empty()) << text;
+        a().CloseDocument(doc);
+    }
+    a().setImportSignQuestion(false);
+    CKovraDoc* doc = newDoc();
+    ui.questions.clear();
+    ASSERT_TRUE(importInto(*doc, tracer));
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(doc->data()->data[1].values[0], 1.0);
 }
 
 TEST_F(AsciiTest, ImportsTheSampleMeasurementWithItsTitles) {

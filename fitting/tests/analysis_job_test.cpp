@@ -4,9 +4,13 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "fitting/batch_analysis.h"
+#include "fitting_test_support.h"
+#include "libmath/ml_model.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -201,6 +205,122 @@ TEST(Batch, CsvFieldsAreQuotedWhenNeeded) {
     r.failure = QStringLiteral("a, \"b\"\r\nc");
     EXPECT_EQ(BatchCsvRow(QStringLiteral("x,y.txt"), r),
               "\"x,y.txt\",,,,,,,,,,,,,,,,,\"a, \"\"b\"\" c\",,,,,,,,,,,,");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// modules above 10 A and files of two sweeps
+
+namespace {
+
+// A measured 60-cell module of 13.5 A at 25 degrees C, from -1 V to past its
+// VOC of about 41 V, with 5 mA of noise, written as a tracer writes it.
+constexpr double kModuleNoise = 5e-3;
+const double kModule[7] = {13.5, 300, 5e-10, 1.1, 0, 2, 0.3};
+
+std::string moduleFile(double lastCurrent = 16) {
+    std::mt19937 random(60);
+    std::normal_distribution<double> noise(0.0, kModuleNoise);
+    std::string text = "V\tI\n";
+    for (int k = 0; k < 120; ++k) {
+        const double x = -1 + k * 45.0 / 119;
+        double p[8] = {kModule[0], kModule[1], kModule[2], kModule[3],
+                       kModule[4], kModule[5], kModule[6], 0};
+        double e[8] = {x, 298.15, -20, 20, 1.12, 0, 0, 60};
+        const double current = ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, x);
+        if (current > lastCurrent) break;
+        char row[64];
+        std::snprintf(row, sizeof row, "%.9g\t%.9g\n", x, current + noise(random));
+        text += row;
+    }
+    return text;
+}
+
+TEST(Modules, AModuleAbove10AImportsAndFitsFromGuessAlone) {
+    jmtest::TempDir dir;
+    jmtest::writeFile(dir.file("module.txt"), moduleFile());
+    AnalysisOptions o;
+    o.temperature = 298.15;
+    o.cells = 60;
+    const AnalysisResult r = RunAnalysis(q(dir.file("module.txt")), o);
+    ASSERT_TRUE(r.opened) << r.failure.toStdString();
+    ASSERT_TRUE(r.fitDone) << r.failure.toStdString();
+    EXPECT_TRUE(r.converged);
+    EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+    EXPECT_TRUE(r.result.endsWith(QStringLiteral("OK."))) << r.result.toStdString();
+    // The current range followed the data (16 A x 1.25 -> 20 A), and said so.
+    EXPECT_EQ(r.fit.extra[2], -20.0);
+    EXPECT_EQ(r.fit.extra[3], 20.0);
+    EXPECT_TRUE(r.log.join(QString()).contains(
+        QStringLiteral("The currents exceed the current range: the range is now -20 to 20 A.")));
+    // At the noise level, the truth within three standard errors.
+    EXPECT_GT(r.rmse, 0.8 * kModuleNoise);
+    EXPECT_LT(r.rmse, 1.1 * kModuleNoise);
+    for (int p : {0, 3, 6})
+        EXPECT_NEAR(r.fit.params[p], kModule[p], 3 * r.fit.errors[p] + 1e-12) << p;
+    EXPECT_NEAR(r.figures.isc, 13.5, 0.01);
+}
+
+TEST(Modules, TheEarlierCheckOf10AStaysSelectable) {
+    jmtest::TempDir dir;
+    jmtest::writeFile(dir.file("module.txt"), moduleFile());
+    AnalysisOptions o;
+    o.currentLimit = 10;
+    const AnalysisResult r = RunAnalysis(q(dir.file("module.txt")), o);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.failure,
+              QStringLiteral("Current-Voltage data not valid (Please verify the ASCII file content)."));
+    // Currents within 10 A keep the range of a new document.
+    AnalysisOptions within = exampleOptions();
+    within.currentLimit = 10;
+    const AnalysisResult cell = RunAnalysis(QString::fromStdString(kExample), within);
+    ASSERT_TRUE(cell.fitDone);
+    EXPECT_EQ(cell.fit.extra[2], -10.0);
+    EXPECT_EQ(cell.fit.extra[3], 10.0);
+    EXPECT_FALSE(cell.log.join(QString()).contains(QStringLiteral("current range")));
+}
+
+// Forward then reverse sweep of the example's cell, the reverse one 5 mA
+// higher (as a slow cell's hysteresis gives it).
+TEST(Modules, AFileOfTwoSweepsGivesEitherSweep) {
+    const double truth[7] = {0.76, 50, 3e-7, 1.48, 0, 2, 0.036};
+    std::vector<double> v, i;
+    fittest::modelCurve(30, -0.2, 0.6, truth, 306.15, v, i);
+    std::string text = "V\tI\n";
+    char row[64];
+    for (size_t k = 0; k < v.size(); ++k) {
+        std::snprintf(row, sizeof row, "%.9g\t%.9g\n", v[k], i[k]);
+        text += row;
+    }
+    for (size_t k = v.size() - 1; k-- > 0;) {
+        std::snprintf(row, sizeof row, "%.9g\t%.9g\n", v[k], i[k] + 0.005);
+        text += row;
+    }
+    jmtest::TempDir dir;
+    jmtest::writeFile(dir.file("loop.txt"), text);
+    for (int sweep : {1, 2}) {
+        SCOPED_TRACE(sweep);
+        AnalysisOptions o;
+        o.temperature = 306.15;
+        o.sweep = sweep;
+        const AnalysisResult r = RunAnalysis(q(dir.file("loop.txt")), o);
+        ASSERT_TRUE(r.fitDone) << r.failure.toStdString();
+        EXPECT_EQ(r.sweeps, 2);
+        EXPECT_EQ(r.sweep, sweep);
+        EXPECT_EQ(r.usedPoints, sweep == 1 ? 30 : 29);
+        const QString log = r.log.join(QStringLiteral("\n"));
+        EXPECT_TRUE(log.contains(sweep == 1
+                                     ? QStringLiteral("The file holds two sweeps (forward then "
+                                                      "reverse): the first (forward, rows 1 to 30 "
+                                                      "of the data) was taken.")
+                                     : QStringLiteral("The file holds two sweeps (forward then "
+                                                      "reverse): the second (reverse, rows 31 to "
+                                                      "59 of the data) was taken.")))
+            << log.toStdString();
+        // The reverse sweep is the forward one shifted by 5 mA.
+        EXPECT_NEAR(r.fit.params[0], sweep == 1 ? 0.76 : 0.755, 1e-3);
+    }
 }
 
 }  // namespace

@@ -337,3 +337,36 @@ TEST(TwoDiodeSession, ChoiceSurvivesASavedDocument) {
 }
 
 }  // namespace
+
+// The current range follows the data: a range that covers the currents stays,
+// currents beyond it widen it to the next 1, 2, 5 step above 1.25 times them.
+TEST(CurrentRange, WidensOnlyForCurrentsBeyondIt) {
+    struct Case {
+        double largest, limit;
+    } steps[] = {{0, 10}, {8, 10}, {9.5, 20}, {13.5, 20}, {16, 20}, {17, 50},
+                 {45, 100}, {900, 2000}, {9000, 1e4}, {1e6, 1e4}};
+    for (const Case& c : steps) EXPECT_EQ(CoveringCurrentLimit(c.largest), c.limit) << c.largest;
+
+    fit_t fit{};
+    fit.model_id = ML_MODEL_TWO_DIODE_ALL;
+    fit.extra[2] = -10;
+    fit.extra[3] = 10;
+    vector_t current{};
+    double values[4] = {-9.9, 0.5, 10, 50};
+    uint8_t masks[4] = {0, ML_MASK_MASKED, 0, ML_MASK_EMPTY};
+    current.values = values;
+    current.masks = masks;
+    current.count = 4;
+    EXPECT_EQ(WidenCurrentRange(fit, current), 0.0);  // within 10 A (an empty cell's value aside)
+    EXPECT_EQ(fit.extra[2], -10.0);
+    EXPECT_EQ(CurrentLimitOf(fit), 10.0);
+    values[0] = -13.5;
+    EXPECT_EQ(WidenCurrentRange(fit, current), 20.0);
+    EXPECT_EQ(fit.extra[2], -20.0);
+    EXPECT_EQ(fit.extra[3], 20.0);
+    EXPECT_EQ(CurrentLimitOf(fit), 20.0);
+    EXPECT_EQ(WidenCurrentRange(fit, current), 0.0);  // now covered
+    // The classic model corrects any ISC above 10 A to 0.
+    fit.model_id = ML_MODEL_ONE_DIODE;
+    EXPECT_EQ(CurrentLimitOf(fit), 10.0);
+}

@@ -582,8 +582,8 @@ TEST(FittingOptions, ApplyCorrectsValuesOutOfRange) {
         {FittingOptionsPage::kDamping, "1e13", "1.0e+01"},
         {FittingOptionsPage::kTolerance, "2", "1.0e-09"},
         {FittingOptionsPage::kRelTolerance, "1e-16", "1.0e-03"},
-        {FittingOptionsPage::kRangeMin, "-101", "-10"},
-        {FittingOptionsPage::kRangeMax, "100.5", "10"},
+        {FittingOptionsPage::kRangeMin, "-10001", "-10"},
+        {FittingOptionsPage::kRangeMax, "10000.5", "10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -84,7 +84,8 @@ TEST(IvCalculationApply, ValidationInOrderLeavesTheColumnsAlone) {
         {IvCalculation::kPoints, "", "Invalid number of points."},
         {IvCalculation::kFinal, "0", "Invalid sweep value."},
         {IvCalculation::kInitial, "-100.5", "Invalid sweep value."},
-        {IvCalculation::kIsc, "10.5", "Invalid ISC value."},
+        {IvCalculation::kIsc, "-0.5", "Invalid ISC value."},
+        {IvCalculation::kIsc, "10000.5", "Invalid ISC value."},
         {IvCalculation::kRp, "0.0009", "Invalid RP value."},
         {IvCalculation::kIs1, "0", "Invalid IS1 value."},
         {IvCalculation::kN1, "0.9", "Invalid n1 value."},
@@ -320,3 +321,48 @@ TEST(CalculateCommand, RefusesADocumentWithOneDataColumn) {
 }
 
 }  // namespace
+
+// A 60-cell module of 13.5 A: the cells box and an ISC beyond the current
+// range, which the calculation widens (into the record with the parameters);
+// the string's current is model 83's.
+TEST(CalculateCommand, ModuleAbove10AWidensTheCurrentRange) {
+    Environment env;
+    auto doc = env.newDocument();
+    EXPECT_TRUE(RunCalculateIvCommand(*doc, [&](IvCalculation& calc) {
+        EXPECT_EQ(calc.cellsText(), QStringLiteral("1"));
+        calc.typeCells(QStringLiteral("6x0"));  // digits only
+        EXPECT_EQ(calc.cellsText(), QStringLiteral("60"));
+        calc.setText(IvCalculation::kInitial, QStringLiteral("-1"));
+        calc.setText(IvCalculation::kFinal, QStringLiteral("40"));
+        calc.setText(IvCalculation::kPoints, QStringLiteral("42"));
+        calc.setText(IvCalculation::kIsc, QStringLiteral("13.5"));
+        calc.setText(IvCalculation::kRs, QStringLiteral("0.3"));
+        calc.setText(IvCalculation::kRp, QStringLiteral("300"));
+        calc.setText(IvCalculation::kIs1, QStringLiteral("5e-10"));
+        calc.setText(IvCalculation::kN1, QStringLiteral("1.1"));
+        calc.setText(IvCalculation::kIs2, QStringLiteral("0"));
+        calc.ok();
+    }));
+    EXPECT_TRUE(env.messages().isEmpty()) << env.messages().join(QString()).toStdString();
+    const fit_t& fit = doc->data()->fits[0];
+    EXPECT_EQ(fit.extra[2], -20.0);
+    EXPECT_EQ(fit.extra[3], 20.0);
+    EXPECT_EQ(fit.extra[7], 60.0);
+    const vector_t& v = doc->data()->data[0];
+    const vector_t& i = doc->data()->data[1];
+    ASSERT_EQ(v.count, 42);
+    EXPECT_EQ(v.values[1], 0.0);
+    EXPECT_NEAR(i.values[1], -13.5, 1e-9);
+    double p[8] = {13.5, 300, fit.params[2], 1.1, fit.params[4], 2, 0.3, 0};
+    double e[8] = {0, 300, -20, 20, 0, 0, 0, 60};
+    EXPECT_EQ(i.values[30], ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, v.values[30]));
+
+    // No cells: refused with its own message, nothing calculated.
+    Environment env2;
+    auto other = env2.newDocument();
+    RunCalculateIvCommand(*other, [&](IvCalculation& calc) {
+        calc.typeCells(QString());
+        EXPECT_FALSE(calc.apply());
+    });
+    EXPECT_EQ(env2.messages(), QStringList{QStringLiteral("Invalid number of cells.")});
+}

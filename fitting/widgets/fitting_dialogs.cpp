@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fitting/box_text.h"
+#include "fitting/fit_uncertainty.h"
 #include "platform/platform_services.h"
 #include "platform/widgets/edit_boxes.h"
 #include "platform/widgets/window_titles.h"
@@ -171,6 +172,17 @@ PlainCalcDialog::PlainCalcDialog(IvCalculation& calculation, QWidget* parent,
         }
         boxes[g] = group;
     }
+    // Cells in series: n1 and n2 per cell, RS and RP of the string.
+    m_cellsBox = new QLineEdit(boxes[2]);
+    m_cellsBox->setObjectName(QStringLiteral("cellsBox"));
+    m_cellsBox->setMaxLength(IvCalculation::kMaxCellsDigits);
+    m_cellsBox->setAlignment(Qt::AlignRight);
+    bindTyping(m_cellsBox, [this](const QString& typed) {
+        m_calc.typeCells(typed);
+        m_applyButton->setEnabled(m_calc.isApplyEnabled());
+        return m_calc.cellsText();
+    });
+    static_cast<QFormLayout*>(boxes[2]->layout())->addRow(tr("&Cells in series"), m_cellsBox);
     m_circuit = new EquivalentCircuitPicture(this);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -207,6 +219,7 @@ PlainCalcDialog::PlainCalcDialog(IvCalculation& calculation, QWidget* parent,
 void PlainCalcDialog::showBoxes() {
     for (int b = 0; b < IvCalculation::kBoxCount; ++b)
         m_boxes[b]->setText(m_calc.text(static_cast<IvCalculation::Box>(b)));
+    showText(m_cellsBox, m_calc.cellsText());
     m_applyButton->setEnabled(m_calc.isApplyEnabled());
 }
 
@@ -422,7 +435,7 @@ QWidget* FitterSheet::makeOptionsPage() {
             page, box == FittingOptionsPage::kIterations ? 4 : FittingOptionsPage::kMaxTyped);
         bindTyping(edit, [this, box, &options](const QString& typed) {
             options.typeText(box, typed);
-            m_apply->setEnabled(options.isChanged());
+            m_apply->setEnabled(options.isChanged() || m_session.analysisPage().isChanged());
             return options.text(box);
         });
         m_options[b] = edit;
@@ -434,7 +447,7 @@ QWidget* FitterSheet::makeOptionsPage() {
         const FitModel model = FitModelAt(index);
         if (model == options.model()) return;
         options.setModel(model);
-        m_apply->setEnabled(options.isChanged());
+        m_apply->setEnabled(options.isChanged() || m_session.analysisPage().isChanged());
     });
 
     auto* algorithm = new QGroupBox(tr("Fitting Algorithm"), page);
@@ -452,8 +465,101 @@ QWidget* FitterSheet::makeOptionsPage() {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(algorithm);
     layout->addWidget(range);
+    layout->addWidget(makeAnalysisGroup(page));
     layout->addStretch(1);
     return page;
+}
+
+// The analysis settings beside the fitting options: cells in series,
+// weighting, area and irradiance, and the bounds of each parameter.
+QWidget* FitterSheet::makeAnalysisGroup(QWidget* page) {
+    AnalysisPage& analysis = m_session.analysisPage();
+    auto changed = [this, &analysis] {
+        m_apply->setEnabled(m_session.optionsPage().isChanged() || analysis.isChanged());
+    };
+    auto* group = new QGroupBox(tr("Device and Weighting"), page);
+    group->setObjectName(QStringLiteral("analysisGroup"));
+    auto* form = new QFormLayout(group);
+    for (int b = 0; b < AnalysisPage::kBoxCount; ++b) {
+        const auto box = static_cast<AnalysisPage::Box>(b);
+        QLineEdit* edit = box == AnalysisPage::kCells ? new QLineEdit(group)
+                                                      : numberBox(group, AnalysisPage::kMaxTyped);
+        if (box == AnalysisPage::kCells) {
+            edit->setMaxLength(AnalysisPage::kMaxCellsDigits);
+            edit->setAlignment(Qt::AlignRight);
+        }
+        edit->setObjectName(QStringLiteral("analysis%1").arg(b));
+        bindTyping(edit, [box, &analysis, changed](const QString& typed) {
+            analysis.typeText(box, typed);
+            changed();
+            return analysis.text(box);
+        });
+        m_analysisBoxes[b] = edit;
+    }
+    m_weighting = new QComboBox(group);
+    m_weighting->setObjectName(QStringLiteral("weighting"));
+    m_weighting->addItems({tr("Absolute (least squares on I)"),
+                           tr("Relative (on I / |I|, for dark curves)")});
+    connect(m_weighting, &QComboBox::activated, this, [&analysis, changed](int index) {
+        analysis.setWeighting(index == 1 ? FitWeighting::Relative : FitWeighting::Absolute);
+        changed();
+    });
+    form->addRow(tr("Cells in series"), m_analysisBoxes[AnalysisPage::kCells]);
+    form->addRow(tr("Weighting"), m_weighting);
+    form->addRow(tr("Area (cm\u00b2, empty: none)"), m_analysisBoxes[AnalysisPage::kArea]);
+    form->addRow(tr("Irradiance (W/m\u00b2)"), m_analysisBoxes[AnalysisPage::kIrradiance]);
+
+    auto* bounds = new QGroupBox(tr("Bounds"), group);
+    auto* grid = new QGridLayout(bounds);
+    grid->addWidget(new QLabel(tr("Lower"), bounds), 0, 1);
+    grid->addWidget(new QLabel(tr("Upper"), bounds), 0, 2);
+    for (int p = 0; p < AnalysisPage::kParameterCount; ++p) {
+        auto* check = new QCheckBox(ParameterName(p), bounds);
+        check->setObjectName(QStringLiteral("bounded%1").arg(p));
+        QLineEdit* low = numberBox(bounds, AnalysisPage::kMaxTyped);
+        QLineEdit* high = numberBox(bounds, AnalysisPage::kMaxTyped);
+        low->setObjectName(QStringLiteral("lower%1").arg(p));
+        high->setObjectName(QStringLiteral("upper%1").arg(p));
+        connect(check, &QCheckBox::toggled, this, [this, p, &analysis, changed](bool on) {
+            analysis.setBounds(p, on);
+            m_lower[p]->setEnabled(on);
+            m_upper[p]->setEnabled(on);
+            changed();
+        });
+        bindTyping(low, [p, &analysis, changed](const QString& typed) {
+            analysis.typeLower(p, typed);
+            changed();
+            return analysis.lowerText(p);
+        });
+        bindTyping(high, [p, &analysis, changed](const QString& typed) {
+            analysis.typeUpper(p, typed);
+            changed();
+            return analysis.upperText(p);
+        });
+        grid->addWidget(check, p + 1, 0);
+        grid->addWidget(low, p + 1, 1);
+        grid->addWidget(high, p + 1, 2);
+        m_bounded[p] = check;
+        m_lower[p] = low;
+        m_upper[p] = high;
+    }
+    form->addRow(bounds);
+    return group;
+}
+
+void FitterSheet::showAnalysis() {
+    const AnalysisPage& analysis = m_session.analysisPage();
+    for (int b = 0; b < AnalysisPage::kBoxCount; ++b)
+        showText(m_analysisBoxes[b], analysis.text(static_cast<AnalysisPage::Box>(b)));
+    m_weighting->setCurrentIndex(analysis.weighting() == FitWeighting::Relative ? 1 : 0);
+    for (int p = 0; p < AnalysisPage::kParameterCount; ++p) {
+        const QSignalBlocker block(m_bounded[p]);
+        m_bounded[p]->setChecked(analysis.hasBounds(p));
+        showText(m_lower[p], analysis.lowerText(p));
+        showText(m_upper[p], analysis.upperText(p));
+        m_lower[p]->setEnabled(analysis.hasBounds(p));
+        m_upper[p]->setEnabled(analysis.hasBounds(p));
+    }
 }
 
 void FitterSheet::showPage(Page page) { m_pages->setCurrentIndex(page); }
@@ -537,19 +643,26 @@ void FitterSheet::showOptions() {
     for (int b = 0; b < FittingOptionsPage::kBoxCount; ++b)
         showText(m_options[b], options.text(static_cast<FittingOptionsPage::Box>(b)));
     m_model->setCurrentIndex(FitModelIndex(options.model()));
-    m_apply->setEnabled(options.isChanged());
+    showAnalysis();
+    m_apply->setEnabled(options.isChanged() || m_session.analysisPage().isChanged());
 }
 
-void FitterSheet::applyOptions() {
+bool FitterSheet::applyOptions() {
     m_session.optionsPage().apply();
+    const bool analysed = m_session.analysisPage().apply();
     showOptions();
     showParameters();  // the model decides which Fixed boxes may change
+    return analysed;
 }
 
 void FitterSheet::done(int result) {
     if (!m_session.confirmClose()) return;
     m_session.requestStop();  // a running fit ends at its next iteration
-    if (result == QDialog::Accepted && m_session.optionsPage().isChanged()) applyOptions();
+    // OK with analysis settings that do not pass their check stays open.
+    if (result == QDialog::Accepted &&
+        (m_session.optionsPage().isChanged() || m_session.analysisPage().isChanged()) &&
+        !applyOptions())
+        return;
     QDialog::done(result);
 }
 
@@ -557,7 +670,7 @@ void FitterSheet::done(int result) {
 // photovoltaic performances
 
 PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices& platform,
-                             QWidget* parent)
+                             QWidget* parent, const PvFigures* figures)
     : QDialog(parent), m_texts(MakePvDialogTexts(performance)) {
     setObjectName(QStringLiteral("pvDialog"));
     setWindowTitle(tr("Photovoltaic Performances"));
@@ -575,6 +688,34 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (figures) {
+        // The key figures from local fits, with current density and
+        // efficiency when the document holds an area.
+        const PvFigures& f = *figures;
+        auto* group = new QGroupBox(f.valid ? tr("Key figures (%1)").arg(f.method)
+                                            : tr("Key figures: not found"),
+                                    this);
+        group->setObjectName(QStringLiteral("figuresGroup"));
+        auto* figureForm = new QFormLayout(group);
+        auto add = [&](const QString& caption, const char* name, double value) {
+            QLineEdit* box = readOnlyBox(group, fitting::numberText(value));
+            box->setObjectName(QString::fromLatin1(name));
+            figureForm->addRow(caption, box);
+        };
+        if (f.valid) {
+            add(tr("ISC (A)"), "figureIsc", f.isc);
+            add(tr("VOC (V)"), "figureVoc", f.voc);
+            add(tr("IMP (A)"), "figureImp", f.imp);
+            add(tr("VMP (V)"), "figureVmp", f.vmp);
+            add(tr("PMAX (W)"), "figurePmax", f.pmax);
+            add(tr("FF (%)"), "figureFf", f.ff);
+            if (f.hasArea) {
+                add(tr("Jsc (mA/cm\u00b2)"), "figureJsc", f.jsc);
+                add(tr("Efficiency (%)"), "figureEfficiency", f.efficiency);
+            }
+        }
+        layout->addWidget(group);
+    }
     layout->addWidget(buttons);
     // The title bar shows the whole title: the dialog is at least as wide as
     // it, with room for the window's icon and buttons.
@@ -584,7 +725,8 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
 // ---------------------------------------------------------------------------
 // fit report
 
-PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent) : QDialog(parent) {
+PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent, const QString& details)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("reportDialog"));
     setWindowTitle(tr("Fitting Report"));
     m_box = new CReadonlyEdit(this);
@@ -595,5 +737,13 @@ PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent) : QDi
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_box);
+    if (!details.isEmpty()) {
+        // Key figures, RMSE and uncertainty, below the report.
+        m_details = new CReadonlyEdit(this);
+        m_details->setObjectName(QStringLiteral("details"));
+        m_details->setText(details);
+        m_details->setMinimumSize(380, 220);
+        layout->addWidget(m_details);
+    }
     layout->addWidget(buttons);
 }

@@ -10,6 +10,7 @@
 
 #include "fitting/fitting_session.h"
 #include "fitting/iv_calculation.h"
+#include "fitting/pv_figures.h"
 #include "fitting/pv_performance.h"
 
 class QCheckBox;
@@ -46,6 +47,7 @@ public:
     PlainCalcDialog(IvCalculation& calculation, QWidget* parent,
                     std::function<void()> plotOptions = {});
     QLineEdit* box(IvCalculation::Box box) const { return m_boxes[box]; }
+    QLineEdit* cellsBox() const { return m_cellsBox; }
     QPushButton* applyButton() const { return m_applyButton; }
     QPushButton* okButton() const { return m_okButton; }
     QPushButton* plotOptionsButton() const { return m_plotOptionsButton; }
@@ -60,6 +62,7 @@ private:
 
     IvCalculation& m_calc;
     std::array<QLineEdit*, IvCalculation::kBoxCount> m_boxes{};
+    QLineEdit* m_cellsBox = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_applyButton = nullptr;
     QPushButton* m_plotOptionsButton = nullptr;
@@ -109,7 +112,15 @@ public:
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* okButton() const { return m_ok; }
     CReadonlyEdit* resultBox() const { return m_result; }
-    void applyOptions();
+    // the analysis settings on the options page (AnalysisPage)
+    QLineEdit* analysisBox(AnalysisPage::Box box) const { return m_analysisBoxes[box]; }
+    QComboBox* weightingBox() const { return m_weighting; }
+    QCheckBox* boundsCheck(int p) const { return m_bounded[p]; }
+    QLineEdit* lowerBox(int p) const { return m_lower[p]; }
+    QLineEdit* upperBox(int p) const { return m_upper[p]; }
+    // Apply: the fitting options, then the analysis settings; false when the
+    // analysis settings were refused (reported).
+    bool applyOptions();
 
 protected:
     void done(int result) override;
@@ -118,6 +129,8 @@ private:
     QWidget* makeParametersPage();
     QWidget* makeMaskPage();
     QWidget* makeOptionsPage();
+    QWidget* makeAnalysisGroup(QWidget* page);
+    void showAnalysis();
     void showParameters();
     void readParameters();
     void showMask();
@@ -148,28 +161,40 @@ private:
 
     std::array<QLineEdit*, FittingOptionsPage::kBoxCount> m_options{};
     QComboBox* m_model = nullptr;
+
+    std::array<QLineEdit*, AnalysisPage::kBoxCount> m_analysisBoxes{};
+    QComboBox* m_weighting = nullptr;
+    std::array<QCheckBox*, AnalysisPage::kParameterCount> m_bounded{};
+    std::array<QLineEdit*, AnalysisPage::kParameterCount> m_lower{};
+    std::array<QLineEdit*, AnalysisPage::kParameterCount> m_upper{};
 };
 
-// "Photovoltaic Performances": the six figures and Copy.
+// "Photovoltaic Performances": the six figures and Copy; with `figures`, the
+// key figures from local fits below them (Copy copies the six).
 class PlainPvDialog : public QDialog {
     Q_OBJECT
 
 public:
-    PlainPvDialog(const PvPerformance& performance, PlatformServices& platform, QWidget* parent);
+    PlainPvDialog(const PvPerformance& performance, PlatformServices& platform, QWidget* parent,
+                  const PvFigures* figures = nullptr);
     const PvDialogTexts& texts() const { return m_texts; }
 
 private:
     PvDialogTexts m_texts;
 };
 
-// "Fitting Report": the report text, read-only, the caret at its end.
+// "Fitting Report": the report text, read-only, the caret at its end; with
+// `details` (FitDetailsText: key figures, RMSE, uncertainty) a second box
+// below it.
 class PlainReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    PlainReportDialog(const QString& text, QWidget* parent);
+    PlainReportDialog(const QString& text, QWidget* parent, const QString& details = QString());
     CReadonlyEdit* reportBox() const { return m_box; }
+    CReadonlyEdit* detailsBox() const { return m_details; }
 
 private:
     CReadonlyEdit* m_box = nullptr;
+    CReadonlyEdit* m_details = nullptr;
 };

@@ -263,8 +263,43 @@ TEST(TwoDiodeAllModel, CorrectsParametersInPlace) {
     }
 }
 
+// ISC above 10 A (a module's, an array's) is the model's when the current
+// range reaches it, and corrected to 0 as before when it does not, whatever
+// was evaluated before on the thread (the model remembers its last junction).
+TEST(TwoDiodeAllModel, CurrentRangeSetsTheLimitOfIsc) {
+    struct Case {
+        double low, high, limit;
+    } limits[] = {
+        {-10, 10, 10},   {0, 0, 10},           {-20, 20, 20},     {-1, 13.5, 13.5},
+        {-50, 1, 50},    {-2e4, 2e4, 10},      {kNaN, kNaN, 10},  {-1e4, 0, 1e4},
+    };
+    for (const Case& c : limits) {
+        const double e[8] = {0, 300, c.low, c.high, 1.12, 0, 0, 0};
+        EXPECT_EQ(ml_model_current_limit(e), c.limit) << c.low << " " << c.high;
+    }
+    const double module[8] = {13.5, 300, 5e-10, 1.1, 0, 2, 0.3, 0};
+    for (int order = 0; order < 2; ++order) {
+        for (double range : order == 0 ? std::vector<double>{20, 10} : std::vector<double>{10, 20}) {
+            for (bool derivatives : {false, true}) {
+                double p[8], d[8], e[8] = {0, 298.15, -range, range, 1.12, 0, 0, 60};
+                std::copy(module, module + 8, p);
+                double current = 0;
+                if (derivatives)
+                    ml_model_derivatives(ML_MODEL_TWO_DIODE_ALL, p, d, 7, e, 0.0);
+                else
+                    current = ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, 0.0);
+                EXPECT_EQ(p[0], range >= 13.5 ? 13.5 : 0.0) << range << " " << derivatives;
+                if (!derivatives) {
+                    EXPECT_NEAR(current, range >= 13.5 ? -13.5 : 0.0, 1e-9) << range;
+                }
+            }
+        }
+    }
+}
+
 // A quiet NaN outside the domain (x within [-100, 100] V, T within [1, 1300] K)
-// and where the current overflows; the current range entries are not used.
+// and where the current overflows; the current range entries only set the
+// limit of ISC (below).
 TEST(TwoDiodeAllModel, IsNaNOutsideItsDomainAndWhereItOverflows) {
     struct Case {
         const char* what;

@@ -6,6 +6,7 @@
 #include "core/kovra_app.h"
 #include "core/kovra_doc.h"
 #include "datasheet/widgets/datasheet.h"
+#include "fitting/fit_details.h"
 #include "fitting/fit_report.h"
 #include "fitting/fitting_session.h"
 #include "fitting/iv_calculation.h"
@@ -178,7 +179,8 @@ void DocumentCommands::runCommand(Cmd cmd) {
             const PvPerformance performance = RunPvPerformancesCommand(*doc);
             repaintGraph(*frame, *doc);
             if (performance.outcome == kPvSuccess) {
-                PlainPvDialog dialog(performance, m_app.platform(), frame);
+                const PvFigures figures = DocumentPvFigures(*doc);
+                PlainPvDialog dialog(performance, m_app.platform(), frame, &figures);
                 dialog.exec();
             }
             break;
@@ -186,7 +188,7 @@ void DocumentCommands::runCommand(Cmd cmd) {
         case Cmd::ViewFitReport: {
             QString text;
             if (OpenFitReport(*doc, &text)) {
-                PlainReportDialog dialog(text, frame);
+                PlainReportDialog dialog(text, frame, FitDetailsText(*doc));
                 dialog.exec();
             }
             break;

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "../fitting_test_support.h"
+#include "fitting/box_text.h"
+#include "fitting/fit_details.h"
 #include "fitting/fit_report.h"
 #include "fitting/widgets/fitting_dialogs.h"
 #include "platform/qt_plot_surface.h"
@@ -285,6 +287,106 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.width() >= TitleBarWidth(dialog, dialog.windowTitle()));
+    }
+
+    // The analysis settings on the options page: cells, weighting, area and
+    // bounds typed through the boxes' filters, Apply stores them with the
+    // document; a bound without values is refused and OK stays open.
+    void analysisSettingsAreTypedAndApplied() {
+        Sheet s;
+        QVERIFY(s.sheet && s.exposed);
+        s.sheet->showPage(FitterSheet::kOptionsPage);
+        QLineEdit* cells = s.sheet->analysisBox(AnalysisPage::kCells);
+        QCOMPARE(cells->text(), QStringLiteral("1"));
+        QCOMPARE(s.sheet->analysisBox(AnalysisPage::kIrradiance)->text(), QStringLiteral("1000"));
+        QVERIFY(!s.sheet->lowerBox(3)->isEnabled());
+        typeInto(cells, QStringLiteral("3a6"));
+        QCOMPARE(cells->text(), QStringLiteral("36"));
+        QVERIFY(s.sheet->applyButton()->isEnabled());
+        typeInto(s.sheet->analysisBox(AnalysisPage::kArea), QStringLiteral("1x2.5"));
+        QCOMPARE(s.sheet->analysisBox(AnalysisPage::kArea)->text(), QStringLiteral("12.5"));
+        QComboBox* weighting = s.sheet->weightingBox();
+        weighting->setFocus();
+        QTest::keyClick(weighting, Qt::Key_Down);
+        QCOMPARE(weighting->currentIndex(), 1);
+        QTest::mouseClick(s.sheet->boundsCheck(3), Qt::LeftButton);
+        QVERIFY(s.sheet->lowerBox(3)->isEnabled());
+        typeInto(s.sheet->lowerBox(3), QStringLiteral("1"));
+        typeInto(s.sheet->upperBox(3), QStringLiteral("2"));
+        QTest::mouseClick(s.sheet->applyButton(), Qt::LeftButton);
+        QVERIFY(s.env.messages().isEmpty());
+        QVERIFY(!s.sheet->applyButton()->isEnabled());
+        QCOMPARE(CellsOf(s.fit()), 36.0);
+        const DocSettings settings = ReadDocSettings(*s.doc->data());
+        QCOMPARE(settings.area, 12.5);
+        QCOMPARE(int(settings.weighting), int(FitWeighting::Relative));
+        QVERIFY(settings.hasBounds(3));
+        QCOMPARE(settings.lower[3], 1.0);
+        QCOMPARE(settings.upper[3], 2.0);
+
+        // RS checked without values: OK reports and keeps the sheet open.
+        QTest::mouseClick(s.sheet->boundsCheck(6), Qt::LeftButton);
+        QTest::mouseClick(s.sheet->okButton(), Qt::LeftButton);
+        QCOMPARE(s.env.messages(), QStringList{QStringLiteral("Invalid bounds of RS.")});
+        QVERIFY(s.sheet->isVisible());
+        QVERIFY(!ReadDocSettings(*s.doc->data()).hasBounds(6));
+    }
+
+    // The I(V) Calculation dialog's cells box: digits only, into the record.
+    void calcDialogTakesCellsInSeries() {
+        fittest::Environment env;
+        std::unique_ptr<CKovraDoc> doc = env.newDocument();
+        QVERIFY(RunCalculateIvCommand(*doc, [&](IvCalculation& calc) {
+            PlainCalcDialog dialog(calc, nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.cellsBox()->text(), QStringLiteral("1"));
+            typeInto(dialog.cellsBox(), QStringLiteral("6-0"));
+            QCOMPARE(dialog.cellsBox()->text(), QStringLiteral("60"));
+            QVERIFY(dialog.applyButton()->isEnabled());
+            typeInto(dialog.box(IvCalculation::kFinal), QStringLiteral("40"));
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        }));
+        QVERIFY(env.messages().isEmpty());
+        QCOMPARE(CellsOf(doc->data()->fits[0]), 60.0);
+    }
+
+    // After a fit, the PV Performances dialog shows the key figures (with
+    // current density and efficiency for a document with an area) and the Fit
+    // Report the uncertainty below the report.
+    void pvDialogAndReportShowKeyFiguresAndUncertainty() {
+        Sheet s;
+        QVERIFY(s.sheet && s.exposed);
+        DocSettings settings;
+        settings.area = 57.2;
+        WriteDocSettings(*s.doc->data(), settings);
+        s.sheet->guess();
+        s.sheet->fit();
+        QVERIFY2(s.session->fitDone(), qPrintable(s.sheet->resultText()));
+        s.sheet->accept();
+        s.session->close();
+
+        const PvPerformance performance = RunPvPerformancesCommand(*s.doc);
+        const PvFigures figures = DocumentPvFigures(*s.doc);
+        ScriptedPlatformServices platform;
+        PlainPvDialog pv(performance, platform, nullptr, &figures);
+        pv.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pv));
+        auto* isc = pv.findChild<QLineEdit*>(QStringLiteral("figureIsc"));
+        QVERIFY(isc);
+        QCOMPARE(isc->text(), fitting::numberText(figures.isc));
+        QVERIFY(pv.findChild<QLineEdit*>(QStringLiteral("figureEfficiency")));
+
+        QString text;
+        QVERIFY(OpenFitReport(*s.doc, &text));
+        PlainReportDialog report(text, nullptr, FitDetailsText(*s.doc));
+        report.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&report));
+        QVERIFY(report.detailsBox());
+        const QString details = report.detailsBox()->toPlainText();
+        QVERIFY(details.contains(QStringLiteral("Standard errors and 95 % intervals")));
+        QVERIFY(details.contains(QStringLiteral("Correlations:")));
+        QVERIFY(details.contains(QStringLiteral("Efficiency (%) = ")));
     }
 };
 

@@ -732,6 +732,31 @@ private slots:
         QCOMPARE(second.topLeft(), first.topLeft() + QPoint(offset, offset));
     }
 
+    // A tracer's file of forward and reverse sweeps with a positive
+    // photocurrent: the program asks whether to turn the sign (the answer
+    // holds for both sweeps) and opens each sweep in its own document.
+    void tracerFileOfTwoSweepsOpensBothTurned() {
+        startWith();
+        const QString path = tempPath(QStringLiteral("loop.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("V\tI\n0\t1\n0.1\t0.9\n0.2\t0.5\n0.3\t-0.2\n"
+                       "0.25\t0.2\n0.15\t0.8\n0.05\t0.95\n0\t1.1\n");
+        }
+        m_platform->answers = {QuestionAnswer::Yes};
+        frame()->openDroppedFiles({path});
+        QCOMPARE(app().documents().size(), size_t(2));
+        QVERIFY(m_platform->answers.empty());  // one question for the file
+        const doc_data_t& first = *app().documents()[0]->data();
+        const doc_data_t& second = *app().documents()[1]->data();
+        QCOMPARE(first.data[0].count, 4);
+        QCOMPARE(first.data[1].values[0], -1.0);
+        QCOMPARE(second.data[0].count, 4);
+        QCOMPARE(second.data[0].values[0], 0.0);
+        QCOMPARE(second.data[1].values[0], -1.1);
+    }
+
     void noteWindowEditsTheNote() {
         startWith({kExample});
         CKovraDoc* doc = onlyDocument();
