@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <memory>
 
 #include "console/application_commands.h"
@@ -21,6 +22,7 @@
 #include "shell/commands.h"
 
 class CMainFrame;
+class CHelpWindow;
 class PlatformServices;
 class QSessionManager;
 class QSettings;
@@ -91,6 +93,11 @@ public:
     // Opens a help file with the desktop's viewer; when that fails (no file,
     // no program for PDF files) the output log says so in a message box.
     bool openHelpFile(const QString& path);
+    // F1 and Help > Contents: the help window over the HTML pages in the help
+    // folder (beside the PDFs), made on first use and brought forward after.
+    // Without the pages it says so in the output log and opens the PDF.
+    void showHelpWindow();
+    CHelpWindow* helpWindow() const { return m_helpWindow; }
 
 private:
     std::unique_ptr<QSettings> recentFileSettings() const;
@@ -102,6 +109,7 @@ private:
     std::unique_ptr<CKovraApp> m_app;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CommandTarget> m_documentTarget;
+    QPointer<CHelpWindow> m_helpWindow;
     bool m_started = false;
     bool m_shutDown = false;
 };
