@@ -54,6 +54,8 @@ std::shared_ptr<FitGraph> graphLike(const CKovraDoc& doc, const std::u16string& 
     p.ellipse_count = 0;
     p.vline_count = 0;
     p.hline_count = 0;
+    // Views made by the program read best with round tick labels.
+    p.round_limits = 1;
     setText(p.title.text, PL_TEXT_LEN, title);
     p.show_title = 1;
     setText(p.axes[PL_AXIS_BOTTOM].title.text, PL_TEXT_LEN, xTitle);

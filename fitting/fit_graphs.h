@@ -10,7 +10,8 @@
 //    of the fitted diodes, IS·exp(V / (n·kT/q)), when a fit exists.
 //
 // Each graph starts from the document's own graph record (its curve styles,
-// fonts, colours), without annotations, and owns the columns it draws.
+// fonts, colours), without annotations, with round axis limits, and owns the
+// columns it draws.
 
 #include <QString>
 #include <array>

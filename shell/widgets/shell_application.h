@@ -20,9 +20,9 @@
 #include "console/line_interpreter.h"
 #include "core/kovra_app.h"
 #include "shell/commands.h"
+#include "shell/widgets/help_window.h"
 
 class CMainFrame;
-class CHelpWindow;
 class PlatformServices;
 class QSessionManager;
 class QSettings;
