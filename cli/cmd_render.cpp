@@ -34,8 +34,8 @@ const char kUsage[] =
     "                Graph > Residuals shows them), \"semilog\" |I| on a logarithmic\n"
     "                axis with the fitted diodes' lines (View > Graph > Semi-log |I|)\n"
     "  --settings DIR  read the settings files of DIR (default: built-in settings)\n"
-    "  --json        {\"file\", \"format\", \"width\", \"height\", \"dpi\", \"bytes\",\n"
-    "                \"complete\", \"message\"}\n";
+    "  --json        {\"file\", \"format\", \"width\", \"height\", \"bytes\", \"complete\",\n"
+    "                \"message\", \"dpi\", \"view\"}\n";
 
 // "WxH" with two whole numbers of 1..32767.
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -133,16 +133,16 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
             .value(width)
             .key("height")
             .value(height)
-            .key("dpi")
-            .value(dpi)
-            .key("view")
-            .value(view)
             .key("bytes")
             .value(bytes)
             .key("complete")
             .value(result.drawing.complete)
             .key("message")
             .value(message)
+            .key("dpi")
+            .value(dpi)
+            .key("view")
+            .value(view)
             .endObject();
         out << "\n";
     } else {
