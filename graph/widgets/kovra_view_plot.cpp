@@ -6,21 +6,18 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cstdlib>
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "core/document_host.h"
 #include "core/kovra_doc.h"
 #include "core/output.h"
 #include "core/services.h"
+#include "graph/widgets/export_graph_dialog.h"
 #include "libplot/pl_draw.h"
 #include "platform/qt_plot_surface.h"
-#include "graph/widgets/export_graph_dialog.h"
 
 namespace {
 
@@ -261,20 +258,6 @@ bool CKovraViewPlot::copyToClipboard() {
     if (data.image.isNull() || data.svg.isEmpty()) return false;
     m_setClipboard(data.image, data.svg);
     return true;
-}
-
-void CKovraViewPlot::bringWindowToFront() {
-    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-            sub->raise();
-            return;
-        }
-    }
-    if (QWidget* top = window(); top != nullptr && top->isVisible() && !top->isActiveWindow()) {
-        top->raise();
-        top->activateWindow();
-    }
 }
 
 std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {

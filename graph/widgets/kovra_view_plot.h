@@ -228,7 +228,6 @@ private:
     void showGraphMenu(const QPoint& globalPosition);
     AnnotationDialogContext dialogContext(QPoint at);
 
-    void bringWindowToFront();
 
     CKovraDoc* m_doc;
     PlotViewState m_state;
