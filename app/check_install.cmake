@@ -7,6 +7,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 foreach(f bin/junctiometer bin/Help/Junctiometer_Contents.pdf bin/Help/KovraConsole.pdf
+        bin/Help/contents.html bin/Help/console.html
         share/applications/junctiometer.desktop
         share/mime/packages/junctiometer.xml share/icons/hicolor/scalable/apps/junctiometer.svg)
     if(NOT EXISTS "${PREFIX}/${f}")

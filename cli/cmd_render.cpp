@@ -6,12 +6,14 @@
 #include "cli/app_session.h"
 #include "cli/cli.h"
 #include "core/kovra_doc.h"
+#include "fitting/fit_graphs.h"
 #include "platform/graph_export.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: junctiometer-cli render FILE.ivm -o OUT.(bmp|png|svg|pdf) [--size WxH]\n"
+    "                              [--dpi N] [--view graph|residuals|semilog]\n"
     "                              [--settings DIR] [--json]\n"
     "\n"
     "Opens a document as File > Open does and draws its graph as the graph window\n"
@@ -24,9 +26,16 @@ const char kUsage[] =
     "  -o OUT        the file to write; its extension chooses the format\n"
     "  --size WxH    width and height in pixels, each 1 to 32767 (default 800x600);\n"
     "                a bitmap or PNG image of at most 100 megapixels\n"
+    "  --dpi N       resolution in dots per inch, 24 to 2400 (default 96): the graph\n"
+    "                is laid out as a window of WxH at 96 dpi shows it and drawn\n"
+    "                with N/96 times the pixels (a PDF page is W/N x H/N inches)\n"
+    "  --view V      what to draw: \"graph\" the document's graph (default),\n"
+    "                \"residuals\" the residuals of its fit against voltage (as View >\n"
+    "                Graph > Residuals shows them), \"semilog\" |I| on a logarithmic\n"
+    "                axis with the fitted diodes' lines (View > Graph > Semi-log |I|)\n"
     "  --settings DIR  read the settings files of DIR (default: built-in settings)\n"
     "  --json        {\"file\", \"format\", \"width\", \"height\", \"bytes\", \"complete\",\n"
-    "                \"message\"}\n";
+    "                \"message\", \"dpi\", \"view\"}\n";
 
 // "WxH" with two whole numbers of 1..32767.
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -58,7 +67,7 @@ const char* formatName(GraphFileKind kind) {
 }
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-    cli::Args args(argv, {"-o", "--size", "--settings"}, {});
+    cli::Args args(argv, {"-o", "--size", "--dpi", "--view", "--settings"}, {});
     if (args.positional().size() != 1) throw cli::UsageError{"one document file is required"};
     const auto target = args.value("-o");
     if (!target || target->empty()) throw cli::UsageError{"-o OUT is required"};
@@ -73,6 +82,18 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
             throw cli::UsageError{"--size must be WxH with each side 1 to 32767: " + *size};
     }
 
+    int dpi = GRAPH_EXPORT_SCREEN_DPI;
+    if (const auto text = args.value("--dpi")) {
+        bool ok = false;
+        dpi = QString::fromStdString(*text).toInt(&ok);
+        if (!ok || dpi < GRAPH_EXPORT_MIN_DPI || dpi > GRAPH_EXPORT_MAX_DPI)
+            throw cli::UsageError{"--dpi must be a whole number of 24 to 2400: " + *text};
+    }
+
+    const std::string view = args.value("--view").value_or("graph");
+    if (view != "graph" && view != "residuals" && view != "semilog")
+        throw cli::UsageError{"--view must be graph, residuals or semilog: " + view};
+
     cli::AppSession session;
     session.loadSettings(args);
     CKovraDoc doc(session.app());
@@ -81,7 +102,18 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         return cli::kExitFailed;
     }
 
-    const GraphExport result = exportGraph(doc.graph(), outPath, width, height);
+    std::shared_ptr<FitGraph> derived;
+    if (view != "graph") {
+        QString failure;
+        derived = view == "residuals" ? BuildResidualGraph(doc, &failure)
+                                      : BuildSemiLogGraph(doc, &failure);
+        if (!derived) {
+            err << failure.toStdString() << "\n";
+            return cli::kExitFailed;
+        }
+    }
+    pl_graph& graph = derived ? derived->graph : doc.graph();
+    const GraphExport result = exportGraph(graph, outPath, GraphExportSize{width, height, dpi});
     if (!result.written) {
         err << "Cannot export graph: " << result.failure.toStdString() << "\n";
         return cli::kExitFailed;
@@ -107,9 +139,14 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
             .value(result.drawing.complete)
             .key("message")
             .value(message)
+            .key("dpi")
+            .value(dpi)
+            .key("view")
+            .value(view)
             .endObject();
         out << "\n";
     } else {
+        if (derived && !derived->report.isEmpty()) out << derived->report.toStdString() << "\n";
         out << "Graph exported: " << *target << " (" << width << " x " << height << ", " << bytes
             << " bytes)\n";
     }

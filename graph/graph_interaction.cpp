@@ -546,6 +546,113 @@ bool ZoomToBand(plot_t& plot, const pl_rect& area, QRect band) {
     return true;
 }
 
+namespace {
+
+// One axis of a wheel zoom: `fraction` is where the point lies along the
+// axis (0 at its low end, 1 at its high end).
+bool wheelAxis(pl_axis& a, double fraction, int notches, const pl_range& reference) {
+    if (notches == 0) return false;
+    const bool log = a.scale == PL_SCALE_LOG;
+    const bool zoomIn = notches > 0;
+    if (!zoomIn) {
+        const double limit = log ? 1000.0 : 10.0;
+        const double refSpan = reference.max - reference.min;
+        if (a.max - a.min > limit * refSpan) return false;
+    }
+    if (log) {
+        const pl_decades d = pl_log_decades(a.min, a.max);
+        double low = d.low;
+        double high = d.high;
+        const int steps = std::abs(notches);
+        for (int k = 0; k < steps; ++k) {
+            const bool nearLow = fraction < 0.5;
+            if (zoomIn) {
+                if (high - low <= 1) break;
+                nearLow ? --high : ++low;
+            } else {
+                nearLow ? ++high : --low;
+            }
+        }
+        if (low == d.low && high == d.high) return false;
+        const double mn = std::pow(10.0, low);
+        const double mx = std::pow(10.0, high);
+        if (!(mn > 0) || !std::isfinite(mx) || !(mn < mx)) return false;
+        a.min = mn;
+        a.max = mx;
+        return true;
+    }
+    const double span = a.max - a.min;
+    if (!(span > 0) || !std::isfinite(span)) return false;
+    const double f = std::pow(kWheelZoomFactor, notches);
+    const double at = a.min + fraction * span;
+    const double mn = at - (at - a.min) * f;
+    const double mx = at + (a.max - at) * f;
+    if (zoomIn && !(mx - mn >= 1e-31)) return false;
+    if (!(mn < mx) || !std::isfinite(mn) || !std::isfinite(mx)) return false;
+    a.min = mn;
+    a.max = mx;
+    return true;
+}
+
+// One axis of a pan: the range `start` moved by `shift` of its extent.
+bool panAxis(pl_axis& a, const pl_range& start, double shift) {
+    const double oldMin = a.min;
+    const double oldMax = a.max;
+    if (a.scale == PL_SCALE_LOG) {
+        const pl_decades d = pl_log_decades(start.min, start.max);
+        const double decades = std::round(shift * (d.high - d.low));
+        const double factor = std::pow(10.0, decades);
+        const double mn = start.min * factor;
+        const double mx = start.max * factor;
+        if (!(mn > 0) || !std::isfinite(mx)) return false;
+        a.min = mn;
+        a.max = mx;
+    } else {
+        const double move = shift * (start.max - start.min);
+        const double mn = start.min + move;
+        const double mx = start.max + move;
+        if (!(mn < mx) || !std::isfinite(mn) || !std::isfinite(mx)) return false;
+        a.min = mn;
+        a.max = mx;
+    }
+    return a.min != oldMin || a.max != oldMax;
+}
+
+}  // namespace
+
+bool ZoomAboutPoint(plot_t& plot, const pl_rect& area, QPoint at, int notches, WheelAxes axes,
+                    const pl_range& bottomReference, const pl_range& leftReference) {
+    const double width = area.right - area.left;
+    const double height = area.bottom - area.top;
+    if (width <= 0 || height <= 0 || !RectContains(area, at)) return false;
+    bool changed = false;
+    if (axes != WheelAxes::Left) {
+        changed |= wheelAxis(plot.axes[PL_AXIS_BOTTOM], (at.x() - area.left) / width, notches,
+                             bottomReference);
+    }
+    if (axes != WheelAxes::Bottom) {
+        changed |= wheelAxis(plot.axes[PL_AXIS_LEFT], (area.bottom - at.y()) / height, notches,
+                             leftReference);
+    }
+    return changed;
+}
+
+PanStart PanStart::of(const plot_t& plot) {
+    const pl_axis& b = plot.axes[PL_AXIS_BOTTOM];
+    const pl_axis& l = plot.axes[PL_AXIS_LEFT];
+    return {{b.min, b.max}, {l.min, l.max}};
+}
+
+bool PanRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint delta) {
+    const double width = area.right - area.left;
+    const double height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return false;
+    // Dragging right shows what lies to the left: the range moves down.
+    bool changed = panAxis(plot.axes[PL_AXIS_BOTTOM], start.bottom, -delta.x() / width);
+    changed |= panAxis(plot.axes[PL_AXIS_LEFT], start.left, delta.y() / height);
+    return changed;
+}
+
 int AddAnnotation(plot_t& plot, const pl_rect& frame, GraphItem kind, QPoint a, QPoint b) {
     const double fw = frameWidth(frame);
     const double fh = frameHeight(frame);

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "libplot/pl_axis.h"
 #include "libplot/pl_plot.h"
 
 // What a press can select.
@@ -154,6 +155,43 @@ bool NudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelecti
 // less than 1e-31 (linear) or one decade (logarithmic) stops the zoom; such
 // a left axis is left as it is. Returns true when a range changed.
 bool ZoomToBand(plot_t& plot, const pl_rect& area, QRect band);
+
+// ---- mouse wheel and panning ----------------------------------------------
+
+// What one notch of the wheel (120 eighths of a degree) multiplies a linear
+// span by when zooming in; zooming out divides by it.
+inline constexpr double kWheelZoomFactor = 0.8;
+
+// Which axes a wheel zoom changes.
+enum class WheelAxes { Both, Bottom, Left };
+
+// Zooms about the point `at` (pixels; it must lie inside the plot area):
+// `notches` > 0 zooms in, < 0 out, by kWheelZoomFactor per notch. A linear
+// axis keeps the value under `at` where it is: its range becomes
+// at − (at − min)·f .. at + (max − at)·f. A logarithmic axis, whose range is
+// whole decades, loses (zooming in) or gains (zooming out) one decade per
+// notch at the end farther from `at`. The zoom rules' limits hold: an axis is
+// not zoomed in below a span of 1e-31 (linear) or one decade (logarithmic),
+// nor out once its span exceeds 10 times (logarithmic: 1000 times) its
+// reference span (the view's range at the last automatic scaling); such an
+// axis is left as it is. Returns true when a range changed.
+bool ZoomAboutPoint(plot_t& plot, const pl_rect& area, QPoint at, int notches, WheelAxes axes,
+                    const pl_range& bottomReference, const pl_range& leftReference);
+
+// The bottom and left ranges (the start of a pan).
+struct PanStart {
+    pl_range bottom{};
+    pl_range left{};
+    static PanStart of(const plot_t& plot);
+};
+
+// Pans: the bottom and left ranges become `start` moved by the mouse's
+// displacement `delta` (pixels) from the press, so that the data follow the
+// mouse. A linear range moves by delta ÷ the plot area's extent × its span;
+// a logarithmic one by whole decades (the displacement rounded to the nearest
+// decade), so a short drag leaves it where it was. Returns true when a range
+// differs from what it was before the call.
+bool PanRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint delta);
 
 // Adds a line, rectangle or ellipse drawn from `a` to `b` (pixels): a line
 // needs two different points, a box a size in both directions, and fewer than

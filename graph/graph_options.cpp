@@ -408,6 +408,7 @@ bool LoadScaleOptions(const plot_t& plot, int axis, ScaleOptions& o) {
     o.to = NumberField::of(a.max, QString::fromStdU16String(ml_format_number(format, a.max)));
     o.log = a.scale == PL_SCALE_LOG;
     o.absolute = a.absolute != 0;
+    o.roundLimits = plot.round_limits != 0;
     int pre = 0;
     int suf = 0;
     if (ml_parse_format(format.c_str(), &pre, &suf) != 0) {
@@ -430,6 +431,7 @@ bool LoadScaleOptions(const plot_t& plot, int axis, ScaleOptions& o) {
 bool ApplyScaleOptions(plot_t& plot, int axis, const ScaleOptions& o) {
     if (!validAxis(axis)) return false;
     pl_axis& a = plot.axes[axis];
+    plot.round_limits = byteOf(o.roundLimits);
     const double from = o.from.read(kScaleTextLength);
     const double to = o.to.read(kScaleTextLength);
     if (from < to) {

@@ -288,6 +288,9 @@ struct ScaleOptions {
     LabelFormatKind format = LabelFormatKind::Decimal;
     QString pre;  //!< digits before the point, "0".."9"
     QString suf;  //!< digits after the point
+    //! The graph's round-limits switch (all axes): automatic scaling widens
+    //! linear ranges to round tick steps (plot_t::round_limits).
+    bool roundLimits = false;
 };
 
 inline constexpr int kScaleTextLength = 29;  //!< longer From and To texts count as 0
@@ -300,7 +303,8 @@ QString BuildLabelFormat(int pre, int suf, LabelFormatKind kind);
 int LabelDigits(const QString& text);
 
 bool LoadScaleOptions(const plot_t& plot, int axis, ScaleOptions& options);
-// Writes the range when From is below To; then, only with both digit counts
+// Writes the round-limits switch and the range when From is below To; then,
+// only with both digit counts
 // 0..9 and a format chosen, the label format, the scale (9 minor divisions on
 // a logarithmic axis) and the absolute-value switch, and returns true. False
 // when it stopped after the range.

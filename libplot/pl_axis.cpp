@@ -262,8 +262,9 @@ void tidy_limit(double& v, bool lower, double data, bool round_whole) {
 }
 
 // Steps 3 to 9 of the scaling for one axis with data range dmin < dmax and
-// reference magnitude m.
-void scale_axis(pl_axis& axis, double dmin, double dmax, double m) {
+// reference magnitude m; with `round` the range then goes out to round tick
+// steps.
+void scale_axis(pl_axis& axis, double dmin, double dmax, double m, bool round) {
     const bool log = is_log(axis);
 
     // 3. Outward rounding.
@@ -324,6 +325,10 @@ void scale_axis(pl_axis& axis, double dmin, double dmax, double m) {
     axis.min = c;
     axis.max = d;
     pl_choose_divisions(axis, 0);
+    if (round && pl_round_to_tick_step(axis)) {
+        c = axis.min;
+        d = axis.max;
+    }
     // 9. Moderate linear ranges print with the fixed format.
     auto moderate = [](double v) { return std::fabs(v) > 0.001 && std::fabs(v) < 1000; };
     if (!log && moderate(c) && moderate(d)) {
@@ -332,6 +337,46 @@ void scale_axis(pl_axis& axis, double dmin, double dmax, double m) {
 }
 
 }  // namespace
+
+bool pl_round_to_tick_step(pl_axis& axis) {
+    if (is_log(axis)) return false;
+    const double lo = axis.min;
+    const double hi = axis.max;
+    const double span = hi - lo;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(span > 0) || !std::isfinite(span))
+        return false;
+    // The step: the round value nearest above a sixth of the span, so that
+    // the widened range has 4 to 10 steps.
+    const double raw = span / 6;
+    int exponent = static_cast<int>(std::floor(std::log10(raw)));
+    const double unit = std::pow(10.0, exponent);
+    const double f = raw / unit;
+    double digit = f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10;
+    if (digit == 10) {
+        digit = 1;
+        ++exponent;
+    }
+    // Multiples of digit × 10^exponent, computed as whole numbers over a power
+    // of ten so that 0.1 steps give -0.3 and not -0.30000000000000004.
+    const double scale = std::pow(10.0, std::abs(exponent));
+    auto value = [&](double k) { return exponent < 0 ? k * digit / scale : k * digit * scale; };
+    const double step = value(1);
+    if (!(step > 0) || !std::isfinite(step)) return false;
+    // A limit that is already a multiple (up to rounding) stays where it is.
+    const double kLo = std::floor(lo / step + 1e-9);
+    const double kHi = std::ceil(hi / step - 1e-9);
+    double newLo = value(kLo);
+    double newHi = value(kHi);
+    // Floating division may land one step inside the data.
+    if (newLo > lo) newLo = value(kLo - 1);
+    if (newHi < hi) newHi = value(kHi + 1);
+    const double steps = std::round((newHi - newLo) / step);
+    if (!(steps >= 1) || steps > 20) return false;
+    axis.min = newLo;
+    axis.max = newHi;
+    axis.major_divisions = static_cast<uint8_t>(steps);
+    return true;
+}
 
 void pl_auto_scale(pl_graph* plot, ml_status* status) {
     if (!enter(plot, status)) return;
@@ -387,7 +432,7 @@ void pl_auto_scale(pl_graph* plot, ml_status* status) {
         const AxisData& d = data[axis];
         if (!d.carries) continue;
         if (!d.started || !(d.min < d.max)) break;
-        scale_axis(p.axes[axis], d.min, d.max, d.magnitude_sum / d.curves);
+        scale_axis(p.axes[axis], d.min, d.max, d.magnitude_sum / d.curves, p.round_limits != 0);
     }
     leave(plot);
 }

@@ -69,9 +69,18 @@ int pl_choose_divisions(pl_axis& axis, int exact);
 // values that are not finite, are left out; on a logarithmic axis values that
 // are not positive as well. Scaling stops at the first axis (in the order
 // bottom, top, left, right) whose data have no spread; axes before it keep
-// their new ranges. Nothing happens without curves.
+// their new ranges. Nothing happens without curves. With the record's
+// round-limits switch each new linear range is then widened by
+// pl_round_to_tick_step.
 // Follows the routine convention of pl_plot.h.
 void pl_auto_scale(pl_graph* plot, ml_status* status = nullptr);
+
+// Widens a linear axis's range outwards to whole multiples of a round tick
+// step (1, 2 or 5 times a power of ten, giving 4 to 10 divisions of the
+// span), so that every tick label is a round number, and sets its major
+// divisions to the number of steps. A logarithmic axis, a range that is not
+// finite or not increasing, is left as it is; false then.
+bool pl_round_to_tick_step(pl_axis& axis);
 
 // Zooms out the bottom and then the left axis: a linear range grows by 0.2 of
 // its span at each end, a logarithmic one by 0.2 of its decades at each end;

@@ -237,6 +237,7 @@ void pl_copy_format(pl_graph* destination, const pl_graph* source, ml_status* st
     d.area_color = s.area_color;
     copy_font_fields(d.title.font, s.title.font);
     d.show_title = s.show_title;
+    d.round_limits = s.round_limits;
 
     for (int i = 0; i < 4; ++i) {
         pl_axis& a = d.axes[i];

@@ -327,7 +327,11 @@ struct plot_t {
     int32_t invalid;                         //!< 35088 invalid mark
     char16_t message[PL_MESSAGE_LEN];        //!< 35092 message of the last failure
     int32_t max_points;                      //!< 35604 points drawn per curve, 32..1024
-    uint8_t reserved1[8];                    //!< 35608
+    //! Automatic scaling extends linear ranges outwards to a whole number of
+    //! round tick steps (1, 2 or 5 times a power of ten): 1 on, 0 off (the
+    //! byte is zero in every file written before it had a meaning).
+    uint8_t round_limits;    //!< 35608
+    uint8_t reserved1[7];    //!< 35609
 };
 
 static_assert(sizeof(pl_font) == 84);
@@ -455,7 +459,8 @@ static_assert(offsetof(plot_t, hit_lower_slot) == 35024);
 static_assert(offsetof(plot_t, invalid) == 35088);
 static_assert(offsetof(plot_t, message) == 35092);
 static_assert(offsetof(plot_t, max_points) == 35604);
-static_assert(offsetof(plot_t, reserved1) == 35608);
+static_assert(offsetof(plot_t, round_limits) == 35608);
+static_assert(offsetof(plot_t, reserved1) == 35609);
 
 // The stored image of a record: the record itself, PL_PLOT_SIZE bytes.
 inline const uint8_t* pl_image_bytes(const plot_t& plot) {
@@ -578,8 +583,8 @@ void pl_copy(pl_graph* destination, const pl_graph* source, ml_status* status = 
 
 // Copies the appearance of `source` onto `destination` (Paste Format): colours,
 // fonts, styles, switches, divisions, formats, boxes of frame, plot area and
-// spare; not texts, ranges, axis title boxes, counts, references or item
-// positions. Every font object of the destination is rebuilt.
+// spare, the round-limits switch; not texts, ranges, axis title boxes, counts,
+// references or item positions. Every font object of the destination is rebuilt.
 void pl_copy_format(pl_graph* destination, const pl_graph* source, ml_status* status = nullptr);
 
 // Drops every run-time reference of the graph (window, surface, font objects,

@@ -1,5 +1,8 @@
 #include "platform/graph_export.h"
 
+#include <algorithm>
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -24,18 +27,31 @@ QString fromU16(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Draws on an image of the size and returns it (white where nothing is drawn).
-QImage drawImage(pl_graph& graph, int width, int height, GraphDrawing& drawing) {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    drawing = drawGraph(graph, painter, width, height);
-    painter.end();
-    return image;
+int layoutSide(int side, int dpi) {
+    const qint64 scaled = (qint64(side) * GRAPH_EXPORT_SCREEN_DPI + dpi / 2) / std::max(dpi, 1);
+    return static_cast<int>(std::clamp<qint64>(scaled, 1, kMaxSide));
+}
+
+// Draws the graph over the whole device of `size` pixels: white, then the
+// graph laid out for the layout size and scaled up to the device.
+GraphDrawing paintGraph(pl_graph& graph, QPainter& painter, const GraphExportSize& size,
+                        double deviceWidth, double deviceHeight) {
+    const int w = size.layoutWidth();
+    const int h = size.layoutHeight();
+    painter.fillRect(QRectF(0, 0, deviceWidth, deviceHeight), Qt::white);
+    painter.scale(deviceWidth / w, deviceHeight / h);
+    return drawGraph(graph, painter, w, h);
 }
 
 }  // namespace
+
+int GraphExportSize::layoutWidth() const {
+    return layoutSide(width, dpi);
+}
+
+int GraphExportSize::layoutHeight() const {
+    return layoutSide(height, dpi);
+}
 
 GraphFileKind graphFileKind(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -69,32 +85,70 @@ GraphDrawing drawGraph(pl_graph& graph, QPainter& painter, int width, int height
     return result;
 }
 
+QString graphExportSizeProblem(GraphFileKind kind, const GraphExportSize& size) {
+    if (size.width < 1 || size.height < 1 || size.width > kMaxSide || size.height > kMaxSide ||
+        size.dpi < GRAPH_EXPORT_MIN_DPI || size.dpi > GRAPH_EXPORT_MAX_DPI) {
+        return fromU16(PL_MSG_INVALID_FRAME);
+    }
+    if ((kind == GraphFileKind::Bitmap || kind == GraphFileKind::Png) &&
+        qint64(size.width) * size.height > GRAPH_EXPORT_MAX_PIXELS) {
+        return QStringLiteral("Image too large: %1 x %2 pixels (at most %3 megapixels).")
+            .arg(size.width)
+            .arg(size.height)
+            .arg(GRAPH_EXPORT_MAX_PIXELS / 1000000);
+    }
+    return {};
+}
+
+QImage renderGraphImage(pl_graph& graph, const GraphExportSize& size, GraphDrawing* drawing) {
+    QImage image(size.width, size.height, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    const int dotsPerMeter = qRound(size.dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&image);
+    const GraphDrawing drawn = paintGraph(graph, painter, size, size.width, size.height);
+    painter.end();
+    if (drawing != nullptr) *drawing = drawn;
+    return image;
+}
+
+QByteArray renderGraphSvg(pl_graph& graph, const GraphExportSize& size, GraphDrawing* drawing) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(size.width, size.height));
+    svg.setViewBox(QRect(0, 0, size.layoutWidth(), size.layoutHeight()));
+    svg.setResolution(size.dpi);
+    svg.setTitle(QStringLiteral("Junctiometer graph"));
+    QPainter painter;
+    if (!painter.begin(&svg)) return {};
+    const GraphDrawing drawn =
+        paintGraph(graph, painter, size, size.layoutWidth(), size.layoutHeight());
+    if (!painter.end()) return {};
+    if (drawing != nullptr) *drawing = drawn;
+    return buffer.data();
+}
+
 GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int height) {
+    return exportGraph(graph, path, GraphExportSize{width, height, GRAPH_EXPORT_SCREEN_DPI});
+}
+
+GraphExport exportGraph(pl_graph& graph, const QString& path, const GraphExportSize& size) {
     GraphExport out;
     const GraphFileKind kind = graphFileKind(path);
     if (kind == GraphFileKind::Unknown) {
         out.failure = QStringLiteral("Unknown file type.");
         return out;
     }
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-        out.failure = fromU16(PL_MSG_INVALID_FRAME);
-        return out;
-    }
-
-    if (kind == GraphFileKind::Bitmap || kind == GraphFileKind::Png) {
-        if (qint64(width) * height > GRAPH_EXPORT_MAX_PIXELS) {
-            out.failure = QStringLiteral("Image too large: %1 x %2 pixels (at most %3 megapixels).")
-                              .arg(width)
-                              .arg(height)
-                              .arg(GRAPH_EXPORT_MAX_PIXELS / 1000000);
-            return out;
-        }
-    }
+    out.failure = graphExportSizeProblem(kind, size);
+    if (!out.failure.isEmpty()) return out;
 
     switch (kind) {
         case GraphFileKind::Bitmap:
         case GraphFileKind::Png: {
-            const QImage image = drawImage(graph, width, height, out.drawing);
+            const QImage image = renderGraphImage(graph, size, &out.drawing);
             if (image.isNull()) {
                 out.failure = QStringLiteral("Insufficient memory");
                 return out;
@@ -126,20 +180,8 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
                 out.failure = kCannotOpen;
                 return out;
             }
-            QSvgGenerator svg;
-            svg.setOutputDevice(&file);
-            svg.setSize(QSize(width, height));
-            svg.setViewBox(QRect(0, 0, width, height));
-            svg.setResolution(96);
-            svg.setTitle(QStringLiteral("Junctiometer graph"));
-            QPainter painter;
-            if (!painter.begin(&svg)) {
-                out.failure = kCannotOpen;
-                return out;
-            }
-            painter.fillRect(QRect(0, 0, width, height), Qt::white);
-            out.drawing = drawGraph(graph, painter, width, height);
-            if (!painter.end() || !file.commit()) {
+            const QByteArray svg = renderGraphSvg(graph, size, &out.drawing);
+            if (svg.isEmpty() || file.write(svg) != svg.size() || !file.commit()) {
                 out.failure = kCannotWrite;
                 return out;
             }
@@ -152,8 +194,9 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
                 return out;
             }
             QPdfWriter pdf(&file);
-            pdf.setResolution(96);
-            pdf.setPageSize(QPageSize(QSizeF(width * 72.0 / 96, height * 72.0 / 96),
+            pdf.setResolution(size.dpi);
+            pdf.setPageSize(QPageSize(QSizeF(size.width * 72.0 / size.dpi,
+                                             size.height * 72.0 / size.dpi),
                                       QPageSize::Point, QString(), QPageSize::ExactMatch));
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             pdf.setCreator(QStringLiteral("Junctiometer"));
@@ -163,10 +206,7 @@ GraphExport exportGraph(pl_graph& graph, const QString& path, int width, int hei
                 return out;
             }
             // The page in device pixels may differ from the size by rounding.
-            painter.scale(static_cast<double>(pdf.width()) / width,
-                          static_cast<double>(pdf.height()) / height);
-            painter.fillRect(QRect(0, 0, width, height), Qt::white);
-            out.drawing = drawGraph(graph, painter, width, height);
+            out.drawing = paintGraph(graph, painter, size, pdf.width(), pdf.height());
             if (!painter.end() || !file.commit()) {
                 out.failure = kCannotWrite;
                 return out;

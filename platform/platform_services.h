@@ -1,6 +1,7 @@
 #pragma once
 // The services of the desktop that the windows ask for: modal message boxes
-// and questions, file dialogs, the clipboard's plain text, the per-user
+// and questions, file dialogs, the clipboard (plain text, and graphs as image
+// and SVG), the per-user
 // settings folder and the system's "open" verb for help files.
 //
 // QtPlatformServices (platform/widgets/qt_services.h) implements them on Qt widgets;
@@ -8,6 +9,8 @@
 // request and answers from a script, so that tests drive the program without
 // a modal dialog ever opening.
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <optional>
 
@@ -43,6 +46,10 @@ public:
     // The clipboard as plain text (empty when it holds none).
     virtual QString clipboardText() const = 0;
     virtual void setClipboardText(const QString& text) = 0;
+    // Puts a graph on the clipboard in two formats at once: the image and the
+    // SVG document (MIME type "image/svg+xml"), so that it pastes into office
+    // programs and vector drawing programs alike.
+    virtual void setClipboardGraph(const QImage& image, const QByteArray& svg) = 0;
 
     // The per-user folder of the settings files ("options.par", "plotdef.par"),
     // created when missing; empty when it cannot be made.

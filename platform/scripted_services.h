@@ -31,6 +31,8 @@ public:
     std::deque<QuestionAnswer> answers;
     std::deque<std::optional<QString>> chosenFiles;
     QString clipboard;
+    QImage clipboardImage;   //!< the graph image last put on the clipboard
+    QByteArray clipboardSvg;  //!< and its SVG document
     QString folder;
     bool openSucceeds = true;
     std::optional<KeyboardLocks> locks;  //!< what keyboardLocks() answers
@@ -50,6 +52,11 @@ public:
     std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
     QString clipboardText() const override { return clipboard; }
     void setClipboardText(const QString& text) override { clipboard = text; }
+    void setClipboardGraph(const QImage& image, const QByteArray& svg) override {
+        clipboard.clear();
+        clipboardImage = image;
+        clipboardSvg = svg;
+    }
     QString settingsFolder() const override;
     bool openWithDesktop(const QString& path) override;
     std::optional<KeyboardLocks> keyboardLocks() const override { return locks; }

@@ -22,6 +22,7 @@ enum class Cmd {
     RecentFile4,
     AppExit,       //!< "E&xit"
     HelpContents,  //!< "&Contents (PDF)"
+    HelpWindow,    //!< "&Contents" (F1): the help window
     About,         //!< "&About Junctiometer"
     Duplicate,     //!< "&Duplicate"
     CopyFormat,    //!< "Copy &Format"
@@ -41,6 +42,8 @@ enum class Cmd {
     EditCut,             //!< Shift+Delete, Ctrl+X
     ViewGraph,           //!< "&Capacitance" in View > Graph (F7)
     ViewConductance,     //!< "Con&ductance": no handler
+    ViewResiduals,       //!< "&Residuals" in View > Graph: the fit's residuals
+    ViewSemiLog,         //!< "&Semi-log |I|" in View > Graph: |I| on a log axis
     ViewDatasheet,       //!< "&Datasheet" (F6)
     ViewFitDatasheet,    //!< "&Fit Datasheet"
     ViewFitReport,       //!< "Fit &Report"

@@ -46,7 +46,8 @@ MenuItem submenu(const char* caption, std::vector<MenuItem> children) {
 }
 
 MenuItem helpMenu() {
-    return submenu("&Help", {command(Cmd::HelpContents), separator(), command(Cmd::About)});
+    return submenu("&Help", {command(Cmd::HelpWindow), command(Cmd::HelpContents), separator(),
+                             command(Cmd::About)});
 }
 
 MenuItem fileMenu(bool document, Cmd exportCmd) {
@@ -68,7 +69,8 @@ MenuItem editMenu() {
 
 MenuItem viewMenu(bool graph) {
     std::vector<MenuItem> items = {
-        submenu("&Graph", {command(Cmd::ViewGraph), command(Cmd::ViewConductance)}),
+        submenu("&Graph", {command(Cmd::ViewGraph), command(Cmd::ViewConductance), separator(),
+                           command(Cmd::ViewResiduals), command(Cmd::ViewSemiLog)}),
         command(Cmd::ViewDatasheet), command(Cmd::ViewFitDatasheet), separator(),
         command(Cmd::ViewFitReport)};
     if (graph) items.push_back(command(Cmd::ViewPvPerformances));
@@ -102,6 +104,9 @@ CommandText CommandTexts(Cmd cmd) {
             return text("E&xit", "Quit the application; prompts to save documents");
         case Cmd::HelpContents:
             return text("&Contents (PDF)", "Open the user guide");
+        case Cmd::HelpWindow:
+            return text("&Contents", "Show the help pages with their contents and search\nHelp",
+                        "Help");
         case Cmd::About:
             return text("&About Junctiometer", "Display program information and version");
         case Cmd::Duplicate:
@@ -138,6 +143,13 @@ CommandText CommandTexts(Cmd cmd) {
             return text("&Capacitance", "Show the graph window\nGraph Window", "Graph Window");
         case Cmd::ViewConductance:
             return text("Con&ductance", "Show the conductance graph");
+        case Cmd::ViewResiduals:
+            return text("&Residuals",
+                        "Show the residuals of the fit against voltage\nResiduals", "Residuals");
+        case Cmd::ViewSemiLog:
+            return text("&Semi-log |I|",
+                        "Show |I| on a logarithmic axis with the fitted diodes\nSemi-log |I|",
+                        "Semi-log |I|");
         case Cmd::ViewDatasheet:
             return text("&Datasheet", "Show the datasheet window");
         case Cmd::ViewFitDatasheet:
@@ -354,7 +366,7 @@ std::vector<ToolBarSpec> ToolBars() {
         {QStringLiteral("Data"),
          Cmd::ToggleDataBar,
          {command(Cmd::ImportAscii), command(Cmd::ImportAsciiDialog), separator(),
-          command(Cmd::ViewGraph), command(Cmd::ViewPvPerformances)}},
+          command(Cmd::ViewGraph), command(Cmd::ViewSemiLog), command(Cmd::ViewPvPerformances)}},
         {QStringLiteral("Graph"),
          Cmd::ToggleGraphBar,
          {command(Cmd::AutoScale), command(Cmd::ZoomIn), command(Cmd::ZoomOut), separator(),

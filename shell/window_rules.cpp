@@ -38,6 +38,10 @@ bool FractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& ou
     return true;
 }
 
+bool IsGraphFrame(FrameKind kind) {
+    return kind == FrameKind::Graph || kind == FrameKind::Residuals || kind == FrameKind::SemiLog;
+}
+
 FrameCloseAction CloseActionFor(FrameKind kind, bool dataVisible, bool fitVisible,
                                 bool graphVisible) {
     switch (kind) {
@@ -49,6 +53,9 @@ FrameCloseAction CloseActionFor(FrameKind kind, bool dataVisible, bool fitVisibl
         case FrameKind::Graph:
             return dataVisible ? FrameCloseAction::HideAndShowData
                                : FrameCloseAction::CloseDocument;
+        case FrameKind::Residuals:
+        case FrameKind::SemiLog:
+            return FrameCloseAction::CloseWindow;
     }
     (void)fitVisible;
     return FrameCloseAction::CloseDocument;
@@ -64,6 +71,10 @@ QString FrameCaption(FrameKind kind, const QString& documentTitle) {
             return title + QStringLiteral(" : Datasheet (Fit)");
         case FrameKind::Graph:
             return title + QStringLiteral(" : Graph");
+        case FrameKind::Residuals:
+            return title + QStringLiteral(" : Residuals");
+        case FrameKind::SemiLog:
+            return title + QStringLiteral(" : Semi-log |I|");
     }
     return title;
 }

@@ -37,15 +37,21 @@ bool FractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& ou
 // ---- document windows ----
 
 enum class FrameKind {
-    Data,   //!< the datasheet window
-    Fit,    //!< the fit datasheet window
-    Graph,  //!< the graph window
+    Data,       //!< the datasheet window
+    Fit,        //!< the fit datasheet window
+    Graph,      //!< the graph window
+    Residuals,  //!< the residuals of the fit (a graph of its own, not saved)
+    SemiLog,    //!< |I| on a logarithmic axis (a graph of its own, not saved)
 };
+
+// The kinds that show a graph (and take the graph window's menus and commands).
+bool IsGraphFrame(FrameKind kind);
 
 enum class FrameCloseAction {
     CloseDocument,    //!< the document closes (with the save question)
     Hide,             //!< only this window is hidden
     HideAndShowData,  //!< this window is hidden and the datasheet shown
+    CloseWindow,      //!< only this window closes (the residual and semi-log views)
 };
 
 // What the close box of a document window does, given which of the
@@ -54,12 +60,14 @@ enum class FrameCloseAction {
 //   fit datasheet: closes the document when neither the datasheet nor the
 //     graph is visible, else hides;
 //   graph: when the datasheet exists and is visible, hides the graph and
-//     shows the datasheet; otherwise closes the document.
+//     shows the datasheet; otherwise closes the document;
+//   residuals, semi-log view: closes that window only.
 FrameCloseAction CloseActionFor(FrameKind kind, bool dataVisible, bool fitVisible,
                                 bool graphVisible);
 
 // The caption of a document window: the title without trailing "*", then
-// " : Datasheet", " : Datasheet (Fit)" or " : Graph".
+// " : Datasheet", " : Datasheet (Fit)", " : Graph", " : Residuals" or
+// " : Semi-log |I|".
 QString FrameCaption(FrameKind kind, const QString& documentTitle);
 
 // The datasheet frame's size for a grid area `grid` (what the first rows and

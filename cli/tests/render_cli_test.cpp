@@ -133,4 +133,57 @@ TEST_F(RenderCommand, ImagesAbove100MegapixelsAreRefused) {
     EXPECT_TRUE(contains(jmtest::readFile(dir.file("big.svg")), "viewBox=\"0 0 32767 32767\""));
 }
 
+TEST_F(RenderCommand, ResolutionGivesMorePixelsOfTheSameLayout) {
+    auto r = cli({"render", doc(), "-o", out("hi.png"), "--size", "1600x1200", "--dpi", "192",
+                  "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"dpi\":192,\"view\":\"graph\""));
+    const std::string png = jmtest::readFile(dir.file("hi.png"));
+    EXPECT_EQ(bigEndian32(png, 16), 1600u);
+    EXPECT_EQ(bigEndian32(png, 20), 1200u);
+    // The pHYs chunk: 192 dots per inch are 7559 per metre.
+    const size_t phys = png.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(bigEndian32(png, phys + 4), 7559u);
+
+    // An SVG drawing of that size lays the graph out as an 800 x 600 window.
+    r = cli({"render", doc(), "-o", out("hi.svg"), "--size", "1600x1200", "--dpi", "192"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string svg = jmtest::readFile(dir.file("hi.svg"));
+    EXPECT_TRUE(contains(svg, "viewBox=\"0 0 800 600\""));
+    // 1600 pixels at 192 dpi are 8 1/3 inches.
+    EXPECT_TRUE(contains(svg, "width=\"211.667mm\""));
+
+    for (const char* bad : {"23", "2401", "96dpi", ""}) {
+        SCOPED_TRACE(bad);
+        r = cli({"render", doc(), "-o", out("x.png"), "--dpi", bad});
+        EXPECT_EQ(r.exitCode, 2);
+    }
+}
+
+TEST_F(RenderCommand, ResidualAndSemiLogViewsOfAFittedDocument) {
+    // Without a fit there are no residuals.
+    auto r = cli({"render", doc(), "-o", out("r.png"), "--view", "residuals"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(contains(r.err, "Cannot show the residuals: the document has no fit."));
+    EXPECT_FALSE(jmtest::readFile(dir.file("r.png")).size() > 0);
+    r = cli({"render", doc(), "-o", out("r.png"), "--view", "fit"});
+    EXPECT_EQ(r.exitCode, 2);
+
+    r = cli({"analyse", std::string(JM_SHARED_DATA_DIR) + "/rtc-france-33C.txt", "--model",
+             "two-diode", "-o", out("fitted.ivm")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"render", out("fitted.ivm"), "-o", out("r.svg"), "--view", "residuals"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "Residuals: RMSE = "));
+    EXPECT_TRUE(contains(r.out, "(26 points)."));
+    EXPECT_TRUE(contains(jmtest::readFile(dir.file("r.svg")), ">Residuals: RMSE = "));
+    r = cli({"render", out("fitted.ivm"), "-o", out("s.svg"), "--view", "semilog", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"view\":\"semilog\""));
+    const std::string svg = jmtest::readFile(dir.file("s.svg"));
+    EXPECT_TRUE(contains(svg, "Diode 1: IS1 exp(V/(n1 Vt))"));
+    EXPECT_TRUE(contains(svg, "1e-1"));  // a decade label of the logarithmic axis
+}
+
 }  // namespace

@@ -466,3 +466,105 @@ TEST(NextAnnotation, CyclesThroughTheVisibleAnnotations) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Mouse wheel and panning (plot area 100..500 x 50..250 pixels, 0..10 by -1..1)
+
+TEST(ZoomAboutPoint, KeepsTheValueUnderTheCursor) {
+    const pl_range ref0{0, 10};
+    const pl_range ref1{-1, 1};
+    const struct {
+        const char* name;
+        QPoint at;
+        int notches;
+        WheelAxes axes;
+        bool changed;
+        double xmin, xmax, ymin, ymax;
+    } cases[] = {
+        {"in at the centre", {300, 150}, 1, WheelAxes::Both, true, 1, 9, -0.8, 0.8},
+        {"in at x = 2.5", {200, 150}, 1, WheelAxes::Both, true, 0.5, 8.5, -0.8, 0.8},
+        {"two notches", {300, 150}, 2, WheelAxes::Both, true, 1.8, 8.2, -0.64, 0.64},
+        {"bottom axis only", {300, 150}, 1, WheelAxes::Bottom, true, 1, 9, -1, 1},
+        {"left axis only", {300, 150}, 1, WheelAxes::Left, true, 0, 10, -0.8, 0.8},
+        {"out at the centre", {300, 150}, -1, WheelAxes::Both, true, -1.25, 11.25, -1.25, 1.25},
+        {"outside the plot area", {50, 150}, 1, WheelAxes::Both, false, 0, 10, -1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnGraph g;
+        EXPECT_EQ(ZoomAboutPoint(g.p(), g.p().area_px, c.at, c.notches, c.axes, ref0, ref1),
+                  c.changed);
+        EXPECT_NEAR(g.p().axes[PL_AXIS_BOTTOM].min, c.xmin, 1e-12);
+        EXPECT_NEAR(g.p().axes[PL_AXIS_BOTTOM].max, c.xmax, 1e-12);
+        EXPECT_NEAR(g.p().axes[PL_AXIS_LEFT].min, c.ymin, 1e-12);
+        EXPECT_NEAR(g.p().axes[PL_AXIS_LEFT].max, c.ymax, 1e-12);
+    }
+}
+
+TEST(ZoomAboutPoint, KeepsTheZoomLimits) {
+    // Out: an axis already wider than 10 times its reference stays.
+    DrawnGraph g;
+    EXPECT_TRUE(ZoomAboutPoint(g.p(), g.p().area_px, {300, 150}, -1, WheelAxes::Both, {0, 0.5},
+                               {-1, 1}));
+    EXPECT_EQ(g.p().axes[PL_AXIS_BOTTOM].max, 10);
+    EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].max, 1.25);
+    // In: not below a span of 1e-31.
+    DrawnGraph h;
+    h.p().axes[PL_AXIS_BOTTOM].min = 1e-40;
+    h.p().axes[PL_AXIS_BOTTOM].max = 2e-40;
+    h.p().axes[PL_AXIS_LEFT].min = 0;
+    h.p().axes[PL_AXIS_LEFT].max = 5e-32;
+    EXPECT_FALSE(ZoomAboutPoint(h.p(), h.p().area_px, {300, 150}, 1, WheelAxes::Both, {0, 10},
+                                {-1, 1}));
+    EXPECT_EQ(h.p().axes[PL_AXIS_BOTTOM].max, 2e-40);
+    EXPECT_EQ(h.p().axes[PL_AXIS_LEFT].max, 5e-32);
+}
+
+TEST(ZoomAboutPoint, LogarithmicAxesChangeByWholeDecades) {
+    DrawnGraph g;
+    pl_axis& x = g.p().axes[PL_AXIS_BOTTOM];
+    x.scale = PL_SCALE_LOG;
+    x.min = 1e-3;
+    x.max = 1e1;
+    // Near the low end: the high end's decade goes, then comes back and one more.
+    ASSERT_TRUE(ZoomAboutPoint(g.p(), g.p().area_px, {130, 150}, 1, WheelAxes::Bottom, {1e-3, 10},
+                               {-1, 1}));
+    EXPECT_NEAR(x.min, 1e-3, 1e-18);
+    EXPECT_NEAR(x.max, 1.0, 1e-15);
+    ASSERT_TRUE(ZoomAboutPoint(g.p(), g.p().area_px, {130, 150}, -2, WheelAxes::Bottom,
+                               {1e-3, 10}, {-1, 1}));
+    EXPECT_NEAR(x.max, 100, 1e-12);
+    // One decade is the narrowest.
+    x.min = 1;
+    x.max = 10;
+    EXPECT_FALSE(ZoomAboutPoint(g.p(), g.p().area_px, {450, 150}, 1, WheelAxes::Bottom, {1, 10},
+                                {-1, 1}));
+}
+
+TEST(PanRanges, TheDataFollowTheMouse) {
+    DrawnGraph g;
+    const PanStart start = PanStart::of(g.p());
+    EXPECT_TRUE(PanRanges(g.p(), g.p().area_px, start, {40, 0}));
+    EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].min, -1);
+    EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].max, 9);
+    // Moves are measured from the press, not added up.
+    EXPECT_TRUE(PanRanges(g.p(), g.p().area_px, start, {0, 20}));
+    EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].min, 0);
+    EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].min, -0.8);
+    EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].max, 1.2);
+    EXPECT_FALSE(PanRanges(g.p(), g.p().area_px, start, {0, 20}));
+}
+
+TEST(PanRanges, LogarithmicAxesMoveByWholeDecades) {
+    DrawnGraph g;
+    pl_axis& x = g.p().axes[PL_AXIS_BOTTOM];
+    x.scale = PL_SCALE_LOG;
+    x.min = 1e-3;
+    x.max = 1e1;  // 100 pixels a decade
+    const PanStart start = PanStart::of(g.p());
+    EXPECT_FALSE(PanRanges(g.p(), g.p().area_px, start, {20, 0}));
+    EXPECT_EQ(x.min, 1e-3);
+    EXPECT_TRUE(PanRanges(g.p(), g.p().area_px, start, {100, 0}));
+    EXPECT_NEAR(x.min, 1e-4, 1e-19);
+    EXPECT_NEAR(x.max, 1.0, 1e-15);
+}

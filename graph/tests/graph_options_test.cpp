@@ -479,6 +479,25 @@ TEST(ScaleOptionsTest, InvalidDigitsStopAfterTheRange) {
     EXPECT_EQ(a.absolute, 1);
 }
 
+// The round-limits switch belongs to the whole graph: every axis's page shows
+// it, and it is written like the range, also when the format stops the page.
+TEST(ScaleOptionsTest, RoundLimitsSwitchIsTheGraphs) {
+    Graph g;
+    ScaleOptions o;
+    LoadScaleOptions(g.p(), PL_AXIS_LEFT, o);
+    EXPECT_FALSE(o.roundLimits);  // off in a graph that does not set it
+    o.roundLimits = true;
+    o.pre = QStringLiteral("12");
+    EXPECT_FALSE(ApplyScaleOptions(g.p(), PL_AXIS_LEFT, o));
+    EXPECT_EQ(g.p().round_limits, 1);
+    ScaleOptions bottom;
+    LoadScaleOptions(g.p(), PL_AXIS_BOTTOM, bottom);
+    EXPECT_TRUE(bottom.roundLimits);
+    bottom.roundLimits = false;
+    EXPECT_TRUE(ApplyScaleOptions(g.p(), PL_AXIS_BOTTOM, bottom));
+    EXPECT_EQ(g.p().round_limits, 0);
+}
+
 TEST(ScaleOptionsTest, RangeTexts) {
     struct Case {
         const char* what;

@@ -718,6 +718,9 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
         e->setMaxLength(2);
         e->setMaximumWidth(48);
     }
+    c.roundLimits = new QCheckBox(tr("&Round limits to the tick step"), this);
+    c.roundLimits->setToolTip(
+        tr("Auto scale widens the ranges of all linear axes to round tick steps"));
     c.problem = new QLabel(this);
     c.problem->setWordWrap(true);
 
@@ -741,6 +744,7 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
     grid->addWidget(c.pre, 2, 3);
     grid->addWidget(buddyLabel(tr("&Suf:"), c.suf), 3, 2);
     grid->addWidget(c.suf, 3, 3);
+    grid->addWidget(c.roundLimits, 4, 0, 1, 5);
     layout->addLayout(grid);
     layout->addWidget(c.problem);
     auto* buttons = new QHBoxLayout;
@@ -749,7 +753,8 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
     layout->addLayout(buttons);
     layout->addStretch();
 
-    connectEdits({c.from, c.to, c.linear, c.log, c.absolute, c.format, c.pre, c.suf});
+    connectEdits(
+        {c.from, c.to, c.linear, c.log, c.absolute, c.format, c.pre, c.suf, c.roundLimits});
     for (int i = 0; i < 4; ++i)
         connect(c.axis[i], &QRadioButton::clicked, this, [this, i] { selectAxis(i); });
     connect(c.autoScale, &QPushButton::clicked, this, &CPlotoptScale::autoScale);
@@ -776,6 +781,7 @@ void CPlotoptScale::load() {
     m_c.format->setCurrentIndex(static_cast<int>(m_loaded.format));
     m_c.pre->setText(m_loaded.pre);
     m_c.suf->setText(m_loaded.suf);
+    m_c.roundLimits->setChecked(m_loaded.roundLimits);
     m_c.problem->clear();
     m_loading = false;
     setChanged(false);
@@ -790,6 +796,7 @@ bool CPlotoptScale::apply() {
     o.format = static_cast<LabelFormatKind>(m_c.format->currentIndex());
     o.pre = m_c.pre->text();
     o.suf = m_c.suf->text();
+    o.roundLimits = m_c.roundLimits->isChecked();
     for (const auto& [box, field] : {std::pair{m_c.from, &o.from}, std::pair{m_c.to, &o.to}}) {
         if (!field->isNumber(kScaleTextLength)) {
             RefuseNotANumber(box);
@@ -799,10 +806,11 @@ bool CPlotoptScale::apply() {
     const pl_axis& a = plot().axes[m_axis];
     const double min = a.min;
     const double max = a.max;
+    const uint8_t round = plot().round_limits;
     const bool applied = ApplyScaleOptions(plot(), m_axis, o);
     if (!applied) {
         // The range is written even so; the page stays unapplied.
-        if (a.min != min || a.max != max) graphChanged();
+        if (a.min != min || a.max != max || plot().round_limits != round) graphChanged();
         m_c.problem->setText(tr("Pre and Suf take 0 to 9 digits, and a format must be chosen."));
         return false;
     }
@@ -813,6 +821,8 @@ bool CPlotoptScale::apply() {
 
 void CPlotoptScale::autoScale() {
     pl_graph* graph = m_context.graph;
+    // The button scales as the box says now.
+    graph->image.round_limits = m_c.roundLimits->isChecked() ? 1 : 0;
     graph->image.invalid = 0;
     pl_auto_scale(graph);
     graph->image.invalid = 0;
@@ -1010,7 +1020,7 @@ bool RunGraphOptions(CKovraViewPlot& view, GraphOptionsPage page, int curve, int
     CKovraDoc* doc = view.document();
     if (doc == nullptr) return false;
     PlotoptContext context;
-    context.graph = &doc->graph();
+    context.graph = &view.graph();
     context.doc = doc;
     context.repaint = [&view] { view.update(); };
     context.host = host;

@@ -263,6 +263,7 @@ public:
         QComboBox* format;  //!< "Decimal 1000", "Scientific 1E3"
         QLineEdit* pre;
         QLineEdit* suf;
+        QCheckBox* roundLimits;  //!< "&Round limits to the tick step" (the whole graph)
         QLabel* problem;  //!< why the page could not be applied
     };
     const Controls& controls() const { return m_c; }

@@ -8,18 +8,16 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cstdlib>
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "core/document_host.h"
 #include "core/kovra_doc.h"
 #include "core/output.h"
 #include "core/services.h"
+#include "graph/widgets/export_graph_dialog.h"
 #include "libplot/pl_draw.h"
 #include "platform/qt_plot_surface.h"
-#include "platform/widgets/widget_bitmap.h"
 
 namespace {
 
@@ -79,30 +77,44 @@ CKovraViewPlot::~CKovraViewPlot() {
 
 void CKovraViewPlot::detach() {
     if (m_doc != nullptr) {
-        pl_graph& graph = m_doc->graph();
-        graph.run.window = nullptr;
-        graph.run.surface = nullptr;
+        pl_graph& g = graph();
+        g.run.window = nullptr;
+        g.run.surface = nullptr;
     }
     m_doc = nullptr;
+    m_own.reset();
+    update();
+}
+
+pl_graph& CKovraViewPlot::graph() const {
+    return m_own ? *m_own : m_doc->graph();
+}
+
+void CKovraViewPlot::setOwnGraph(std::shared_ptr<pl_graph> graph) {
+    m_own = std::move(graph);
+    m_selection = {};
+    m_haveBoxes = false;
+    m_state = {};
+    if (m_doc != nullptr) attach();
     update();
 }
 
 void CKovraViewPlot::attach() {
     if (m_doc == nullptr) return;
-    pl_graph& graph = m_doc->graph();
+    pl_graph& g = graph();
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
     QtPlotSurface surface(painter, std::max(width(), 1), std::max(height(), 1),
                           screenPixelsPerInchY());
-    graph.run.window = &surface;
-    pl_build_fonts(&graph);
-    graph.run.window = nullptr;
-    InitReferenceRanges(graph, m_state);
+    g.run.window = &surface;
+    pl_build_fonts(&g);
+    g.run.window = nullptr;
+    InitReferenceRanges(g, m_state);
 }
 
 void CKovraViewPlot::documentUpdated() {
     if (m_doc == nullptr) return;
-    if (m_doc->rescaleRequest != 0) {
+    if (!m_own && m_doc->rescaleRequest != 0) {
         m_state.autoScaleRequest = true;
         m_doc->rescaleRequest = 0;
     }
@@ -111,7 +123,7 @@ void CKovraViewPlot::documentUpdated() {
 
 bool CKovraViewPlot::hasCurves() const {
     if (m_doc == nullptr) return false;
-    const int count = m_doc->graph().image.curve_count;
+    const int count = graph().image.curve_count;
     return count >= 1 && count <= PL_MAX_CURVES;
 }
 
@@ -122,23 +134,23 @@ void CKovraViewPlot::requestAutoScale() {
 
 void CKovraViewPlot::zoomOut() {
     if (m_doc == nullptr || m_band) return;
-    ZoomOutPlot(m_doc->graph(), m_state);
+    ZoomOutPlot(graph(), m_state);
     update();
 }
 
 PlotPaintResult CKovraViewPlot::drawGraph(QPainter& painter, int width, int height) {
     if (m_doc == nullptr) return {};
-    pl_graph& graph = m_doc->graph();
+    pl_graph& g = graph();
     QtPlotSurface surface(painter, width, height, screenPixelsPerInchY());
-    graph.image.width_px = width;
-    graph.image.height_px = height;
-    graph.run.window = &surface;
-    graph.run.surface = &surface;
-    pl_build_fonts(&graph);
-    const PlotPaintResult result = PaintPlot(graph, &surface, &surface, m_state, &pl_draw);
+    g.image.width_px = width;
+    g.image.height_px = height;
+    g.run.window = &surface;
+    g.run.surface = &surface;
+    pl_build_fonts(&g);
+    const PlotPaintResult result = PaintPlot(g, &surface, &surface, m_state, &pl_draw);
     surface.flush();
-    graph.run.window = nullptr;
-    graph.run.surface = nullptr;
+    g.run.window = nullptr;
+    g.run.surface = nullptr;
     return result;
 }
 
@@ -155,13 +167,13 @@ void CKovraViewPlot::paintEvent(QPaintEvent*) {
     if (!reuse) {
         m_image = QImage(size, QImage::Format_RGB32);
         m_image.setDevicePixelRatio(ratio);
-        m_image.fill(m_doc ? frameColor(m_doc->graph().image) : palette().color(QPalette::Window));
+        m_image.fill(m_doc ? frameColor(graph().image) : palette().color(QPalette::Window));
         if (m_doc != nullptr) {
             QPainter painter(&m_image);
             m_lastPaint = drawGraph(painter, w, h);
             ++m_paints;
             if (m_lastPaint.valid) {
-                m_boxes = GraphHitBoxes::fromPlot(m_doc->graph().image);
+                m_boxes = GraphHitBoxes::fromPlot(graph().image);
                 m_haveBoxes = true;
             }
         }
@@ -169,24 +181,13 @@ void CKovraViewPlot::paintEvent(QPaintEvent*) {
     {
         QPainter window(this);
         window.drawImage(QPoint(0, 0), m_image);
-        if (m_doc != nullptr && m_lastPaint.valid && !m_exporting) {
+        if (m_doc != nullptr && m_lastPaint.valid) {
             if (m_dragStarted || m_band) {
                 drawDragFeedback(window);
             } else {
                 drawSelectionMarks(window);
             }
         }
-    }
-    // The export grabs the window, which paints it again: it runs once this
-    // paint is over (at once when the export's own repaint is what painted).
-    if (m_exportPending && !m_exporting && !m_exportScheduled) {
-        m_exportScheduled = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_exportScheduled) writePendingExport();
-            },
-            Qt::QueuedConnection);
     }
 }
 
@@ -198,68 +199,70 @@ void CKovraViewPlot::OnExportGraph() {
     request.kind = FileDialogRequest::Kind::Save;
     request.mustExist = false;
     request.overwritePrompt = true;
-    request.filter = QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*||");
+    request.filter = kExportFilter;
     request.initialName = QStringLiteral("*.bmp");
     request.defaultExtension = QStringLiteral("bmp");
     request.folder = m_doc->GetFolder();
     const std::optional<QString> path = ui->chooseFile(request);
     if (!path) return;
-    requestExport(*path);
+    // The size and resolution: the window's at first.
+    CExportGraphDlg dialog(windowExportSize(), graphFileKind(*path), this);
+    if (runDialog(dialog) != QDialog::Accepted) return;
+    requestExport(*path, dialog.exportSize());
+}
+
+GraphExportSize CKovraViewPlot::windowExportSize() const {
+    return {std::max(width(), 1), std::max(height(), 1), GRAPH_EXPORT_SCREEN_DPI};
 }
 
 void CKovraViewPlot::requestExport(const QString& path) {
+    requestExport(path, windowExportSize());
+}
+
+void CKovraViewPlot::requestExport(const QString& path, const GraphExportSize& size) {
+    if (m_doc == nullptr) return;
     if (path.size() > kMaxExportPath) {
         // A shortened path would name another file: nothing is written.
         Output(QStringLiteral("Cannot export graph: Cannot open file.\r\n"), 1, 1, 2, -1);
         return;
     }
     m_exportPath = path;
-    m_exportPending = true;
-    bringWindowToFront();
-    repaint();
-    if (m_exportScheduled) writePendingExport();
-}
-
-void CKovraViewPlot::writePendingExport() {
-    // The grab paints the window once more; that paint must not export again.
-    m_exportScheduled = false;
-    if (!m_exportPending) return;
-    if (m_doc == nullptr) {  // the document closed meanwhile
-        m_exportPending = false;
-        return;
-    }
-    m_exporting = true;
-    ml_status& status = m_doc->host().status();
-    status.code = 0;
-    fl_export_bitmap(this, m_exportPath, status);
-    m_exporting = false;
-    m_exportPending = false;
-    if (status.code == 0) {
+    // An automatic scaling asked for is done first, as the screen would show it.
+    if (m_state.autoScaleRequest) repaint();
+    // The export draws the graph itself: it overwrites the pixel boxes that
+    // hit-testing uses, which the view keeps in its own copy.
+    const GraphExport result = exportGraph(graph(), path, size);
+    update();
+    if (result.written) {
         Output(QStringLiteral("Graph exported.\r\n"), 1, 0, 1, -1);
     } else {
-        const QString message = QString::fromStdU16String(ml_status_message(status));
-        Output(QStringLiteral("Cannot export graph: ") + message + QStringLiteral("\r\n"), 1, 1, 2,
-               -1);
+        Output(QStringLiteral("Cannot export graph: ") + result.failure + QStringLiteral("\r\n"),
+               1, 1, 2, -1);
     }
 }
 
-void CKovraViewPlot::bringWindowToFront() {
-    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-            sub->raise();
-            return;
-        }
-    }
-    if (QWidget* top = window(); top != nullptr && top->isVisible() && !top->isActiveWindow()) {
-        top->raise();
-        top->activateWindow();
-    }
+GraphClipboard CKovraViewPlot::clipboardGraph() {
+    GraphClipboard out;
+    if (m_doc == nullptr) return out;
+    if (m_state.autoScaleRequest) repaint();
+    const GraphExportSize size = windowExportSize();
+    out.image = renderGraphImage(graph(), size, nullptr);
+    out.svg = renderGraphSvg(graph(), size, nullptr);
+    update();
+    return out;
+}
+
+bool CKovraViewPlot::copyToClipboard() {
+    if (m_doc == nullptr || !m_setClipboard) return false;
+    const GraphClipboard data = clipboardGraph();
+    if (data.image.isNull() || data.svg.isEmpty()) return false;
+    m_setClipboard(data.image, data.svg);
+    return true;
 }
 
 std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {
     if (m_doc == nullptr) return {};
-    const plot_t& plot = m_doc->graph().image;
+    const plot_t& plot = graph().image;
     const std::optional<QPointF> value = PlotPixelToData(plot, position.x(), position.y());
     if (!value) return {};
     std::optional<QString> xLink;
@@ -281,7 +284,14 @@ std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {
 void CKovraViewPlot::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     const QPoint position = event->position().toPoint();
-    if (m_band || m_dragging) {
+    if (m_panning && m_doc != nullptr) {
+        // The pan's ranges are measured from the press, against the plot area
+        // of the last paint before it.
+        if (PanRanges(graph().image, m_boxes.area, m_panStart, position - m_panPress)) {
+            m_panMoved = true;
+            update();
+        }
+    } else if (m_band || m_dragging) {
         m_last = position;
         const QPoint moved = m_last - m_press;
         if (m_dragging && !m_dragStarted &&
@@ -327,13 +337,13 @@ void CKovraViewPlot::setSelection(const GraphSelection& selection) {
 
 bool CKovraViewPlot::canRemoveSelection() const {
     return m_doc != nullptr && m_selection.isAnnotation() &&
-           SelectionValid(m_doc->graph().image, m_selection);
+           SelectionValid(graph().image, m_selection);
 }
 
 bool CKovraViewPlot::removeSelection() {
     if (!canRemoveSelection()) return false;
     const bool removed =
-        RemoveAnnotation(m_doc->graph(), m_doc->host().defaultGraph(), m_selection);
+        RemoveAnnotation(graph(), m_doc->host().defaultGraph(), m_selection);
     m_selection = {};
     if (removed) graphChanged();
     emit interactionChanged();
@@ -342,7 +352,7 @@ bool CKovraViewPlot::removeSelection() {
 
 void CKovraViewPlot::setActiveCurve(int curve) {
     if (m_doc == nullptr) return;
-    plot_t& plot = m_doc->graph().image;
+    plot_t& plot = graph().image;
     if (curve < 0 || curve >= std::min<int32_t>(plot.curve_count, PL_MAX_CURVES)) return;
     if (plot.active_curve == curve) return;
     plot.active_curve = curve;
@@ -351,13 +361,14 @@ void CKovraViewPlot::setActiveCurve(int curve) {
 
 void CKovraViewPlot::graphChanged() {
     if (m_doc == nullptr) return;
-    m_doc->SetModifiedFlag(true);
+    // A graph of the view's own is not saved with the document.
+    if (!m_own) m_doc->SetModifiedFlag(true);
     update();
 }
 
 AnnotationDialogContext CKovraViewPlot::dialogContext(QPoint at) {
     AnnotationDialogContext c;
-    c.graph = &m_doc->graph();
+    c.graph = &graph();
     c.doc = m_doc;
     c.viewRect = QRect(mapToGlobal(QPoint(0, 0)), size());
     c.click = at;
@@ -411,7 +422,7 @@ int CKovraViewPlot::openAnnotationDialog(const GraphSelection& selection, QPoint
 
 void CKovraViewPlot::drawSelectionMarks(QPainter& painter) const {
     if (m_doc == nullptr || !m_haveBoxes || m_selection.isNone()) return;
-    if (!SelectionValid(m_doc->graph().image, m_selection)) return;
+    if (!SelectionValid(graph().image, m_selection)) return;
     auto square = [&painter](QPoint c) {
         painter.fillRect(QRect(c.x() - kMarkHalf, c.y() - kMarkHalf, 2 * kMarkHalf, 2 * kMarkHalf),
                          QColor(0, 0, 0));
@@ -532,6 +543,18 @@ void CKovraViewPlot::updateHoverCursor(QPoint position) {
 // Mouse
 
 void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        const QPoint position = event->position().toPoint();
+        if (m_doc != nullptr && hasCurves() && recordValid() && m_haveBoxes && !m_band &&
+            !m_dragging && RectContains(m_boxes.area, position)) {
+            m_panning = true;
+            m_panMoved = false;
+            m_panPress = position;
+            m_panStart = PanStart::of(graph().image);
+            setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -563,7 +586,7 @@ void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
             break;  // the release opens the Text dialog
         case ToolMode::None:
             if (m_haveBoxes) {
-                m_selection = HitTestGraph(m_doc->graph().image, m_boxes, position);
+                m_selection = HitTestGraph(graph().image, m_boxes, position);
                 m_dragging = m_selection.isMovable();
             }
             break;
@@ -575,7 +598,7 @@ void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
 void CKovraViewPlot::finishBand(QPoint release) {
     m_band = false;
     unsetCursor();
-    plot_t& plot = m_doc->graph().image;
+    plot_t& plot = graph().image;
     if (m_mode == ToolMode::ZoomIn) {
         if (ZoomToBand(plot, m_boxes.area, QRect(m_press, release))) graphChanged();
         update();
@@ -592,6 +615,14 @@ void CKovraViewPlot::finishBand(QPoint release) {
 }
 
 void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        if (m_panning) {
+            m_panning = false;
+            unsetCursor();
+            if (m_panMoved && m_doc != nullptr) graphChanged();
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -602,7 +633,7 @@ void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
         finishBand(position);
     } else if (m_mode == ToolMode::AddText && hasCurves()) {
         m_mode = ToolMode::None;
-        if (m_doc->graph().image.text_count < PL_MAX_ITEMS) {
+        if (graph().image.text_count < PL_MAX_ITEMS) {
             openAnnotationDialog({GraphItem::Text, -1}, m_press);
         }
     } else if (m_dragging) {
@@ -610,7 +641,7 @@ void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
         m_dragging = false;
         m_dragStarted = false;
         unsetCursor();
-        if (started && CommitDrag(m_doc->graph().image, m_boxes, m_selection, m_press, position)) {
+        if (started && CommitDrag(graph().image, m_boxes, m_selection, m_press, position)) {
             graphChanged();
         }
         update();
@@ -626,7 +657,7 @@ void CKovraViewPlot::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     m_dragging = false;
     m_dragStarted = false;
-    const plot_t& plot = m_doc->graph().image;
+    const plot_t& plot = graph().image;
     const GraphSelection annotation = HitTestAnnotation(plot, m_boxes, position);
     if (annotation.isAnnotation()) {
         m_selection = annotation;
@@ -657,7 +688,7 @@ void CKovraViewPlot::contextMenuEvent(QContextMenuEvent* event) {
         position = outline.isEmpty() ? rect().center() : outline.center();
     }
     const QPoint global = mapToGlobal(position);
-    const plot_t& plot = m_doc->graph().image;
+    const plot_t& plot = graph().image;
     GraphSelection annotation;
     if (m_haveBoxes) {
         annotation = event->reason() == QContextMenuEvent::Keyboard && m_selection.isAnnotation()
@@ -709,7 +740,7 @@ void CKovraViewPlot::showGraphMenu(const QPoint& globalPosition) {
     menu.addAction(QStringLiteral("A&uto Scale"), this, [this] { requestAutoScale(); })
         ->setEnabled(curves);
     menu.addAction(QStringLiteral("Graph &Options..."), this, [this] {
-        const int curve = m_doc ? std::max(m_doc->graph().image.active_curve, 0) : 0;
+        const int curve = m_doc ? std::max(graph().image.active_curve, 0) : 0;
         emit graphOptionsRequested(0, curve, PL_AXIS_LEFT);
     });
     menu.addAction(QStringLiteral("&Export Graph..."), this, [this] { OnExportGraph(); });
@@ -723,6 +754,31 @@ void CKovraViewPlot::showGraphMenu(const QPoint& globalPosition) {
         // A runner that only picks an entry leaves the triggering to us.
         if (!m_runMenu) return;
         chosen->trigger();
+    }
+}
+
+void CKovraViewPlot::wheelEvent(QWheelEvent* event) {
+    const QPoint position = event->position().toPoint();
+    if (m_doc == nullptr || !hasCurves() || !recordValid() || !m_haveBoxes || m_band ||
+        m_dragging || m_panning || !RectContains(m_boxes.area, position)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // 120 eighths of a degree make a notch; finer wheels add up to one.
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
+    if (notches == 0) return;
+    InitReferenceRanges(graph(), m_state);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    WheelAxes axes = WheelAxes::Both;
+    if (mods & Qt::ControlModifier) {
+        axes = (mods & Qt::ShiftModifier) ? WheelAxes::Left : WheelAxes::Bottom;
+    }
+    if (ZoomAboutPoint(graph().image, m_boxes.area, position, notches, axes,
+                       m_state.bottomReference, m_state.leftReference)) {
+        graphChanged();
     }
 }
 
@@ -762,7 +818,7 @@ void CKovraViewPlot::addInTheMiddle() {
         }
         case ToolMode::AddText:
             m_mode = ToolMode::None;
-            if (m_doc->graph().image.text_count < PL_MAX_ITEMS) {
+            if (graph().image.text_count < PL_MAX_ITEMS) {
                 openAnnotationDialog({GraphItem::Text, -1}, c);
             }
             break;
@@ -819,7 +875,7 @@ void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
             const int dy = event->key() == Qt::Key_Up     ? -step
                            : event->key() == Qt::Key_Down ? step
                                                           : 0;
-            if (NudgeSelection(m_doc->graph().image, m_boxes, m_selection, dx, dy)) {
+            if (NudgeSelection(graph().image, m_boxes, m_selection, dx, dy)) {
                 graphChanged();
             }
             return;
@@ -832,7 +888,7 @@ void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
 
 bool CKovraViewPlot::focusNextPrevChild(bool next) {
     if (m_doc == nullptr || m_band || m_dragging) return QWidget::focusNextPrevChild(next);
-    const GraphSelection s = NextAnnotation(m_doc->graph().image, m_selection, next);
+    const GraphSelection s = NextAnnotation(graph().image, m_selection, next);
     if (s.isNone()) return QWidget::focusNextPrevChild(next);
     setSelection(s);
     return true;

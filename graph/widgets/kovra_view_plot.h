@@ -10,10 +10,21 @@
 // validation still gets its frame painted, and its message goes to the output
 // log once per paint.
 //
-// "&Export Graph..." asks for a bitmap file and marks an export as pending;
-// the next paint, once the window is painted, writes the window's client area
-// to that file (fl_export_bitmap) and logs the outcome. Printing draws the
-// graph with the same routine on a printer page (graph/widgets/graph_print.h).
+// "&Export Graph..." asks for a file (bitmap, PNG, SVG or PDF, chosen by its
+// type) and for the size and resolution (the window's at first), then draws
+// the graph into it with the routines of the screen (exportGraph, the path
+// the command line's render takes too) and logs the outcome. Copy puts the
+// graph on the clipboard as an image and as SVG. Printing draws the graph
+// with the same routine on a printer page (graph/widgets/graph_print.h).
+//
+// The mouse wheel zooms about the cursor (Ctrl: the bottom axis only,
+// Ctrl+Shift: the left axis only) and a drag with the middle button pans,
+// within the zoom limits (graph/graph_interaction.h); both mark the document
+// modified, as the other zoom commands do.
+//
+// A view normally shows its document's graph. A view given a graph of its
+// own (the residuals, the semi-log view) shows that one instead; changes to
+// it do not mark the document modified, since it is not saved.
 //
 // Interaction (graph/graph_interaction.h holds the rules): a press selects the
 // first item under the mouse and a drag moves or resizes it (annotations, the
@@ -34,15 +45,23 @@
 #include <QPainter>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "graph/coordinate_readout.h"
 #include "graph/graph_interaction.h"
 #include "graph/plot_painting.h"
 #include "graph/widgets/annotation_dialogs.h"
+#include "platform/graph_export.h"
 
 class CKovraDoc;
 class QAction;
 class QMenu;
+
+// The graph as the clipboard takes it.
+struct GraphClipboard {
+    QImage image;
+    QByteArray svg;
+};
 
 class CKovraViewPlot : public QWidget {
     Q_OBJECT
@@ -52,6 +71,13 @@ public:
     ~CKovraViewPlot() override;
 
     CKovraDoc* document() const { return m_doc; }
+    // The graph shown: the view's own when it has one, else the document's
+    // (a view without a document has none: call only with a document).
+    pl_graph& graph() const;
+    // Shows `graph` instead of the document's graph (null: the document's
+    // again); the view keeps it alive.
+    void setOwnGraph(std::shared_ptr<pl_graph> graph);
+    bool ownsGraph() const { return m_own != nullptr; }
     // Forgets the document (it is closing); the view paints nothing more.
     void detach();
 
@@ -112,16 +138,35 @@ public:
     void setLinkEvaluator(ReadoutEvaluator evaluator) { m_evaluator = std::move(evaluator); }
     void setEvaluationAllowed(std::function<bool()> allowed) { m_allowed = std::move(allowed); }
 
-    // "&Export Graph...": a save dialog for a bitmap file through the
-    // document's user-interface services; on OK the export is requested.
+    // "&Export Graph...": a save dialog through the document's user-interface
+    // services (bitmap, PNG, SVG, PDF), then the size dialog (CExportGraphDlg,
+    // run through the dialog runner); on OK of both the export runs.
     void OnExportGraph();
-    // Marks an export to `path` as pending, brings the view's window to the
-    // front and repaints it; the paint writes the file. A path longer than
+    // Exports the graph to `path` at `size` (the window's size when none is
+    // given) through exportGraph and logs "Graph exported." or "Cannot export
+    // graph: " and the reason (time stamp, error box). A path longer than
     // kMaxExportPath characters is refused (logged as a failed export).
     void requestExport(const QString& path);
-    bool exportPending() const { return m_exportPending; }
+    void requestExport(const QString& path, const GraphExportSize& size);
+    // Nothing waits for a paint any more: an export is written at once.
+    bool exportPending() const { return false; }
     QString exportPath() const { return m_exportPath; }
     static constexpr int kMaxExportPath = 255;
+    static inline const QString kExportFilter = QStringLiteral(
+        "Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|SVG Drawing (*.svg)|*.svg|"
+        "PDF Document (*.pdf)|*.pdf|All Files (*.*)|*.*||");
+    // The window's size at 96 dots per inch.
+    GraphExportSize windowExportSize() const;
+
+    // "&Copy": the graph at the window's size as an image and as SVG, handed
+    // to the clipboard seam; false without a document or a seam.
+    bool copyToClipboard();
+    GraphClipboard clipboardGraph();
+    void setClipboard(std::function<void(const QImage&, const QByteArray&)> setter) {
+        m_setClipboard = std::move(setter);
+    }
+    // A middle-button drag is panning the graph.
+    bool panning() const { return m_panning; }
 
     // The view's drawing routine: draws the graph on `painter` as a window of
     // `width` × `height` pixels, starting at the painter's origin (the
@@ -165,6 +210,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The record after a change: the document is marked modified and the
@@ -182,9 +228,6 @@ private:
     void showGraphMenu(const QPoint& globalPosition);
     AnnotationDialogContext dialogContext(QPoint at);
 
-    // Writes the pending export (after a paint) and logs the outcome.
-    void writePendingExport();
-    void bringWindowToFront();
 
     CKovraDoc* m_doc;
     PlotViewState m_state;
@@ -193,10 +236,14 @@ private:
     QElapsedTimer m_lastReadout;
     ReadoutEvaluator m_evaluator;
     std::function<bool()> m_allowed;
-    bool m_exportPending = false;
-    bool m_exporting = false;        // the export's own grab paints the window again
-    bool m_exportScheduled = false;  // a paint has asked for the pending export
     QString m_exportPath;
+    std::shared_ptr<pl_graph> m_own;  // a graph of the view's own, or null
+    std::function<void(const QImage&, const QByteArray&)> m_setClipboard;
+    int m_wheelRemainder = 0;  // eighths of a degree short of a notch
+    bool m_panning = false;    // the middle button is down
+    bool m_panMoved = false;   // the pan changed the ranges
+    QPoint m_panPress;
+    PanStart m_panStart;
 
     ToolMode m_mode = ToolMode::None;
     GraphSelection m_selection;

@@ -651,3 +651,83 @@ TEST(TickLabels, NoLabelsWithoutADivision) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Round limits: the range goes out to whole multiples of a 1-2-5 step.
+
+TEST(RoundToTickStepTest, WidensToRoundSteps) {
+    struct Case {
+        double lo, hi;
+        double want_lo, want_hi;
+        int divisions;
+    } cases[] = {
+        {-0.2057, 0.7431, -0.4, 0.8, 6},     // step 0.2
+        {-0.2057, 0.11658, -0.3, 0.2, 5},    // step 0.1
+        {0.0, 1.0, 0.0, 1.0, 5},             // already round: unchanged, step 0.2
+        {3.2e-9, 8.7e-9, 3e-9, 9e-9, 6},     // step 1e-9
+        {-1234.5, 5678.9, -2000, 6000, 4},   // step 2000
+        {5.55, 5.6, 5.55, 5.6, 5},           // step 0.01 keeps the data inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+        pl_axis a{};
+        a.scale = PL_SCALE_LINEAR;
+        a.min = c.lo;
+        a.max = c.hi;
+        ASSERT_TRUE(pl_round_to_tick_step(a));
+        EXPECT_DOUBLE_EQ(a.min, c.want_lo);
+        EXPECT_DOUBLE_EQ(a.max, c.want_hi);
+        EXPECT_LE(a.min, c.lo);
+        EXPECT_GE(a.max, c.hi);
+        EXPECT_EQ(a.major_divisions, c.divisions);
+    }
+}
+
+TEST(RoundToTickStepTest, LeavesLogarithmicAndBrokenRangesAlone) {
+    pl_axis a{};
+    a.scale = PL_SCALE_LOG;
+    a.min = 0.013;
+    a.max = 7.1;
+    EXPECT_FALSE(pl_round_to_tick_step(a));
+    EXPECT_EQ(a.min, 0.013);
+    a.scale = PL_SCALE_LINEAR;
+    for (auto [lo, hi] : {std::pair{1.0, 1.0}, {2.0, 1.0}, {0.0, HUGE_VAL}, {NAN, 1.0}}) {
+        a.min = lo;
+        a.max = hi;
+        EXPECT_FALSE(pl_round_to_tick_step(a));
+    }
+}
+
+TEST_F(AutoScaleTest, RoundLimitsSwitchGivesRoundLabels) {
+    const std::vector<double> v{-0.2057, -0.1, 0.0, 0.05, 0.11658};
+    const std::vector<double> i{-1.7e-3, -0.4e-3, 0.0, 0.9e-3, 3.3e-3};
+    curve(v, i);
+    pl_auto_scale(g.get());
+    const pl_axis before[2] = {axis(PL_AXIS_BOTTOM), axis(PL_AXIS_LEFT)};
+    g->image.round_limits = 1;
+    pl_auto_scale(g.get());
+    EXPECT_DOUBLE_EQ(axis(PL_AXIS_BOTTOM).min, -0.3);
+    EXPECT_DOUBLE_EQ(axis(PL_AXIS_BOTTOM).max, 0.2);
+    for (int a : {PL_AXIS_BOTTOM, PL_AXIS_LEFT}) {
+        SCOPED_TRACE(a);
+        const pl_axis& x = axis(a);
+        const pl_axis& old = before[a == PL_AXIS_BOTTOM ? 0 : 1];
+        EXPECT_LE(x.min, old.min);
+        EXPECT_GE(x.max, old.max);
+        // Every label position min + k × step is a whole number of steps.
+        const double step = (x.max - x.min) / x.major_divisions;
+        for (int k = 0; k <= x.major_divisions; ++k) {
+            const double label = x.min + k * step;
+            EXPECT_NEAR(label / step, std::round(label / step), 1e-9) << k;
+        }
+        EXPECT_EQ(pl_axis_check(g->image, a), 0);
+    }
+}
+
+TEST(RoundLimitsFormatTest, CopiedWithTheFormat) {
+    auto source = defaultGraph();
+    auto destination = defaultGraph();
+    source->image.round_limits = 1;
+    pl_copy_format(destination.get(), source.get());
+    EXPECT_EQ(destination->image.round_limits, 1);
+}

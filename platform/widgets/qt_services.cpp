@@ -1,6 +1,8 @@
 #include "platform/widgets/qt_services.h"
 
 #include <QClipboard>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -63,6 +65,19 @@ std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
+    // Choosing a file type of one extension ("PNG Image (*.png)") makes that
+    // the extension of a name typed without one.
+    QString extension = request.defaultExtension;
+    if (!extension.isEmpty()) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, &extension, &request](const QString& filter) {
+                             static const QRegularExpression single(
+                                 QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)$"));
+                             const QRegularExpressionMatch m = single.match(filter);
+                             extension = m.hasMatch() ? m.captured(1) : request.defaultExtension;
+                             dialog.setDefaultSuffix(extension);
+                         });
+    }
     // The program asks its own overwrite question where it needs one.
     if (!request.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     // The dialog opens in the folder asked for, else in the user's home
@@ -76,7 +91,7 @@ std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    return WithDefaultExtension(files.first(), request.defaultExtension);
+    return WithDefaultExtension(files.first(), extension);
 }
 
 QString QtPlatformServices::clipboardText() const {
@@ -86,6 +101,15 @@ QString QtPlatformServices::clipboardText() const {
 
 void QtPlatformServices::setClipboardText(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+void QtPlatformServices::setClipboardGraph(const QImage& image, const QByteArray& svg) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) return;
+    auto* data = new QMimeData;  // the clipboard takes it over
+    data->setImageData(image);
+    data->setData(QStringLiteral("image/svg+xml"), svg);
+    clipboard->setMimeData(data);
 }
 
 QString QtPlatformServices::settingsFolder() const {

@@ -17,6 +17,7 @@ public:
     std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
     QString clipboardText() const override;
     void setClipboardText(const QString& text) override;
+    void setClipboardGraph(const QImage& image, const QByteArray& svg) override;
     QString settingsFolder() const override;
     bool openWithDesktop(const QString& path) override;
     std::optional<KeyboardLocks> keyboardLocks() const override;

@@ -81,6 +81,10 @@ TEST(WindowRules, CloseBoxHidesOrClosesByWhatElseIsVisible) {
         {"graph, datasheet hidden: close", FrameKind::Graph, false, false, true, A::CloseDocument},
         {"graph, only the fit sheet visible: close", FrameKind::Graph, false, true, true,
          A::CloseDocument},
+        {"residuals alone: only that window", FrameKind::Residuals, false, false, false,
+         A::CloseWindow},
+        {"semi-log view beside the graph: only that window", FrameKind::SemiLog, true, false, true,
+         A::CloseWindow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +99,12 @@ TEST(WindowRules, CaptionsDropTheModifiedMark) {
               QStringLiteral("cell : Datasheet (Fit)"));
     EXPECT_EQ(FrameCaption(FrameKind::Graph, QStringLiteral("Junctiometer 2")),
               QStringLiteral("Junctiometer 2 : Graph"));
+    EXPECT_EQ(FrameCaption(FrameKind::Residuals, QStringLiteral("cell*")),
+              QStringLiteral("cell : Residuals"));
+    EXPECT_EQ(FrameCaption(FrameKind::SemiLog, QStringLiteral("cell")),
+              QStringLiteral("cell : Semi-log |I|"));
+    EXPECT_TRUE(IsGraphFrame(FrameKind::SemiLog));
+    EXPECT_FALSE(IsGraphFrame(FrameKind::Fit));
 }
 
 TEST(WindowRules, DatasheetFramesOpenOneCaptionApart) {

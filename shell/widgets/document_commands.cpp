@@ -7,6 +7,7 @@
 #include "core/kovra_doc.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/fit_details.h"
+#include "fitting/fit_graphs.h"
 #include "fitting/fit_report.h"
 #include "fitting/fitting_session.h"
 #include "fitting/iv_calculation.h"
@@ -69,6 +70,8 @@ bool DocumentCommands::handlesCommand(Cmd cmd) const {
         case Cmd::FitCurve:
         case Cmd::ViewPvPerformances:
         case Cmd::ViewFitReport:
+        case Cmd::ViewResiduals:
+        case Cmd::ViewSemiLog:
             return true;
         default:
             return false;
@@ -94,6 +97,12 @@ CommandState DocumentCommands::commandState(Cmd cmd) {
         case Cmd::FitCurve:
         case Cmd::ViewPvPerformances:
             return {canAnalyse(*frame, *doc), false};
+        case Cmd::ViewResiduals:
+            return {DocumentHasFit(*doc), false};
+        case Cmd::ViewSemiLog: {
+            const vector_t* i = doc->FindColumn(0, 1, 0);
+            return {i != nullptr && i->status == 0 && i->count >= 2, false};
+        }
         default:
             return {true, false};
     }
@@ -135,6 +144,12 @@ void DocumentCommands::runCommand(Cmd cmd) {
             break;
         case Cmd::ViewNote:
             frame->showNote(doc);
+            break;
+        case Cmd::ViewResiduals:
+            frame->showFitGraph(doc, FrameKind::Residuals);
+            break;
+        case Cmd::ViewSemiLog:
+            frame->showFitGraph(doc, FrameKind::SemiLog);
             break;
         case Cmd::ImportAscii:
             OnImportAscii(m_app.app(), *doc);

@@ -36,8 +36,9 @@ CChildFrame::CChildFrame(FrameKind kind, CKovraDoc* doc, QWidget* view, CloseHan
     setWidget(view);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(kFrameMinimum);
-    setWindowIcon(kind == FrameKind::Graph
-                      ? CommandIcon(Cmd::ViewGraph)
+    setWindowIcon(kind == FrameKind::Graph       ? CommandIcon(Cmd::ViewGraph)
+                  : kind == FrameKind::Residuals ? CommandIcon(Cmd::ViewResiduals)
+                  : kind == FrameKind::SemiLog   ? CommandIcon(Cmd::ViewSemiLog)
                       : QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"),
                                          CommandIcon(Cmd::ToggleOutput)));
     updateCaption();
@@ -63,8 +64,9 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_onClose) m_onClose(this);
 }
 
-CChildFramePlot::CChildFramePlot(CKovraDoc* doc, CKovraViewPlot* view, CloseHandler onClose)
-    : CChildFrame(FrameKind::Graph, doc, view, std::move(onClose)) {}
+CChildFramePlot::CChildFramePlot(CKovraDoc* doc, CKovraViewPlot* view, CloseHandler onClose,
+                                 FrameKind kind)
+    : CChildFrame(kind, doc, view, std::move(onClose)) {}
 
 CKovraViewPlot* CChildFramePlot::view() const {
     return static_cast<CKovraViewPlot*>(widget());

@@ -102,6 +102,9 @@ class CChildFramePlot : public CChildFrame {
     Q_OBJECT
 
 public:
-    CChildFramePlot(CKovraDoc* doc, CKovraViewPlot* view, CloseHandler onClose);
+    // `kind` Graph for the document's graph, Residuals or SemiLog for a view
+    // with a graph of its own.
+    CChildFramePlot(CKovraDoc* doc, CKovraViewPlot* view, CloseHandler onClose,
+                    FrameKind kind = FrameKind::Graph);
     CKovraViewPlot* view() const;
 };

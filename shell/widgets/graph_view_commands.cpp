@@ -48,6 +48,7 @@ bool GraphViewCommands::handlesCommand(Cmd cmd) const {
         case Cmd::Print:
         case Cmd::PrintPreview:
         case Cmd::GraphOptions:
+        case Cmd::EditCopy:
             return true;
         default:
             return false;
@@ -70,6 +71,8 @@ CommandState GraphViewCommands::commandState(Cmd cmd) {
             return {view->hasCurves(), view->mode() == modeOf(cmd)};
         case Cmd::RemoveItem:
             return {view->canRemoveSelection(), false};
+        case Cmd::EditCopy:
+            return {view->hasCurves(), false};
         default:
             return {true, false};
     }
@@ -103,6 +106,9 @@ void GraphViewCommands::runCommand(Cmd cmd) {
             break;
         case Cmd::PrintPreview:
             PrintPreviewGraph(*view, SharedPrinter(), &m_frame);
+            break;
+        case Cmd::EditCopy:
+            view->copyToClipboard();
             break;
         case Cmd::GraphOptions:
             // The Curve page with the first curve and the left axis.

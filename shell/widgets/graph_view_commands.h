@@ -7,8 +7,9 @@ class CMainFrame;
 
 // The active graph window: automatic scaling, the zoom-in and add tool modes
 // (checked while on), zooming out, removing the selected annotation, exporting
-// the graph as a bitmap, printing it and its print preview (on the program's
-// printer).
+// the graph (bitmap, PNG, SVG, PDF), copying it to the clipboard (image and
+// SVG), printing it and its print preview (on the program's printer). The
+// residual and semi-log windows take the same commands.
 class GraphViewCommands : public CommandTarget {
 public:
     explicit GraphViewCommands(CMainFrame& frame) : m_frame(frame) {}

@@ -207,6 +207,28 @@ Drawing drawingFor(Cmd cmd) {
                 p.setBrush(Qt::NoBrush);
                 p.drawPath(ivCurve());
             };
+        case Cmd::ViewSemiLog:
+            return [](QPainter& p) {
+                axes(p);
+                // A straight diode line through the measured points.
+                p.setPen(pen(kGreen, 1.4));
+                p.drawLine(QPointF(3, 13), QPointF(15, 2));
+                p.setPen(Qt::NoPen);
+                p.setBrush(kBlue);
+                for (const QPointF& c : {QPointF(4.5, 12), QPointF(7.5, 9.5), QPointF(10.5, 6.5),
+                                         QPointF(13, 4.5)})
+                    p.drawRect(QRectF(c.x() - 1.3, c.y() - 1.3, 2.6, 2.6));
+            };
+        case Cmd::ViewResiduals:
+            return [](QPainter& p) {
+                axes(p);
+                p.setPen(pen(kInk, 1));
+                p.drawLine(QPointF(2, 8.5), QPointF(15.5, 8.5));
+                p.setPen(Qt::NoPen);
+                p.setBrush(kBlue);
+                const qreal ys[] = {6, 11, 7.5, 10, 5.5, 9.5};
+                for (int k = 0; k < 6; ++k) p.drawRect(QRectF(3.2 + 2.2 * k, ys[k] - 1.2, 2.4, 2.4));
+            };
         case Cmd::ViewPvPerformances:
             return [](QPainter& p) {
                 axes(p);

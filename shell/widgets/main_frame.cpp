@@ -27,6 +27,7 @@
 #include "console/widgets/kovra_console.h"
 #include "core/kovra_doc.h"
 #include "datasheet/widgets/datasheet.h"
+#include "fitting/fit_graphs.h"
 #include "fitting/pv_performance.h"
 #include "graph/graph_cascade.h"
 #include "graph/graph_options.h"
@@ -45,12 +46,23 @@
 // ---------------------------------------------------------------------------
 // DocumentWindows
 
+namespace {
+
+constexpr FrameKind kAllFrameKinds[] = {FrameKind::Data, FrameKind::Fit, FrameKind::Graph,
+                                        FrameKind::Residuals, FrameKind::SemiLog};
+
+}  // namespace
+
 QPointer<CChildFrame>& DocumentWindows::frame(FrameKind kind) {
     switch (kind) {
         case FrameKind::Fit:
             return fit;
         case FrameKind::Graph:
             return graph;
+        case FrameKind::Residuals:
+            return residuals;
+        case FrameKind::SemiLog:
+            return semiLog;
         case FrameKind::Data:
             break;
     }
@@ -189,7 +201,7 @@ CMainFrame::~CMainFrame() {
     m_closing = true;
     disconnect(m_mdi, nullptr, this, nullptr);
     for (auto& [doc, w] : m_windows) {
-        for (FrameKind k : {FrameKind::Data, FrameKind::Fit, FrameKind::Graph})
+        for (FrameKind k : kAllFrameKinds)
             if (w->frame(k)) w->frame(k)->detach();
         if (w->note) w->note->detach();
     }
@@ -219,7 +231,8 @@ void CMainFrame::createActions() {
         m_actions[static_cast<size_t>(i)] = a;
     }
     action(Cmd::AppExit)->setShortcuts(QKeySequence::Quit);
-    action(Cmd::HelpContents)->setShortcuts(QKeySequence::HelpContents);
+    // F1 opens the help window; the PDF stays on its menu item.
+    action(Cmd::HelpWindow)->setShortcuts(QKeySequence::HelpContents);
     action(Cmd::FileClose)->setMenuRole(QAction::NoRole);
     action(Cmd::About)->setMenuRole(QAction::AboutRole);
 
@@ -403,7 +416,7 @@ QMenu* CMainFrame::createPopupMenu() {
 CommandTarget* CMainFrame::activeViewTarget() {
     CChildFrame* frame = activeFrame();
     if (frame == nullptr) return nullptr;
-    return frame->kind() == FrameKind::Graph ? m_graphViewTarget.get() : m_dataViewTarget.get();
+    return IsGraphFrame(frame->kind()) ? m_graphViewTarget.get() : m_dataViewTarget.get();
 }
 
 std::vector<CommandTarget*> CMainFrame::routingChain() {
@@ -481,7 +494,7 @@ void CMainFrame::setActiveFrame(CChildFrame* frame) {
     m_app.app().SetActiveDocument(doc);
     MenuKind kind = MenuKind::NoDocument;
     if (frame != nullptr)
-        kind = frame->kind() == FrameKind::Graph ? MenuKind::Graph : MenuKind::Datasheet;
+        kind = IsGraphFrame(frame->kind()) ? MenuKind::Graph : MenuKind::Datasheet;
     rebuildMenus(kind);
     updateMainTitle();
     SetPaneText(kReadoutXPane, QString());
@@ -603,12 +616,17 @@ CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
     return frame;
 }
 
-CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc) {
+CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc, FrameKind kind,
+                                          std::shared_ptr<pl_graph> own) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return nullptr;
     auto* view = new CKovraViewPlotA(doc, nullptr);
-    auto* frame =
-        new CChildFramePlot(doc, view, [this](CChildFrame* f) { frameCloseRequested(f); });
+    if (own) view->setOwnGraph(std::move(own));
+    auto* frame = new CChildFramePlot(
+        doc, view, [this](CChildFrame* f) { frameCloseRequested(f); }, kind);
+    view->setClipboard([this](const QImage& image, const QByteArray& svg) {
+        m_app.platform().setClipboardGraph(image, svg);
+    });
     view->setLinkEvaluator([this](const QString& line, QString& answer, double& value) {
         return m_app.evaluateLink(line, answer, value);
     });
@@ -630,7 +648,7 @@ CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc) {
     frame->systemMenu()->addAction(action(Cmd::PasteFormat));
     m_mdi->addSubWindow(frame);
     frame->hide();
-    w->graph = frame;
+    w->frame(kind) = frame;
 
     // The graph window cascades from the shared rectangle and opens at least
     // 600 x 450 pixels large.
@@ -729,6 +747,36 @@ bool CMainFrame::showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow
     return true;
 }
 
+bool CMainFrame::showFitGraph(CKovraDoc* doc, FrameKind kind) {
+    DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
+    if (w == nullptr || (kind != FrameKind::Residuals && kind != FrameKind::SemiLog)) return false;
+    QString failure;
+    const std::shared_ptr<FitGraph> built = kind == FrameKind::Residuals
+                                                ? BuildResidualGraph(*doc, &failure)
+                                                : BuildSemiLogGraph(*doc, &failure);
+    if (!built) {
+        Output(failure + QStringLiteral("\r\n"), 1, 1, 2, -1);
+        return false;
+    }
+    if (!built->report.isEmpty()) Output(built->report + QStringLiteral("\r\n"), 1, 0, 1, -1);
+    // The view keeps the whole graph, columns included, alive.
+    std::shared_ptr<pl_graph> graph(built, &built->graph);
+    CChildFrame* current = activeFrame();
+    const bool maximized = current != nullptr && current->isMaximized();
+    CChildFrame* frame = w->frame(kind);
+    if (frame != nullptr) {
+        if (auto* view = qobject_cast<CKovraViewPlot*>(frame->widget()))
+            view->setOwnGraph(std::move(graph));
+    } else {
+        frame = createGraphFrame(doc, kind, std::move(graph));
+        if (frame == nullptr) return false;
+    }
+    showFrameWindow(frame, maximized);
+    m_mdi->setActiveSubWindow(frame);
+    setActiveFrame(frame);
+    return true;
+}
+
 void CMainFrame::frameCloseRequested(CChildFrame* frame) {
     CKovraDoc* doc = frame->document();
     DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
@@ -749,6 +797,16 @@ void CMainFrame::frameCloseRequested(CChildFrame* frame) {
         case FrameCloseAction::CloseDocument:
             closeDocument(doc);
             break;
+        case FrameCloseAction::CloseWindow: {
+            QPointer<CChildFrame>& f = w->frame(frame->kind());
+            if (auto* view = qobject_cast<CKovraViewPlot*>(frame->widget())) view->detach();
+            frame->detach();
+            frame->destroyFrame();
+            if (m_activeFrame == frame) m_activeFrame = nullptr;
+            if (f == frame) f = nullptr;
+            activateSomeFrame();
+            break;
+        }
     }
     scheduleCommandUpdate();
 }
@@ -798,7 +856,7 @@ void CMainFrame::destroyWindowsOf(CKovraDoc* doc) {
         w->note->hide();
         w->note->deleteLater();
     }
-    for (FrameKind k : {FrameKind::Data, FrameKind::Fit, FrameKind::Graph}) {
+    for (FrameKind k : kAllFrameKinds) {
         QPointer<CChildFrame>& f = w->frame(k);
         if (!f) continue;
         if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget())) view->detach();
@@ -825,7 +883,7 @@ void CMainFrame::documentUpdated(CKovraDoc* doc) {
 void CMainFrame::documentRetitled(CKovraDoc* doc) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return;
-    for (FrameKind k : {FrameKind::Data, FrameKind::Fit, FrameKind::Graph})
+    for (FrameKind k : kAllFrameKinds)
         if (CChildFrame* f = w->frame(k)) f->updateCaption();
     if (w->note) w->note->updateCaption();
     updateMainTitle();
@@ -872,7 +930,7 @@ CKovraNote* CMainFrame::noteWindow(const CKovraDoc* doc) {
 void CMainFrame::openGraphOptions(CKovraViewPlot* view, int page, int curve, int axis) {
     CKovraDoc* doc = view ? view->document() : nullptr;
     if (doc == nullptr) return;
-    const int curves = doc->graph().image.curve_count;
+    const int curves = view->graph().image.curve_count;
     if (page == 0 && (curves < 1 || curves > PL_MAX_CURVES)) page = 1;
     GraphOptionsHost host;
     host.evaluate = [this](const QString& line, QString& answer, double& value) {

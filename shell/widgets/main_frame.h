@@ -35,6 +35,7 @@ class CKovraOutput;
 class CKovraViewDataBase;
 class CKovraViewPlot;
 class ShellApplication;
+struct pl_graph;
 
 // The windows of one document.
 struct DocumentWindows {
@@ -42,6 +43,8 @@ struct DocumentWindows {
     QPointer<CChildFrame> data;   //!< datasheet (CChildFrameData)
     QPointer<CChildFrame> fit;    //!< fit datasheet (CChildFrameDataFit)
     QPointer<CChildFrame> graph;  //!< graph (CChildFramePlot)
+    QPointer<CChildFrame> residuals;  //!< residuals of the fit (CChildFramePlot, own graph)
+    QPointer<CChildFrame> semiLog;    //!< |I| on a logarithmic axis (CChildFramePlot, own graph)
     QPointer<CKovraNote> note;
     bool placed = false;  //!< the windows were placed beside each other once
 
@@ -78,6 +81,14 @@ public:
     // placed yet. True when a window of that kind is visible afterwards.
     bool ShowOrCreateView(FrameKind kind, bool forceShow, int x = 0, int y = 0);
     bool showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow, int x = 0, int y = 0);
+
+    // View > Graph > Residuals or Semi-log |I| for `doc`: builds the graph
+    // (fitting/fit_graphs.h) and shows it in the document's window of that
+    // kind, made when missing and otherwise given the new graph. A graph that
+    // cannot be made is reported ("Cannot show the residuals: ...", time
+    // stamp, error box); the residuals' RMSE and largest value go to the
+    // output log. True when the window shows the new graph.
+    bool showFitGraph(CKovraDoc* doc, FrameKind kind);
 
     // The close box of a document window.
     void frameCloseRequested(CChildFrame* frame);
@@ -193,7 +204,8 @@ private:
     void documentRetitled(CKovraDoc* doc);
 
     CChildFrame* createDataFrame(CKovraDoc* doc, FrameKind kind);
-    CChildFrame* createGraphFrame(CKovraDoc* doc);
+    CChildFrame* createGraphFrame(CKovraDoc* doc, FrameKind kind = FrameKind::Graph,
+                                  std::shared_ptr<pl_graph> own = nullptr);
     void firstShowOfDataView(DocumentWindows& w, CChildFrame* frame);
     void showFrameWindow(CChildFrame* frame, bool maximized);
     int captionOffset(const QMdiSubWindow* frame) const;

@@ -22,6 +22,7 @@
 #include "platform/widgets/shared_printer.h"
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/document_commands.h"
+#include "shell/widgets/help_window.h"
 #include "shell/widgets/main_frame.h"
 
 namespace {
@@ -211,6 +212,7 @@ bool ShellApplication::handlesCommand(Cmd cmd) const {
         case Cmd::RecentFile4:
         case Cmd::AppExit:
         case Cmd::HelpContents:
+        case Cmd::HelpWindow:
         case Cmd::About:
         case Cmd::Duplicate:
         case Cmd::CopyFormat:
@@ -223,7 +225,8 @@ bool ShellApplication::handlesCommand(Cmd cmd) const {
 
 CommandState ShellApplication::commandState(Cmd cmd) {
     const bool active = m_app->ActiveDocument() != nullptr;
-    if (isBusy() && cmd != Cmd::About && cmd != Cmd::HelpContents) return {false, false};
+    if (isBusy() && cmd != Cmd::About && cmd != Cmd::HelpContents && cmd != Cmd::HelpWindow)
+        return {false, false};
     switch (cmd) {
         case Cmd::RecentFile1:
         case Cmd::RecentFile2:
@@ -268,6 +271,9 @@ void ShellApplication::runCommand(Cmd cmd) {
         case Cmd::HelpContents:
             openHelpFile(m_app->helpFile());
             break;
+        case Cmd::HelpWindow:
+            showHelpWindow();
+            break;
         case Cmd::About:
             showAbout();
             break;
@@ -296,6 +302,27 @@ bool ShellApplication::openHelpFile(const QString& path) {
                   .arg(QDir::toNativeSeparators(path));
     Output(text, 1, 1, 1, -1);
     return false;
+}
+
+void ShellApplication::showHelpWindow() {
+    if (!m_helpWindow) {
+        const QString folder = QFileInfo(m_app->helpFile()).absolutePath();
+        auto* window = new CHelpWindow(folder, m_mainFrame.get());
+        if (!window->hasPages()) {
+            delete window;
+            Output(QStringLiteral("Cannot show the help window: the help pages were not found in "
+                                  "%1.\r\n")
+                       .arg(QDir::toNativeSeparators(folder)),
+                   1, 0, 1, -1);
+            openHelpFile(m_app->helpFile());
+            return;
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_helpWindow = window;
+    }
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
 }
 
 void ShellApplication::showAbout() {

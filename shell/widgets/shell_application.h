@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <memory>
 
 #include "console/application_commands.h"
@@ -19,6 +20,7 @@
 #include "console/line_interpreter.h"
 #include "core/kovra_app.h"
 #include "shell/commands.h"
+#include "shell/widgets/help_window.h"
 
 class CMainFrame;
 class PlatformServices;
@@ -91,6 +93,11 @@ public:
     // Opens a help file with the desktop's viewer; when that fails (no file,
     // no program for PDF files) the output log says so in a message box.
     bool openHelpFile(const QString& path);
+    // F1 and Help > Contents: the help window over the HTML pages in the help
+    // folder (beside the PDFs), made on first use and brought forward after.
+    // Without the pages it says so in the output log and opens the PDF.
+    void showHelpWindow();
+    CHelpWindow* helpWindow() const { return m_helpWindow; }
 
 private:
     std::unique_ptr<QSettings> recentFileSettings() const;
@@ -102,6 +109,7 @@ private:
     std::unique_ptr<CKovraApp> m_app;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CommandTarget> m_documentTarget;
+    QPointer<CHelpWindow> m_helpWindow;
     bool m_started = false;
     bool m_shutDown = false;
 };

@@ -1,9 +1,18 @@
-// The graph view's bitmap export and its printed page, headless: the file the
-// export writes and what it logs, the page's bands, texts and graph, and the
-// print and preview dialogs around the page.
+// The graph view's export and its printed page, headless: the files the
+// export writes (bitmap, PNG, SVG, PDF) and what it logs, the clipboard's
+// image and SVG, the page's bands, texts and graph, and the print and preview
+// dialogs around the page.
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QRadioButton>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPrintDialog>
@@ -23,9 +32,11 @@
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "graph/graph_interaction.h"
+#include "graph/widgets/export_graph_dialog.h"
 #include "graph/widgets/graph_print.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "libmath/ml_vector.h"
+#include "platform/widgets/qt_services.h"
 
 namespace {
 
@@ -46,6 +57,12 @@ struct Environment {
         view = std::make_unique<CKovraViewPlotA>(doc.get());
         view->setWindowTitle(QStringLiteral("cell : Graph"));
         view->setFixedSize(size);
+        // The export's size dialog: what `onDialog` sets, then OK (or `dialogResult`).
+        view->setDialogRunner([this](QDialog& dialog) {
+            ++dialogs;
+            if (onDialog) onDialog(dialog);
+            return dialogResult;
+        });
         view->attach();
         doc->rescaleRequest = 1;
         view->documentUpdated();
@@ -70,7 +87,66 @@ struct Environment {
         }
     }
     QStringList lines() const { return log.lines(); }
+
+    std::function<void(QDialog&)> onDialog;
+    int dialogResult = QDialog::Accepted;
+    int dialogs = 0;
 };
+
+// The size dialog set to a custom size.
+std::function<void(QDialog&)> customSize(int width, int height, int dpi) {
+    return [=](QDialog& d) {
+        auto* dialog = qobject_cast<CExportGraphDlg*>(&d);
+        QVERIFY(dialog != nullptr);
+        dialog->customButton()->setChecked(true);
+        dialog->keepProportionsBox()->setChecked(false);
+        dialog->widthBox()->setValue(width);
+        dialog->heightBox()->setValue(height);
+        dialog->dpiBox()->setValue(dpi);
+    };
+}
+
+// The texts of an SVG drawing, one after the other (the axis titles are drawn
+// a character at a time, each its own text element).
+QString svgTexts(const QByteArray& svg) {
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    QString out;
+    for (const QRegularExpressionMatch& m : text.globalMatch(QString::fromUtf8(svg)))
+        out += m.captured(1);
+    return out;
+}
+
+// The streams of a PDF file, inflated where they are compressed.
+QByteArray pdfStreams(const QByteArray& pdf) {
+    QByteArray out;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream", at)) >= 0) {
+        qsizetype begin = at + 6;
+        if (pdf.mid(begin, 2) == "\r\n") {
+            begin += 2;
+        } else if (pdf.at(begin) == '\n') {
+            begin += 1;
+        } else {
+            at = begin;
+            continue;
+        }
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end < 0) break;
+        const QByteArray raw = pdf.mid(begin, end - begin);
+        // qUncompress wants the length first; zlib data as a PDF keeps it.
+        QByteArray sized(4, '\0');
+        const quint32 hint = quint32(raw.size() * 50 + 1024);
+        sized[0] = char(hint >> 24);
+        sized[1] = char(hint >> 16);
+        sized[2] = char(hint >> 8);
+        sized[3] = char(hint);
+        const QByteArray inflated = qUncompress(sized + raw);
+        out += inflated.isEmpty() ? raw : inflated;
+        out += '\n';
+        at = end + 9;
+    }
+    return out;
+}
 
 // A device whose engine records the texts drawn and where their baselines
 // start (device coordinates), and nothing else.
@@ -205,7 +281,11 @@ private slots:
         QVERIFY(request.overwritePrompt);
         QCOMPARE(request.defaultExtension, QStringLiteral("bmp"));
         QCOMPARE(request.initialName, QStringLiteral("*.bmp"));
-        QCOMPARE(request.filter, QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*||"));
+        QCOMPARE(request.filter,
+                 QStringLiteral("Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|SVG Drawing "
+                                "(*.svg)|*.svg|PDF Document (*.pdf)|*.pdf|All Files (*.*)|*.*||"));
+        // The size dialog offered the window's size, which was kept.
+        QCOMPARE(env.dialogs, 1);
 
         QVERIFY(!env.view->exportPending());
         QCOMPARE(QFileInfo(path).size(), qint64(240054));
@@ -268,10 +348,140 @@ private slots:
         QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
         env.view->OnExportGraph();  // no scripted file: the dialog is cancelled
         QCOMPARE(env.ui.fileDialogs.size(), size_t(1));
+        QCOMPARE(env.dialogs, 0);
         QVERIFY(!env.view->exportPending());
         QVERIFY(env.view->exportPath().isEmpty());
         env.view->repaint();
         QVERIFY(env.lines().filter(QStringLiteral("export")).isEmpty());
+
+        // Cancel in the size dialog writes nothing either.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("graph.png"));
+        env.ui.chosenFiles.push_back(path);
+        env.dialogResult = QDialog::Rejected;
+        env.view->OnExportGraph();
+        QCOMPARE(env.dialogs, 1);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(env.lines().filter(QStringLiteral("export")).isEmpty());
+    }
+
+    // Each file type holds the graph: the PNG image its pixels (at the
+    // window's size the very pixels the window shows; at a custom size and
+    // resolution that many pixels with the resolution recorded), the SVG and
+    // PDF drawings their texts as text and their shapes as vectors.
+    void exportFormatsHoldTheGraph() {
+        Environment env;
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        QTemporaryDir dir;
+        const QImage shown = env.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // PNG at the window's size.
+        const QString png = dir.filePath(QStringLiteral("graph.png"));
+        env.ui.chosenFiles.push_back(png);
+        env.view->OnExportGraph();
+        QImage image(png);
+        QCOMPARE(image.size(), QSize(300, 200));
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), shown);
+
+        // PNG of 900 x 600 pixels at 288 dpi: the same graph three times larger.
+        const QString big = dir.filePath(QStringLiteral("big.png"));
+        env.ui.chosenFiles.push_back(big);
+        env.onDialog = customSize(900, 600, 288);
+        env.view->OnExportGraph();
+        QImageReader reader(big);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        image = reader.read();
+        QCOMPARE(image.size(), QSize(900, 600));
+        QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 288);
+        // The data points (blue) are where the window has them, three times as far out.
+        int blue = 0, matching = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.blue() < 200 || c.red() > 60) continue;
+                ++blue;
+                const QColor d = image.pixelColor(3 * x + 1, 3 * y + 1);
+                if (d.blue() >= 150 && d.red() <= 100) ++matching;
+            }
+        QVERIFY(blue > 20);
+        QVERIFY2(matching > blue * 0.8, qPrintable(QStringLiteral("%1 of %2").arg(matching).arg(blue)));
+
+        // SVG: a drawing of the size with the texts as text.
+        const QString svg = dir.filePath(QStringLiteral("graph.svg"));
+        env.ui.chosenFiles.push_back(svg);
+        env.onDialog = customSize(600, 400, 192);
+        env.view->OnExportGraph();
+        QFile svgFile(svg);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        const QByteArray svgText = svgFile.readAll();
+        QVERIFY(svgText.contains("<svg"));
+        QVERIFY(svgText.contains("viewBox=\"0 0 300 200\""));
+        QVERIFY(svgTexts(svgText).contains(QStringLiteral("Voltage (V)")));
+        QVERIFY(svgTexts(svgText).contains(QStringLiteral("Current (A)")));
+        QVERIFY(svgText.contains("<path") || svgText.contains("<polyline"));
+        QVERIFY(!svgText.contains("<image"));
+
+        // PDF: a page of 600 x 400 pixels at 192 dpi (225 x 150 points), text
+        // objects and no picture.
+        const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
+        env.ui.chosenFiles.push_back(pdf);
+        env.view->OnExportGraph();
+        QFile pdfFile(pdf);
+        QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+        const QByteArray pdfBytes = pdfFile.readAll();
+        QVERIFY(pdfBytes.startsWith("%PDF"));
+        QVERIFY(pdfBytes.contains("/MediaBox [0 0 225.000000 150.000000]"));
+        QVERIFY(!pdfBytes.contains("/Subtype /Image"));
+        const QByteArray content = pdfStreams(pdfBytes);
+        QVERIFY(content.contains("BT"));
+        QVERIFY(content.contains("Tj") || content.contains("TJ"));
+        QCOMPARE(env.lines().filter(QStringLiteral("Graph exported.")).size(), 4);
+        QVERIFY(env.ui.messageBoxes.empty());
+    }
+
+    // A size the file type cannot take is refused by the dialog's OK.
+    void sizeDialogRefusesTooLargeImages() {
+        CExportGraphDlg png(GraphExportSize{300, 200, 96}, GraphFileKind::Png);
+        png.customButton()->setChecked(true);
+        png.keepProportionsBox()->setChecked(false);
+        png.widthBox()->setValue(20000);
+        png.heightBox()->setValue(10000);
+        png.accept();
+        QCOMPARE(png.result(), int(QDialog::Rejected));
+        QVERIFY(png.infoLabel()->text().startsWith(QStringLiteral("Image too large: 20000 x 10000")));
+        // A vector drawing of that size is fine.
+        CExportGraphDlg svg(GraphExportSize{300, 200, 96}, GraphFileKind::Svg);
+        svg.customButton()->setChecked(true);
+        svg.widthBox()->setValue(20000);
+        QCOMPARE(svg.heightBox()->value(), 13333);  // the window's proportions
+        svg.accept();
+        QCOMPARE(svg.result(), int(QDialog::Accepted));
+        QCOMPARE(svg.exportSize().width, 20000);
+    }
+
+    // Copy puts the graph on the clipboard as an image and as SVG.
+    void copyPutsImageAndSvgOnTheClipboard() {
+        Environment env;
+        QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
+        QtPlatformServices platform;
+        env.view->setClipboard([&platform](const QImage& image, const QByteArray& svg) {
+            platform.setClipboardGraph(image, svg);
+        });
+        QVERIFY(env.view->copyToClipboard());
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data != nullptr);
+        QVERIFY(data->hasImage());
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QCOMPARE(image.size(), QSize(300, 200));
+        const QImage shown = env.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), shown);
+        QVERIFY(data->hasFormat(QStringLiteral("image/svg+xml")));
+        const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svgTexts(svg).contains(QStringLiteral("Current (A)")));
+        // Without a clipboard seam nothing is copied.
+        env.view->setClipboard({});
+        QVERIFY(!env.view->copyToClipboard());
     }
 
     // A page of 150 dpi: the header line under the title and date, the graph

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -98,6 +100,9 @@ private slots:
     void lineDialogStoresStyleWidthAndArrows();
     void rectangleDialogUncheckingFillKeepsTheStyle();
     void dialogsStayInsideTheView();
+    void wheelZoomsAboutTheCursor();
+    void middleDragPans();
+    void ownGraphLeavesTheDocumentUnmodified();
 };
 
 void GraphInteractionTest::zoomWithADraggedRectangle() {
@@ -479,6 +484,132 @@ void GraphInteractionTest::dialogsStayInsideTheView() {
     for (const auto& c : cases) {
         QCOMPARE(AnnotationDialogPosition(size, view, c.click), c.expected);
     }
+}
+
+namespace {
+
+void wheel(QWidget* view, QPoint at, int delta, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+void mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+}  // namespace
+
+// One notch forward keeps the value under the cursor and narrows both axes
+// by the wheel factor; back widens them; with Ctrl only the bottom axis,
+// with Ctrl+Shift only the left one. Each marks the document modified.
+void GraphInteractionTest::wheelZoomsAboutTheCursor() {
+    Environment env;
+    QVERIFY(env.view->lastPaint().valid);
+    const QRect a = env.area();
+    const QPoint at(a.left() + a.width() / 4, a.top() + a.height() / 3);
+    const pl_axis bx = env.plot().axes[PL_AXIS_BOTTOM];
+    const pl_axis ly = env.plot().axes[PL_AXIS_LEFT];
+    const pl_rect box = env.view->hitBoxes().area;
+    const double fx = double(at.x() - box.left) / (box.right - box.left);
+    const double xAt = bx.min + fx * (bx.max - bx.min);
+
+    wheel(env.view.get(), at, 120);
+    const pl_axis& x = env.plot().axes[PL_AXIS_BOTTOM];
+    const pl_axis& y = env.plot().axes[PL_AXIS_LEFT];
+    QVERIFY(qAbs((x.max - x.min) - 0.8 * (bx.max - bx.min)) < 1e-12);
+    QVERIFY(qAbs((y.max - y.min) - 0.8 * (ly.max - ly.min)) < 1e-12);
+    QVERIFY(qAbs(x.min + fx * (x.max - x.min) - xAt) < 1e-12);
+    QVERIFY(env.doc->IsModified());
+
+    // Back one notch: the ranges as they were.
+    wheel(env.view.get(), at, -120);
+    QVERIFY(qAbs(x.min - bx.min) < 1e-12 && qAbs(x.max - bx.max) < 1e-12);
+
+    // Half notches add up; Ctrl zooms the bottom axis alone.
+    env.view->repaint();
+    const pl_axis y0 = y;
+    wheel(env.view.get(), at, 60, Qt::ControlModifier);
+    QVERIFY(qAbs(x.max - bx.max) < 1e-12);
+    wheel(env.view.get(), at, 60, Qt::ControlModifier);
+    QVERIFY(x.max - x.min < 0.81 * (bx.max - bx.min));
+    QCOMPARE(y.min, y0.min);
+    QCOMPARE(y.max, y0.max);
+    const pl_axis x0 = x;
+    wheel(env.view.get(), at, 120, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(x.min, x0.min);
+    QVERIFY(y.max - y.min < 0.81 * (y0.max - y0.min));
+
+    // Outside the plot area the wheel does nothing.
+    env.doc->SetModifiedFlag(false);
+    const pl_axis x1 = x;
+    wheel(env.view.get(), QPoint(2, 2), 120);
+    QCOMPARE(x.min, x1.min);
+    QVERIFY(!env.doc->IsModified());
+}
+
+// A drag with the middle button moves the ranges with the mouse, from the
+// ranges at the press; the release marks the document modified.
+void GraphInteractionTest::middleDragPans() {
+    Environment env;
+    QVERIFY(env.view->lastPaint().valid);
+    const QPoint c = env.area().center();
+    const pl_axis bx = env.plot().axes[PL_AXIS_BOTTOM];
+    const pl_axis ly = env.plot().axes[PL_AXIS_LEFT];
+    const pl_rect box = env.view->hitBoxes().area;
+    const double w = box.right - box.left;
+    const double h = box.bottom - box.top;
+
+    mouse(env.view.get(), QEvent::MouseButtonPress, c, Qt::MiddleButton, Qt::MiddleButton);
+    QVERIFY(env.view->panning());
+    mouse(env.view.get(), QEvent::MouseMove, c + QPoint(10, 5), Qt::NoButton, Qt::MiddleButton);
+    mouse(env.view.get(), QEvent::MouseMove, c + QPoint(40, -20), Qt::NoButton, Qt::MiddleButton);
+    const pl_axis& x = env.plot().axes[PL_AXIS_BOTTOM];
+    const pl_axis& y = env.plot().axes[PL_AXIS_LEFT];
+    const double dx = -40 / w * (bx.max - bx.min);
+    const double dy = -20 / h * (ly.max - ly.min);
+    QVERIFY(qAbs(x.min - (bx.min + dx)) < 1e-12 && qAbs(x.max - (bx.max + dx)) < 1e-12);
+    QVERIFY(qAbs(y.min - (ly.min + dy)) < 1e-12 && qAbs(y.max - (ly.max + dy)) < 1e-12);
+    QVERIFY(!env.doc->IsModified());
+    mouse(env.view.get(), QEvent::MouseButtonRelease, c + QPoint(40, -20), Qt::MiddleButton,
+          Qt::NoButton);
+    QVERIFY(!env.view->panning());
+    QVERIFY(env.doc->IsModified());
+
+    // A press outside the plot area does not pan.
+    mouse(env.view.get(), QEvent::MouseButtonPress, QPoint(2, 2), Qt::MiddleButton,
+          Qt::MiddleButton);
+    QVERIFY(!env.view->panning());
+}
+
+// A view with a graph of its own zooms that graph; the document's graph and
+// its modified mark stay as they were.
+void GraphInteractionTest::ownGraphLeavesTheDocumentUnmodified() {
+    Environment env;
+    auto own = std::make_shared<pl_graph>();
+    std::memcpy(static_cast<void*>(&own->image), &env.plot(), sizeof(plot_t));
+    pl_clear_runtime(own.get());
+    pl_validate(own.get(), PL_VALIDATE_RESET);
+    own->image.invalid = 0;
+    pl_curve_add(own.get(), &env.doc->data()->data[0], &env.doc->data()->data[1]);
+    env.view->setOwnGraph(own);
+    QVERIFY(env.view->ownsGraph());
+    QCOMPARE(&env.view->graph(), own.get());
+    env.view->repaint();
+    QVERIFY(env.view->lastPaint().valid);
+    const pl_axis docX = env.plot().axes[PL_AXIS_BOTTOM];
+    const pl_axis ownX = own->image.axes[PL_AXIS_BOTTOM];
+    wheel(env.view.get(), env.area().center(), 120);
+    QVERIFY(own->image.axes[PL_AXIS_BOTTOM].max - own->image.axes[PL_AXIS_BOTTOM].min <
+            ownX.max - ownX.min);
+    QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].min, docX.min);
+    QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].max, docX.max);
+    QVERIFY(!env.doc->IsModified());
+    env.view->setOwnGraph(nullptr);
+    QCOMPARE(&env.view->graph(), &env.doc->graph());
 }
 
 QTEST_MAIN(GraphInteractionTest)

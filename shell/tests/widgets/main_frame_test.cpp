@@ -33,7 +33,9 @@
 #include "console/widgets/column_dialogs.h"
 #include "console/widgets/kovra_console.h"
 #include "datasheet/widgets/datasheet.h"
+#include "fitting/fit_model.h"
 #include "fitting/widgets/fitting_dialogs.h"
+#include "graph/widgets/export_graph_dialog.h"
 #include "graph/widgets/graph_options_sheet.h"
 #include "graph/widgets/kovra_view_plot.h"
 #include "platform/scripted_services.h"
@@ -1000,6 +1002,8 @@ private slots:
             QVERIFY(frame()->action(cmd)->isEnabled());
         const QString path = tempPath(QStringLiteral("graph.bmp"));
         m_platform->chosenFiles = {path};
+        // The size dialog after the file: the window's size, OK.
+        onNextDialog<CExportGraphDlg>([](CExportGraphDlg* d) { d->accept(); });
         QVERIFY(frame()->runCommand(Cmd::ExportGraph));
         QTRY_VERIFY(QFile::exists(path));
         QTRY_VERIFY(app().outputLog().text().contains(QStringLiteral("Graph exported.")));
@@ -1299,6 +1303,87 @@ private slots:
         m_platform->answers = {QuestionAnswer::No};
         QVERIFY(frame()->runCommand(Cmd::FileClose));
         QVERIFY(app().documents().empty());
+    }
+
+    // View > Graph > Semi-log |I| and Residuals open windows of their own
+    // beside the graph, take the graph window's commands (Copy puts image and
+    // SVG on the clipboard), leave the document unmodified and close alone.
+    void residualAndSemiLogWindows() {
+        startWith({kExample});
+        CKovraDoc* doc = onlyDocument();
+        QVERIFY(doc);
+        DocumentWindows* w = windows(doc);
+        frame()->mdiArea()->setActiveSubWindow(w->graph);
+        frame()->updateCommands();
+        QVERIFY(!frame()->action(Cmd::ViewResiduals)->isEnabled());  // no fit yet
+        QVERIFY(frame()->action(Cmd::ViewSemiLog)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::ViewSemiLog));
+        QVERIFY(w->semiLog && w->semiLog->isVisible());
+        QCOMPARE(w->semiLog->windowTitle(), QStringLiteral("rtc-france-33C : Semi-log |I|"));
+        QCOMPARE(frame()->activeFrame(), w->semiLog.data());
+        QCOMPARE(frame()->menuKind(), MenuKind::Graph);
+        auto* semi = qobject_cast<CKovraViewPlot*>(w->semiLog->widget());
+        QVERIFY(semi && semi->ownsGraph());
+        QCOMPARE(semi->graph().image.axes[PL_AXIS_LEFT].scale, PL_SCALE_LOG);
+        QCOMPARE(doc->graph().image.axes[PL_AXIS_LEFT].scale, PL_SCALE_LINEAR);
+
+        // Edit > Copy in a graph window.
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::EditCopy)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::EditCopy));
+        QCOMPARE(m_platform->clipboardImage.size(), semi->size());
+        QVERIFY(m_platform->clipboardSvg.contains("<svg"));
+
+        // A fit (its record and curve) makes the residuals available.
+        doc_data_t& d = *doc->data();
+        fit_t& fit = d.fits[0];
+        SetFitModel(fit, FitModel::OneDiodeRs);
+        const double params[7] = {0.7605, 53.7, 3.2e-7, 1.48, 0, 2, 0.0364};
+        for (int p = 0; p < 7; ++p) fit.params[p] = params[p];
+        fit.extra[1] = 306.15;
+        fit.extra[2] = -10;
+        fit.extra[3] = 10;
+        ml_status st;
+        ml_status_reset(st);
+        for (int c = 0; c < 2; ++c) {
+            vector_t& column = d.fit[c];
+            while (column.count < 11) ml_vector_add(&column, 0.0, st);
+            if (column.count > 11) ml_vector_rem(&column, 11, column.count - 1, st);
+            for (int k = 0; k < 11; ++k) {
+                const double v = -0.2 + 0.08 * k;
+                column.values[k] = c == 0 ? v : FitCurveCurrent(fit, v);
+                column.masks[k] = 0;
+            }
+            column.status = 0;
+        }
+        frame()->updateCommands();
+        QVERIFY(frame()->action(Cmd::ViewResiduals)->isEnabled());
+        QVERIFY(frame()->runCommand(Cmd::ViewResiduals));
+        QVERIFY(w->residuals && w->residuals->isVisible());
+        QCOMPARE(w->residuals->windowTitle(), QStringLiteral("rtc-france-33C : Residuals"));
+        QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Residuals: RMSE = ")));
+        QVERIFY(!doc->IsModified());
+
+        // Their close boxes close them alone.
+        w->residuals->close();
+        QVERIFY(!w->residuals);
+        w->semiLog->close();
+        QVERIFY(!w->semiLog);
+        QCOMPARE(app().documents().size(), size_t(1));
+        QVERIFY(w->graph->isVisible());
+    }
+
+    // F1 is the help window's key; without its pages beside the program the
+    // output log says so and the PDF opens instead.
+    void helpWindowByF1() {
+        startWith();
+        QVERIFY(frame()->action(Cmd::HelpWindow)->shortcuts().contains(QKeySequence(Qt::Key_F1)));
+        QVERIFY(!frame()->action(Cmd::HelpContents)->shortcuts().contains(QKeySequence(Qt::Key_F1)));
+        QVERIFY(frame()->runCommand(Cmd::HelpWindow));
+        QVERIFY(frame()->outputWindow()->text().contains(
+            QStringLiteral("Cannot show the help window: the help pages were not found")));
+        QCOMPARE(m_platform->openedPaths.size(), 1);
+        QVERIFY(m_platform->openedPaths[0].endsWith(QStringLiteral("Junctiometer_Contents.pdf")));
     }
 
     void helpContentsAsksTheDesktop() {
