@@ -117,7 +117,7 @@ int FitGraph::addCurve(const std::vector<double>& x, const std::vector<double>& 
 
 // ---------------------------------------------------------------------------
 
-bool DocumentHasFit(const CKovraDoc& doc) {
+bool DocumentHasFitOfData(const CKovraDoc& doc) {
     const doc_data_t* d = doc.data();
     if (d == nullptr || d->data_count < 2 || d->fit_count < 2) return false;
     return holdsValues(d->data[0], 1) && holdsValues(d->data[1], 1) &&
@@ -126,7 +126,7 @@ bool DocumentHasFit(const CKovraDoc& doc) {
 
 FitResiduals ComputeFitResiduals(const CKovraDoc& doc) {
     FitResiduals out;
-    if (!DocumentHasFit(doc)) return out;
+    if (!DocumentHasFitOfData(doc)) return out;
     const doc_data_t& d = *doc.data();
     const fit_t& fit = d.fits[0];
 
@@ -173,7 +173,7 @@ std::shared_ptr<FitGraph> BuildResidualGraph(const CKovraDoc& doc, QString* fail
         if (failure) *failure = text;
         return std::shared_ptr<FitGraph>();
     };
-    if (!DocumentHasFit(doc))
+    if (!DocumentHasFitOfData(doc))
         return fail(QStringLiteral("Cannot show the residuals: the document has no fit."));
     const FitResiduals r = ComputeFitResiduals(doc);
     if (r.residual.size() < 2)
@@ -255,7 +255,7 @@ std::shared_ptr<FitGraph> BuildSemiLogGraph(const CKovraDoc& doc, QString* failu
     const std::u16string dataLabel = ml_u16_field(mi.label, ML_VECTOR_LABEL_LEN);
     if (g->addCurve(v, i, dataLabel.empty() ? u"I (A)" : dataLabel) < 0) return fail(noData);
 
-    if (DocumentHasFit(doc)) {
+    if (DocumentHasFitOfData(doc)) {
         const fit_t& fit = d->fits[0];
         const vector_t& fv = d->fit[0];
         const vector_t& fi = d->fit[1];

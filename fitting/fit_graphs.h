@@ -61,7 +61,7 @@ struct FitResiduals {
 
 // Whether the document holds a fit: both fit columns hold at least two
 // points with values, and the measured columns hold data.
-bool DocumentHasFit(const CKovraDoc& doc);
+bool DocumentHasFitOfData(const CKovraDoc& doc);
 
 // The residuals of the points the fit used: measured current minus the fit
 // curve's current (FitCurveCurrent of the first fit record) at each measured

@@ -99,7 +99,7 @@ TEST_F(FitGraphsTest, ResidualGraphDrawsTheResidualsAgainstVoltage) {
 TEST_F(FitGraphsTest, WithoutAFitThereAreNoResiduals) {
     setColumn(doc->data()->fit[0], {});
     doc->data()->fit[0].status = 0xFF;
-    EXPECT_FALSE(DocumentHasFit(*doc));
+    EXPECT_FALSE(DocumentHasFitOfData(*doc));
     EXPECT_TRUE(ComputeFitResiduals(*doc).residual.empty());
     QString failure;
     EXPECT_EQ(BuildResidualGraph(*doc, &failure), nullptr);

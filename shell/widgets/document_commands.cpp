@@ -98,7 +98,7 @@ CommandState DocumentCommands::commandState(Cmd cmd) {
         case Cmd::ViewPvPerformances:
             return {canAnalyse(*frame, *doc), false};
         case Cmd::ViewResiduals:
-            return {DocumentHasFit(*doc), false};
+            return {DocumentHasFitOfData(*doc), false};
         case Cmd::ViewSemiLog: {
             const vector_t* i = doc->FindColumn(0, 1, 0);
             return {i != nullptr && i->status == 0 && i->count >= 2, false};
