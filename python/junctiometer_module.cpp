@@ -217,6 +217,9 @@ py::tuple readText(const std::string& path, const std::vector<std::string>& args
         if (options.skipRows) settings.rows_to_skip = *options.skipRows;
         if (options.readTitles) settings.read_titles = *options.readTitles ? 1 : 0;
         session.app.setImportCurrentScale(options.currentScale);
+        if (options.currentLimit) session.app.setImportCurrentLimit(*options.currentLimit);
+        session.app.setImportSweep(options.sweep);
+        session.app.setImportSignQuestion(false);
         const QFileInfo file(qtext(path));
         if (!file.exists() || !file.isFile() || !file.isReadable()) {
             failure = "Cannot open file.";

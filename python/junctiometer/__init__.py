@@ -77,7 +77,7 @@ def _pair(name, value):
 
 def _arguments(T=None, model=None, cells=None, fix=None, start=None, bounds=None,
                area=None, irradiance=None, weights=None, sign=None, current_scale=None,
-               points=None, v_from=None, v_to=None, mask=None, smooth=None,
+               current_limit=None, sweep=None, points=None, v_from=None, v_to=None, mask=None, smooth=None,
                iterations=None, damping=None, tolerance=None, current_range=None,
                guess=True, settings=None, delimiter=None, skip=None, titles=None):
     args = []
@@ -107,6 +107,10 @@ def _arguments(T=None, model=None, cells=None, fix=None, start=None, bounds=None
         add("--sign", str(sign))
     if current_scale is not None:
         add("--current-scale", _number("current_scale", current_scale))
+    if current_limit is not None:
+        add("--current-limit", _number("current_limit", current_limit))
+    if sweep is not None:
+        add("--sweep", _integer("sweep", sweep))
     if points is not None:
         add("--points", _integer("points", points))
     if v_from is not None:
@@ -244,7 +248,7 @@ def analyse(v, i, *, check=True, save=None, name="", **options):
     ("one-diode-rs", "classic", "two-diode"), ``cells``, ``fix`` (names),
     ``start`` ({name: value}), ``bounds`` ({name: (lo, hi)}), ``area`` (cm2),
     ``irradiance`` (W/m2), ``weights`` ("absolute", "relative"), ``sign``
-    ("keep", "flip", "auto"), ``current_scale``, ``points``, ``v_from``,
+    ("keep", "flip", "auto"), ``current_scale``, ``current_limit``, ``sweep``, ``points``, ``v_from``,
     ``v_to``, ``mask`` ((from, to) V), ``smooth``, ``iterations``, ``damping``,
     ``tolerance``, ``current_range`` ((min, max) A), ``guess`` (True),
     ``settings`` (a folder). Names of parameters: isc, rp, is1, n1, is2, n2, rs.
@@ -384,12 +388,13 @@ def analyse_many(items, jobs=None, *, names=None, **options):
 # Files and the model
 
 def read_text(path, *, delimiter=None, skip=None, titles=None, current_scale=None,
-              settings=None):
+              current_limit=None, sweep=None, settings=None):
     """The voltages and currents of a tracer's text file, read as
     ``junctiometer-cli import`` reads it (checked as a characteristic, a
     descending sweep put in ascending order): a pair of numpy arrays."""
     args = _arguments(delimiter=delimiter, skip=skip, titles=titles,
-                      current_scale=current_scale, settings=settings)
+                      current_scale=current_scale, current_limit=current_limit,
+                      sweep=sweep, settings=settings)
     return _core.read_text(os.fspath(path), args)
 
 

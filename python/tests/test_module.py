@@ -182,7 +182,7 @@ class ErrorTest(unittest.TestCase):
             swapped = v.copy()
             swapped[[3, 4]] = swapped[[4, 3]]
             for name, (vv, ii) in {"not increasing": (swapped, i),
-                                   "current above 10 A": (v, i * 100),
+                                   "current above the import limit": (v, i * 1e5),
                                    "nan": (numpy.where(v > 0.3, numpy.nan, v), i)}.items():
                 with self.subTest(name):
                     path = os.path.join(tmp, "c.txt")
@@ -194,7 +194,7 @@ class ErrorTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             j.analyse(v, i[:-1])
         with self.assertRaises(j.Error):
-            j.write_document(os.path.join(tempfile.gettempdir(), "x.ivm"), v, i * 100)
+            j.write_document(os.path.join(tempfile.gettempdir(), "x.ivm"), v, i * 1e5)
 
     def test_usage_errors_are_value_errors_with_the_command_lines_words(self):
         cases = [  # (keyword options, the command line's options)
@@ -258,9 +258,10 @@ class ReadTextTest(unittest.TestCase):
             v, i = j.read_text(milliamperes, titles=False, current_scale=1e-3)
             self.assertEqual(i.tolist(), [-760 * 1e-3, -700 * 1e-3, -10 * 1e-3])
             with self.assertRaises(j.Error) as e:
-                j.read_text(milliamperes, titles=False)
+                j.read_text(milliamperes, titles=False, current_limit=10)
             self.assertEqual(str(e.exception),
-                             cli("import", milliamperes, "--no-titles")[2].rstrip("\n"))
+                             cli("import", milliamperes, "--no-titles",
+                                 "--current-limit", 10)[2].rstrip("\n"))
 
 
 class LocaleTest(unittest.TestCase):
