@@ -326,7 +326,7 @@ bool LineInterpreter::calculate(const QString& line, QString& answer, double* re
         return false;
     }
 
-    // 3.
+    // 3. The line's length: 2 to 249 characters without blanks.
     if (n < 2 || n > 249) {
         answer = kInvalid;
         return false;
@@ -432,7 +432,7 @@ bool LineInterpreter::calculate(const QString& line, QString& answer, double* re
     // 7. Exponent letters and constant names.
     expression = complete(expression);
 
-    // 8.
+    // 8. An equation is solved for x; anything else is evaluated.
     if (kind == Kind::Equation) return solve(expression, answer, result, format);
 
     double value = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The document's ASCII commands, as operations the shell calls on the active
-// document: "Import ASCII..." (32819), "Import ASCII Dialo&g..." (32821) and
-// "&Export Data..." (32907). File dialogs and messages go through the
-// application's output log and its UiServices; the import dialog, the note
+// document: "Import ASCII...", "Import ASCII Dialo&g..." and "&Export Data...".
+// File dialogs and messages go through the application's output log and its
+// UiServices; the import dialog, the note
 // window and the maximum-power marks through the application's AppShell.
 
 #include <QString>

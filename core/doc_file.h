@@ -74,8 +74,8 @@ inline constexpr char16_t DOC_MARKER_END[] = u"KovraDoc_END";
 // counts, which return 0 silently).
 int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_graph* graph);
 
-// Reads a document file into a freshly initialised data record (new-document
-// step 1) and a graph that is a fresh copy of the default graph. Anything but
+// Reads a document file into a freshly initialised data record (as a new
+// document starts) and a graph that is a fresh copy of the default graph. Anything but
 // a regular file (a folder, a named pipe, a device) and files outside
 // 37540..337713 bytes are refused unread ("Cannot open document."). Every field that comes from the
 // file is checked before use. On success the next column id is 5 and the graph

@@ -43,8 +43,8 @@ public:
     // window, brings that window to the front and returns true.
     virtual bool activateOpenDocument(const QString& path) = 0;
 
-    // Reads the text file into the new document's data columns (new-document
-    // step 6: through the import dialog while the application's import-dialog
+    // Reads the text file into the new document's data columns (when a new
+    // document is made from a text file: through the import dialog while the application's import-dialog
     // flag is set, else directly with the saved import settings). False when
     // the reading failed or the dialog was cancelled (the failure is reported).
     virtual bool importTextFile(CKovraDoc& doc, const QString& path) = 0;
@@ -85,7 +85,8 @@ public:
     // Paths that activateOpenDocument reports as open (and records as activated).
     QStringList openPaths;
     QStringList activatedPaths;
-    // The text-file import of new-document step 6.
+    // Reads a text file into a new document's data columns (what the import
+    // above does for a document opened from a text file).
     std::function<bool(CKovraDoc&, const QString&)> importer;
 
 private:

@@ -40,7 +40,7 @@ public:
     static constexpr int kMaxPendingPath = 248;  //!< longest file to open (command line, drop)
     static constexpr int kMinPendingPath = 6;    //!< shortest one
 
-    // Start-up step 5 and the steps that need no file: the status record and
+    // The start-up work that needs no file: the status record and
     // the number formats at their initial values, the counters (0 open, next
     // number 1), the settings block at its defaults, the default graph of
     // pl_set_defaults, an empty format clipboard
@@ -119,7 +119,7 @@ public:
     bool SetFileToOpen(const QString& path);
     bool IsFileToOpenPending() const { return m_fileToOpenPending; }
     QString FileToOpen() const { return m_fileToOpen; }
-    // Start-up step 15: a file named on the command line is opened by New.
+    // At start-up, a file named on the command line is opened by New.
     CKovraDoc* OpenCommandLineFile(const QString& path);
 
     // ---- commands (each returns the document it made and showed, or null) ----
@@ -204,8 +204,8 @@ public:
     void documentAdded() override;
     void documentClosed() override;
     bool activateOpenDocument(const QString& path) override;
-    // New-document step 6: through the shell's import dialog for opened or
-    // dropped files while the import-dialog flag is set (a successful import
+    // A new document made from a text file reads it through the shell's import
+    // dialog for opened or dropped files while the import-dialog flag is set (a successful import
     // clears it; without a dialog the file is read directly); while it is
     // clear, ImportIvFile with the saved settings, the rows read becoming the
     // saved number of rows.
