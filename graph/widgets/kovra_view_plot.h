@@ -3,8 +3,7 @@
 // graph (its plot record) through the plot library on an off-screen image
 // that is copied to the window (flicker-free and sharp on high-density
 // screens), scales the axes to the data when asked, and reads out the data
-// coordinates under the mouse for the status bar. Graph windows are always
-// made as CKovraViewPlotA, which adds nothing but its own class.
+// coordinates under the mouse for the status bar.
 //
 // Painting follows PaintPlot (graph/plot_painting.h): a graph that fails
 // validation still gets its frame painted, and its message goes to the output
@@ -260,11 +259,4 @@ private:
     std::function<QAction*(QMenu&, const QPoint&)> m_runMenu;
     ChooseFontFunction m_chooseFont;
     ChooseColorFunction m_chooseColor;
-};
-
-class CKovraViewPlotA : public CKovraViewPlot {
-    Q_OBJECT
-
-public:
-    using CKovraViewPlot::CKovraViewPlot;
 };

@@ -39,20 +39,6 @@ private:
     CDatasheet* m_sheet;
 };
 
-class CKovraViewData : public CKovraViewDataBase {
-    Q_OBJECT
-
-public:
-    CKovraViewData(CKovraDoc* doc, QWidget* parent) : CKovraViewDataBase(doc, 0, parent) {}
-};
-
-class CKovraViewDataFit : public CKovraViewDataBase {
-    Q_OBJECT
-
-public:
-    CKovraViewDataFit(CKovraDoc* doc, QWidget* parent) : CKovraViewDataBase(doc, 1, parent) {}
-};
-
 // The child frames. Each holds one view, has its own kind and the document,
 // a minimum size of 320 x 240, and forwards its close box to `onClose`.
 class CChildFrame : public QMdiSubWindow {
@@ -78,24 +64,6 @@ private:
     CKovraDoc* m_doc;
     CloseHandler m_onClose;
     bool m_destroying = false;
-};
-
-class CChildFrameData : public CChildFrame {
-    Q_OBJECT
-
-public:
-    CChildFrameData(CKovraDoc* doc, CKovraViewData* view, CloseHandler onClose)
-        : CChildFrame(FrameKind::Data, doc, view, std::move(onClose)) {}
-    CKovraViewData* view() const { return static_cast<CKovraViewData*>(widget()); }
-};
-
-class CChildFrameDataFit : public CChildFrame {
-    Q_OBJECT
-
-public:
-    CChildFrameDataFit(CKovraDoc* doc, CKovraViewDataFit* view, CloseHandler onClose)
-        : CChildFrame(FrameKind::Fit, doc, view, std::move(onClose)) {}
-    CKovraViewDataFit* view() const { return static_cast<CKovraViewDataFit*>(widget()); }
 };
 
 class CChildFramePlot : public CChildFrame {

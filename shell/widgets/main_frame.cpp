@@ -580,18 +580,10 @@ void CMainFrame::reloadNoteWindow(CKovraDoc& doc) {
 CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return nullptr;
-    CKovraViewDataBase* view = nullptr;
-    CChildFrame* frame = nullptr;
     auto onClose = [this](CChildFrame* f) { frameCloseRequested(f); };
-    if (kind == FrameKind::Data) {
-        auto* v = new CKovraViewData(doc, nullptr);
-        frame = new CChildFrameData(doc, v, onClose);
-        view = v;
-    } else {
-        auto* v = new CKovraViewDataFit(doc, nullptr);
-        frame = new CChildFrameDataFit(doc, v, onClose);
-        view = v;
-    }
+    // The data sheet is table 0 of the document, the fit sheet table 1.
+    auto* view = new CKovraViewDataBase(doc, kind == FrameKind::Data ? 0 : 1, nullptr);
+    auto* frame = new CChildFrame(kind, doc, view, onClose);
     // The sheet's clipboard is the program's (the platform service).
     view->sheet()->setClipboard([this] { return m_app.platform().clipboardText(); },
                                 [this](const QString& text) {
@@ -620,7 +612,7 @@ CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc, FrameKind kind,
                                           std::shared_ptr<pl_graph> own) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return nullptr;
-    auto* view = new CKovraViewPlotA(doc, nullptr);
+    auto* view = new CKovraViewPlot(doc, nullptr);
     if (own) view->setOwnGraph(std::move(own));
     auto* frame = new CChildFramePlot(
         doc, view, [this](CChildFrame* f) { frameCloseRequested(f); }, kind);

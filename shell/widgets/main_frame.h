@@ -40,8 +40,8 @@ struct pl_graph;
 // The windows of one document.
 struct DocumentWindows {
     CKovraDoc* doc = nullptr;
-    QPointer<CChildFrame> data;   //!< datasheet (CChildFrameData)
-    QPointer<CChildFrame> fit;    //!< fit datasheet (CChildFrameDataFit)
+    QPointer<CChildFrame> data;   //!< datasheet
+    QPointer<CChildFrame> fit;    //!< fit datasheet
     QPointer<CChildFrame> graph;  //!< graph (CChildFramePlot)
     QPointer<CChildFrame> residuals;  //!< residuals of the fit (CChildFramePlot, own graph)
     QPointer<CChildFrame> semiLog;    //!< |I| on a logarithmic axis (CChildFramePlot, own graph)

@@ -48,13 +48,13 @@ struct Environment {
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
     std::unique_ptr<CKovraDoc> doc;
-    std::unique_ptr<CKovraViewPlotA> view;
+    std::unique_ptr<CKovraViewPlot> view;
 
     explicit Environment(QSize size = QSize(300, 200)) {
         doc = std::make_unique<CKovraDoc>(host);
         if (!doc->OnNewDocument()) return;
         fillColumns();
-        view = std::make_unique<CKovraViewPlotA>(doc.get());
+        view = std::make_unique<CKovraViewPlot>(doc.get());
         view->setWindowTitle(QStringLiteral("cell : Graph"));
         view->setFixedSize(size);
         // The export's size dialog: what `onDialog` sets, then OK (or `dialogResult`).

@@ -34,7 +34,7 @@ struct Environment {
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
     std::unique_ptr<CKovraDoc> doc;
-    std::unique_ptr<CKovraViewPlotA> view;
+    std::unique_ptr<CKovraViewPlot> view;
 
     Environment() {
         doc = std::make_unique<CKovraDoc>(host);
@@ -48,7 +48,7 @@ struct Environment {
             }
             column.status = 0;
         }
-        view = std::make_unique<CKovraViewPlotA>(doc.get());
+        view = std::make_unique<CKovraViewPlot>(doc.get());
         view->setFixedSize(600, 420);
         view->attach();
         doc->rescaleRequest = 1;

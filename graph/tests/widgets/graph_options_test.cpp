@@ -59,7 +59,7 @@ struct Environment {
     CalculatorState calculator;
     LineInterpreter interpreter{calculator};
     std::unique_ptr<CKovraDoc> doc;
-    std::unique_ptr<CKovraViewPlotA> view;
+    std::unique_ptr<CKovraViewPlot> view;
     GraphOptionsHost options;
     int questions = 0;
     bool answer = false;
@@ -70,7 +70,7 @@ struct Environment {
     Environment() {
         doc = std::make_unique<CKovraDoc>(host);
         if (!doc->OnNewDocument()) return;
-        view = std::make_unique<CKovraViewPlotA>(doc.get());
+        view = std::make_unique<CKovraViewPlot>(doc.get());
         view->attach();
         doc->SetModifiedFlag(false);
         options.evaluate = [this](const QString& line, QString& reply, double& value) {
