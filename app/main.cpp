@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     // QApplication sets the C locale from the environment; numbers are always
     // written and read with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
-    InitIconTheme();
+    initIconTheme();
 
     QtPlatformServices platform;
     ShellApplication shell(platform);

@@ -31,7 +31,7 @@
 #include <unistd.h>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "fitting/batch_analysis.h"
@@ -96,10 +96,10 @@ struct Workspace {
     BasicDocumentHost host;
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
-    std::unique_ptr<CKovraDoc> doc = std::make_unique<CKovraDoc>(host);
+    std::unique_ptr<Document> doc = std::make_unique<Document>(host);
 
     explicit Workspace(const Characteristic& c) {
-        if (!doc->OnNewDocument()) throw std::runtime_error("no document");
+        if (!doc->onNewDocument()) throw std::runtime_error("no document");
         setColumn(doc->data()->data[0], c.v);
         setColumn(doc->data()->data[1], c.i);
         doc->data()->fits[0].extra[1] = 306.15;
@@ -139,8 +139,8 @@ void IvCalculation512(benchmark::State& state) {
     BasicDocumentHost host;
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
-    CKovraDoc doc(host);
-    if (!doc.OnNewDocument()) throw std::runtime_error("no document");
+    Document doc(host);
+    if (!doc.onNewDocument()) throw std::runtime_error("no document");
     const fit_t& fit = doc.data()->fits[0];
     IvCalculation calc(doc);
     calc.setRecord(fit.params, fit.extra);
@@ -199,7 +199,7 @@ void Batch1000(benchmark::State& state) {
     int succeeded = 0;
     for (auto _ : state) {
         size_t bytes = 0;
-        const BatchOutcome outcome = RunBatch(
+        const BatchOutcome outcome = runBatch(
             files.files, options, jobs, [&](const std::string& row) { bytes += row.size(); }, {},
             nullptr);
         succeeded = outcome.succeeded;

@@ -8,7 +8,7 @@
 //    cell's, with deterministic noise of 0.2 mA.
 //
 // Each fit starts from the values that the two-diode guess gives (the
-// one-diode guess, then GuessTwoDiodes), worked out once before the timing;
+// one-diode guess, then guessTwoDiodes), worked out once before the timing;
 // every parameter is free but IS2 and n2 in the one-diode case (IS2 = 0).
 
 #include <benchmark/benchmark.h>
@@ -86,8 +86,8 @@ Start guessed(const Characteristic& c, bool secondDiode, double highestN) {
     const double start[8] = {0.001, 1e6, 1e-12, 1, 0, 2, 10, 0};
     std::copy(start, start + 8, fit.params);
     fit.extra[1] = c.temperature;
-    GuessParameters(&voltage, &current, fit);
-    GuessTwoDiodes(&voltage, &current, fit);
+    guessParameters(&voltage, &current, fit);
+    guessTwoDiodes(&voltage, &current, fit);
     Start s{{}, {1, 1, 1, 1, 1, 1, 1, 0}, highestN};
     std::copy(fit.params, fit.params + 8, s.a);
     if (!secondDiode) {

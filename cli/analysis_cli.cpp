@@ -156,7 +156,7 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
     if (args.value("--temp")) o.temperature = numberValue(args, "--temp");
     if (auto name = args.value("--model")) {
         FitModel model;
-        if (!FitModelFromName(text(*name), model))
+        if (!fitModelFromName(text(*name), model))
             throw UsageError{"--model must be one-diode-rs, classic or two-diode: " + *name};
         o.model = model;
     }
@@ -190,7 +190,7 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
         for (const std::string& item : splitList(list)) {
             const size_t eq = item.find('=');
             const int index =
-                eq == std::string::npos ? -1 : ParameterIndexOf(text(item.substr(0, eq)));
+                eq == std::string::npos ? -1 : parameterIndexOf(text(item.substr(0, eq)));
             const auto value =
                 index < 0 ? std::nullopt : parseNumber(std::string_view(item).substr(eq + 1));
             if (!value)
@@ -203,7 +203,7 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
     }
     for (const std::string& list : args.values("--fix")) {
         for (const std::string& name : splitList(list)) {
-            const int index = ParameterIndexOf(text(name));
+            const int index = parameterIndexOf(text(name));
             if (index < 0) throw UsageError{"--fix takes isc, rp, is1, n1, is2, n2, rs: " + name};
             // The session checks only the boxes the model lets the user change
             // (IS2, n2 and RS are fixed by the one-diode fit in any case).
@@ -252,7 +252,7 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
             const size_t eq = item.find('=');
             const size_t colon = item.find(':', eq == std::string::npos ? 0 : eq);
             const int index =
-                eq == std::string::npos ? -1 : ParameterIndexOf(text(item.substr(0, eq)));
+                eq == std::string::npos ? -1 : parameterIndexOf(text(item.substr(0, eq)));
             const auto low = index < 0 || colon == std::string::npos
                                  ? std::nullopt
                                  : parseNumber(item.substr(eq + 1, colon - eq - 1));
@@ -292,8 +292,8 @@ void writePerformance(Json& json, const PvPerformance& p) {
 }
 
 void writeFitOutcome(Json& json, const AnalysisResult& r) {
-    json.key("model").value(FitModelName(r.model).toStdString());
-    json.key("cells").value(CellsOf(r.fit));
+    json.key("model").value(fitModelName(r.model).toStdString());
+    json.key("cells").value(cellsOf(r.fit));
     json.key("sweeps").value(r.sweeps);
     json.key("sweep").value(r.sweep);
     json.key("converged").value(r.fitDone && r.converged);
@@ -304,12 +304,12 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     for (int k = 0; k < 7; ++k) json.value(r.fit.free_flags[k] ? r.fit.errors[k] : 0.0);
     json.endArray();
     json.key("used").beginArray();
-    for (int k = 0; k < 7; ++k) json.value(IsParameterUsed(r.model, k));
+    for (int k = 0; k < 7; ++k) json.value(isParameterUsed(r.model, k));
     json.endArray();
     const FitUncertainty& u = r.uncertainty;
     json.key("ci95").beginArray();
     for (int k = 0; k < 7; ++k) {
-        if (!IsParameterUsed(r.model, k) || !r.fitDone) {
+        if (!isParameterUsed(r.model, k) || !r.fitDone) {
             json.null();
             continue;
         }
@@ -318,7 +318,7 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     json.endArray();
     json.key("correlationNames").beginArray();
     if (u.valid)
-        for (int p : u.free) json.value(ParameterName(p).toStdString());
+        for (int p : u.free) json.value(parameterName(p).toStdString());
     json.endArray();
     json.key("correlation").beginArray();
     if (u.valid)
@@ -345,7 +345,7 @@ void writeFitOutcome(Json& json, const AnalysisResult& r) {
     }
     json.key("is300").beginArray();
     json.value(r.fit.extra[5]);
-    if (IsParameterUsed(r.model, 4) || r.model == FitModel::OneDiodeRs)
+    if (isParameterUsed(r.model, 4) || r.model == FitModel::OneDiodeRs)
         json.value(r.fit.extra[6]);
     else
         json.null();

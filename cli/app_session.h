@@ -1,6 +1,6 @@
 #pragma once
 // The application of the commands that run File-menu actions (import,
-// export): a CKovraApp without windows, its output log recording what the GUI
+// export): a Application without windows, its output log recording what the GUI
 // would show and installed for the calling thread, and its settings either
 // the built-in defaults or those of a folder named with --settings (read,
 // never written).
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "core/kovra_app.h"
+#include "core/application.h"
 #include "core/recording_services.h"
 
 namespace cli {
@@ -19,7 +19,7 @@ class AppSession {
 public:
     AppSession() : m_scope(&m_app.outputLog()) { m_app.outputLog().setServices(&m_ui); }
 
-    CKovraApp& app() { return m_app; }
+    Application& app() { return m_app; }
     RecordingServices& ui() { return m_ui; }
 
     // The settings: built-in defaults, or the folder of `--settings DIR`
@@ -30,10 +30,10 @@ public:
             const QString path = QString::fromStdString(*folder);
             if (folder->empty() || !QDir(path).exists())
                 throw UsageError{"--settings: no such folder: " + *folder};
-            m_app.SetSettingsFolder(path);
+            m_app.setSettingsFolder(path);
         }
-        m_app.LoadSettings();
-        m_app.LoadDefaultGraph();
+        m_app.loadSettings();
+        m_app.loadDefaultGraph();
     }
 
     // The last message shown in a box (UTF-8): the failure's own text.
@@ -44,7 +44,7 @@ public:
 
 private:
     RecordingServices m_ui;
-    CKovraApp m_app;
+    Application m_app;
     ScopedOutputLog m_scope;
 };
 

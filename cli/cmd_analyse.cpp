@@ -9,7 +9,7 @@
 #include "cli/cli.h"
 #include "cli/doc_json.h"
 #include "core/doc_file.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/analysis_job.h"
 #include "fitting/fit_model.h"
 #include "platform/graph_export.h"
@@ -76,11 +76,11 @@ void writeText(std::ostream& out, const AnalysisResult& r) {
     }
     static const char* const kNames[] = {"ISC (A)", "RP (Ohms)", "IS1 (A)",  "n1",
                                          "IS2 (A)", "n2",        "RS (Ohms)"};
-    out << "Model: " << FitModelCaption(r.model).toStdString() << "\n";
+    out << "Model: " << fitModelCaption(r.model).toStdString() << "\n";
     out << "Fitted parameters (IS1, IS2 at " << cli::formatG17(r.fit.extra[1]) << " K):\n";
     for (int k = 0; k < 7; ++k) {
         out << "  " << kNames[k] << std::string(11 - std::string(kNames[k]).size(), ' ');
-        if (!IsParameterUsed(r.model, k)) {
+        if (!isParameterUsed(r.model, k)) {
             out << "not used\n";
             continue;
         }
@@ -92,11 +92,11 @@ void writeText(std::ostream& out, const AnalysisResult& r) {
         out << "\n";
     }
     out << "  IS1 @ 300 K " << cli::formatG17(r.fit.extra[5]) << "\n";
-    if (IsParameterUsed(r.model, 4)) out << "  IS2 @ 300 K " << cli::formatG17(r.fit.extra[6]) << "\n";
+    if (isParameterUsed(r.model, 4)) out << "  IS2 @ 300 K " << cli::formatG17(r.fit.extra[6]) << "\n";
     out << "Status: " << r.status.toStdString() << "\n";
     out << "Result: " << cli::messageText(r.result) << "\n";
     out << "Converged: " << (r.converged ? "yes" : "no") << "\n";
-    if (r.uncertainty.valid) out << cli::messageText(UncertaintyText(r.fit, r.uncertainty)) << "\n";
+    if (r.uncertainty.valid) out << cli::messageText(uncertaintyText(r.fit, r.uncertainty)) << "\n";
     out << "RMSE:   " << cli::formatG17(r.rmse) << " A over " << r.usedPoints << " points\n";
 }
 
@@ -127,9 +127,9 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     const int width = options.width;
     const int height = options.height;
-    auto finish = [&](CKovraDoc& doc) -> QString {
+    auto finish = [&](Document& doc) -> QString {
         if (target &&
-            WriteDocumentFile(QString::fromStdString(*target), doc.data(), &doc.graph()) != 1)
+            writeDocumentFile(QString::fromStdString(*target), doc.data(), &doc.graph()) != 1)
             return QStringLiteral("Cannot write the document: ") + QString::fromStdString(*target);
         if (plot) {
             const GraphExport e =
@@ -139,9 +139,9 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         return QString();
     };
     const AnalysisResult result =
-        RunAnalysis(QString::fromStdString(args.positional().front()), options,
-                    (target || plot) ? std::function<QString(CKovraDoc&)>(finish)
-                                     : std::function<QString(CKovraDoc&)>());
+        runAnalysis(QString::fromStdString(args.positional().front()), options,
+                    (target || plot) ? std::function<QString(Document&)>(finish)
+                                     : std::function<QString(Document&)>());
     if (!result.opened || !result.sessionOpened) {
         err << cli::messageText(result.failure) << "\n";
         return cli::kExitFailed;

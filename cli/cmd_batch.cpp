@@ -83,7 +83,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         const std::string withEnd = line + "\n";
         file.write(withEnd.data(), qint64(withEnd.size()));
     };
-    writeLine(BatchCsvHeader(options.area.has_value()));
+    writeLine(batchCsvHeader(options.area.has_value()));
 
     g_stop.store(false);
     auto previous = std::signal(SIGINT, onInterrupt);
@@ -92,7 +92,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         std::fprintf(stderr, "\rAnalysed %d of %d files", done, total);
         std::fflush(stderr);
     };
-    const BatchOutcome outcome = RunBatch(files, options, jobs, writeLine, progress, &g_stop);
+    const BatchOutcome outcome = runBatch(files, options, jobs, writeLine, progress, &g_stop);
     std::signal(SIGINT, previous);
     if (!quiet) {
         std::fprintf(stderr, "\n");

@@ -9,7 +9,7 @@
 #include "cli/app_session.h"
 #include "cli/cli.h"
 #include "core/doc_file.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
 #include "fitting/iv_calculation.h"
@@ -99,14 +99,14 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     }
 
     cli::AppSession session;
-    CKovraApp& app = session.app();
+    Application& app = session.app();
     session.loadSettings(args);
-    auto doc = std::make_unique<CKovraDoc>(app);
-    if (!doc->OnNewDocument()) {
+    auto doc = std::make_unique<Document>(app);
+    if (!doc->onNewDocument()) {
         err << cli::messageText(QString::fromStdString(session.failureText())) << "\n";
         return cli::kExitFailed;
     }
-    const bool calculated = RunCalculateIvCommand(*doc, [&](IvCalculation& dialog) {
+    const bool calculated = runCalculateIvCommand(*doc, [&](IvCalculation& dialog) {
         dialog.typeCells(QString::number(int(cells)));
         for (const auto& [box, value] : given)
             dialog.setText(box, QString::fromStdString(cli::formatG17(value)));
@@ -119,7 +119,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
             for (IvCalculation::Box box : {IvCalculation::kIs1, IvCalculation::kIs2}) {
                 const auto it = given.find(box);
                 if (it == given.end()) continue;
-                const double at300 = SaturationCurrentAt300K(it->second, t, eg) / rescale;
+                const double at300 = saturationCurrentAt300K(it->second, t, eg) / rescale;
                 dialog.setText(box, QString::fromStdString(cli::formatG17(at300)));
             }
         }
@@ -131,12 +131,12 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         const QString path = QString::fromStdString(*target);
         const doc_data_t& d = *doc->data();
         ok = suffix == QStringLiteral("ivm")
-                 ? WriteDocumentFile(path, doc->data(), &doc->graph()) == 1
-                 : app.ExportIvFile(path, d.data, d.data_count);
+                 ? writeDocumentFile(path, doc->data(), &doc->graph()) == 1
+                 : app.exportIvFile(path, d.data, d.data_count);
     }
     if (!ok) {
         err << cli::messageText(QString::fromStdString(session.failureText())) << "\n";
-        doc->OnCloseDocument();
+        doc->onCloseDocument();
         return cli::kExitFailed;
     }
 
@@ -152,14 +152,14 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         json.key("params").array(std::vector<double>(fit.params, fit.params + ML_FIT_PARAMS));
         json.key("extra").array(std::vector<double>(fit.extra, fit.extra + ML_FIT_PARAMS));
         json.key("performance");
-        cli::writePerformance(json, EvaluatePvPerformance(*doc));
+        cli::writePerformance(json, evaluatePvPerformance(*doc));
         json.endObject();
         out << "\n";
     } else {
         for (int r = 0; r < v.count && r < i.count; ++r)
             out << cli::formatG17(v.values[r]) << "\t" << cli::formatG17(i.values[r]) << "\n";
     }
-    doc->OnCloseDocument();
+    doc->onCloseDocument();
     return cli::kExitOk;
 }
 

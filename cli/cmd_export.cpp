@@ -5,7 +5,7 @@
 
 #include "cli/app_session.h"
 #include "cli/cli.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 namespace {
 
@@ -32,21 +32,21 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     if (!target || target->empty()) throw cli::UsageError{"-o OUT.txt is required"};
 
     cli::AppSession session;
-    CKovraApp& app = session.app();
+    Application& app = session.app();
     session.loadSettings(args);
     if (auto d = args.value("--delimiter")) app.options().delimiter = cli::parseDelimiter(*d);
 
-    auto doc = std::make_unique<CKovraDoc>(app);
+    auto doc = std::make_unique<Document>(app);
     const QString path = QString::fromStdString(args.positional().front());
-    bool ok = doc->OnOpenDocument(path);
+    bool ok = doc->onOpenDocument(path);
     int rows = 0;
     if (ok) {
         const doc_data_t& data = *doc->data();
         const int count = std::clamp(data.data_count, 0, DOC_MAX_COLUMNS);
-        ok = app.ExportIvFile(QString::fromStdString(*target), data.data, count);
+        ok = app.exportIvFile(QString::fromStdString(*target), data.data, count);
         rows = count > 0 ? data.data[0].count : 0;
     }
-    doc->OnCloseDocument();
+    doc->onCloseDocument();
     if (!ok) {
         err << session.failureText() << "\n";
         return cli::kExitFailed;

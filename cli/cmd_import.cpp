@@ -8,7 +8,7 @@
 #include "cli/cli.h"
 #include "cli/doc_json.h"
 #include "core/doc_file.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         throw cli::UsageError{"the document file must end in .ivm: " + *target};
 
     cli::AppSession session;
-    CKovraApp& app = session.app();
+    Application& app = session.app();
     session.loadSettings(args);
     app_options_t& options = app.options();
     options.import_dialog = 0;
@@ -76,14 +76,14 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     app.setImportSignQuestion(false);
 
     const QString path = QString::fromStdString(args.positional().front());
-    auto doc = std::make_unique<CKovraDoc>(app);
-    doc->SetOpenedFromText(true, path);
-    bool ok = doc->OnNewDocument();
+    auto doc = std::make_unique<Document>(app);
+    doc->setOpenedFromText(true, path);
+    bool ok = doc->onNewDocument();
     if (ok && target)
-        ok = WriteDocumentFile(QString::fromStdString(*target), doc->data(), &doc->graph()) == 1;
+        ok = writeDocumentFile(QString::fromStdString(*target), doc->data(), &doc->graph()) == 1;
     if (!ok) {
         err << session.failureText() << "\n";
-        doc->OnCloseDocument();
+        doc->onCloseDocument();
         return cli::kExitFailed;
     }
 
@@ -110,7 +110,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         for (int r = 0; r < v.count && r < i.count; ++r)
             out << cli::formatG17(v.values[r]) << "\t" << cli::formatG17(i.values[r]) << "\n";
     }
-    doc->OnCloseDocument();
+    doc->onCloseDocument();
     return cli::kExitOk;
 }
 

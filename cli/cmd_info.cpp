@@ -4,7 +4,7 @@
 #include "cli/app_session.h"
 #include "cli/cli.h"
 #include "cli/doc_json.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/fit_model.h"
 
 namespace {
@@ -68,7 +68,7 @@ void writeText(std::ostream& out, const doc_data_t& d, const plot_t& g) {
     for (int i = 0; i < d.data_count; ++i) writeColumnLine(out, "data", d.data[i]);
     for (int i = 0; i < d.fit_count; ++i) writeColumnLine(out, "fit ", d.fit[i]);
     out << "Fit record:      model " << f.model_id << " ("
-        << FitModelName(FitModelOf(f)).toStdString() << "), " << f.param_count << " parameters:";
+        << fitModelName(fitModelOf(f)).toStdString() << "), " << f.param_count << " parameters:";
     for (int i = 0; i < ML_FIT_PARAMS; ++i) out << " " << cli::formatG17(f.params[i]);
     out << "\n                 T " << cli::formatG17(f.extra[1]) << " K, chi "
         << cli::formatG17(f.chi) << ", " << f.iterations << " iterations\n";
@@ -85,8 +85,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     cli::AppSession session;
     session.loadSettings(args);
-    CKovraDoc doc(session.app());
-    if (!doc.OnOpenDocument(path)) {
+    Document doc(session.app());
+    if (!doc.onOpenDocument(path)) {
         err << session.failureText() << "\n";
         return cli::kExitFailed;
     }

@@ -6,7 +6,7 @@
 #include "cli/app_session.h"
 #include "cli/cli.h"
 #include "core/doc_file.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     cli::AppSession session;
     session.loadSettings(args);
-    CKovraDoc* doc = session.app().OnFileNew();
-    if (!doc || !WriteDocumentFile(path, doc->data(), &doc->graph())) {
+    Document* doc = session.app().onFileNew();
+    if (!doc || !writeDocumentFile(path, doc->data(), &doc->graph())) {
         err << session.failureText() << "\n";
         return cli::kExitFailed;
     }
-    const qint64 bytes = FileSizeOf(path);
+    const qint64 bytes = fileSizeOf(path);
     if (args.json()) {
         cli::Json json(out);
         json.beginObject().key("file").value(*target).key("bytes").value(long(bytes)).endObject();

@@ -5,7 +5,7 @@
 
 #include "cli/app_session.h"
 #include "cli/cli.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/fit_graphs.h"
 #include "platform/graph_export.h"
 
@@ -96,8 +96,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     cli::AppSession session;
     session.loadSettings(args);
-    CKovraDoc doc(session.app());
-    if (!doc.OnOpenDocument(QString::fromStdString(args.positional().front()))) {
+    Document doc(session.app());
+    if (!doc.onOpenDocument(QString::fromStdString(args.positional().front()))) {
         err << session.failureText() << "\n";
         return cli::kExitFailed;
     }
@@ -105,8 +105,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     std::shared_ptr<FitGraph> derived;
     if (view != "graph") {
         QString failure;
-        derived = view == "residuals" ? BuildResidualGraph(doc, &failure)
-                                      : BuildSemiLogGraph(doc, &failure);
+        derived = view == "residuals" ? buildResidualGraph(doc, &failure)
+                                      : buildSemiLogGraph(doc, &failure);
         if (!derived) {
             err << failure.toStdString() << "\n";
             return cli::kExitFailed;

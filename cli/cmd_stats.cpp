@@ -7,7 +7,7 @@
 #include "cli/app_session.h"
 #include "cli/cli.h"
 #include "cli/doc_json.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/column_statistics.h"
 
 namespace {
@@ -44,7 +44,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
         throw cli::UsageError{"--titles and --no-titles exclude each other"};
 
     cli::AppSession session;
-    CKovraApp& app = session.app();
+    Application& app = session.app();
     session.loadSettings(args);
     app_options_t& options = app.options();
     options.import_dialog = 0;
@@ -58,20 +58,20 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     if (args.has("--no-titles")) options.read_titles = 0;
 
     const QString path = QString::fromStdString(args.positional().front());
-    auto doc = std::make_unique<CKovraDoc>(app);
+    auto doc = std::make_unique<Document>(app);
     bool ok;
     if (QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) == 0) {
-        ok = doc->OnOpenDocument(path);
+        ok = doc->onOpenDocument(path);
     } else {
-        doc->SetOpenedFromText(true, path);
-        ok = doc->OnNewDocument();
+        doc->setOpenedFromText(true, path);
+        ok = doc->onNewDocument();
     }
     ColumnStatistics stats;
-    stats_t* record = ok ? doc->GetStats(DOC_TABLE_DATA, column) : nullptr;
-    if (ok) ok = stats.open(doc.get(), doc->FindColumn(DOC_TABLE_DATA, column, 0), record);
+    stats_t* record = ok ? doc->getStats(DOC_TABLE_DATA, column) : nullptr;
+    if (ok) ok = stats.open(doc.get(), doc->findColumn(DOC_TABLE_DATA, column, 0), record);
     if (!ok) {
         err << cli::messageText(QString::fromStdString(session.failureText())) << "\n";
-        doc->OnCloseDocument();
+        doc->onCloseDocument();
         return cli::kExitFailed;
     }
     if (args.json()) {
@@ -81,7 +81,7 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
     } else {
         out << stats.copyText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString();
     }
-    doc->OnCloseDocument();
+    doc->onCloseDocument();
     return cli::kExitOk;
 }
 

@@ -87,7 +87,7 @@ void writeFitRecord(Json& json, const fit_t& f) {
     json.key("id").value(int(f.id));
     json.key("modelId").value(int(f.model_id));
     json.key("paramCount").value(int(f.param_count));
-    json.key("model").value(FitModelName(FitModelOf(f)).toStdString());
+    json.key("model").value(fitModelName(fitModelOf(f)).toStdString());
     json.key("params");
     doubles(json, f.params, ML_FIT_PARAMS);
     json.key("errors");

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/line_interpreter.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "libmath/ml_number.h"
@@ -55,7 +55,7 @@ void writePoint(vector_t& column, int row, double value) {
 // ---------------------------------------------------------------------------
 // Set Column Values
 
-bool ColumnFormula::canOpen(CKovraDoc& doc, int target) {
+bool ColumnFormula::canOpen(Document& doc, int target) {
     const doc_data_t* d = doc.data();
     const int count = d ? d->data_count : 0;
     if (count < 1 || count > kMaxColumns || target < 0 || target >= count) {
@@ -74,7 +74,7 @@ bool ColumnFormula::canOpen(CKovraDoc& doc, int target) {
     return true;
 }
 
-ColumnFormula::ColumnFormula(CKovraDoc& doc, int target, LineInterpreter& interpreter)
+ColumnFormula::ColumnFormula(Document& doc, int target, LineInterpreter& interpreter)
     : m_doc(doc), m_target(target), m_interpreter(interpreter) {
     if (vector_t* t = column(target)) m_formula = fieldText(t->formula, ML_VECTOR_FORMULA_LEN);
     m_from = QStringLiteral("0");
@@ -152,8 +152,8 @@ bool ColumnFormula::apply() {
                                         static_cast<size_t>(std::min<qsizetype>(formula.size(), kMaxShown))));
     // A run stopped by an error keeps the rows it wrote, and the column keeps
     // the formula: the document changed either way.
-    m_doc.SetModifiedFlag(true);
-    m_doc.UpdateAllViews();
+    m_doc.setModifiedFlag(true);
+    m_doc.updateAllViews();
     m_changed = false;
     m_result = good;
     return good;
@@ -187,7 +187,7 @@ bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
         saved.push_back(state.slot(letter).value);
     }
     state.operationInProgress = true;
-    StatusMessage(QStringLiteral("Operation in progress..."), 0);
+    showStatusMessage(QStringLiteral("Operation in progress..."), 0);
 
     vector_t* t = column(m_target);
     const int columns = columnCount();
@@ -219,7 +219,7 @@ bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
     for (size_t i = 0; i < saved.size(); ++i)
         m_interpreter.run(assignment(QChar(u'a' + static_cast<int>(i)), saved[i]), answer);
     state.operationInProgress = false;
-    StatusMessage(QStringLiteral("Done."), 0);
+    showStatusMessage(QStringLiteral("Done."), 0);
     m_doc.busy = 0;
     return good;
 }
@@ -242,7 +242,7 @@ bool ColumnFormula::canClose() const {
 // ---------------------------------------------------------------------------
 // Create Series
 
-bool ColumnSeries::canOpen(CKovraDoc& doc, int target) {
+bool ColumnSeries::canOpen(Document& doc, int target) {
     const doc_data_t* d = doc.data();
     if (!d || target < 0 || target >= d->data_count) {
         logError(QStringLiteral("Cannot show the 'Create series' dialog: invalid column.\r\n"));
@@ -251,7 +251,7 @@ bool ColumnSeries::canOpen(CKovraDoc& doc, int target) {
     return true;
 }
 
-ColumnSeries::ColumnSeries(CKovraDoc& doc, int target) : m_doc(doc), m_target(target) {}
+ColumnSeries::ColumnSeries(Document& doc, int target) : m_doc(doc), m_target(target) {}
 
 bool ColumnSeries::ok() {
     m_written = 0;
@@ -288,7 +288,7 @@ bool ColumnSeries::ok() {
         writePoint(*t, i, value);
     }
     m_written = count;
-    m_doc.SetModifiedFlag(true);
-    m_doc.UpdateAllViews();
+    m_doc.setModifiedFlag(true);
+    m_doc.updateAllViews();
     return true;
 }

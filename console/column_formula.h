@@ -20,7 +20,7 @@
 
 #include "libmath/ml_vector.h"
 
-class CKovraDoc;
+class Document;
 class LineInterpreter;
 
 class ColumnFormula {
@@ -34,9 +34,9 @@ public:
     // (with "Cannot show the 'Set Column Values' dialog: invalid column." or
     // "...: invalid column dimension." logged) when the columns do not allow
     // the dialog.
-    static bool canOpen(CKovraDoc& doc, int target);
+    static bool canOpen(Document& doc, int target);
 
-    ColumnFormula(CKovraDoc& doc, int target, LineInterpreter& interpreter);
+    ColumnFormula(Document& doc, int target, LineInterpreter& interpreter);
 
     // ---- the boxes ----
     QString label() const;  //!< the target column's name and " = "
@@ -69,7 +69,7 @@ private:
     bool fillFromOneCharacter(QChar c, int from, int to);
     bool evaluateRows(const QString& formula, int from, int to);
 
-    CKovraDoc& m_doc;
+    Document& m_doc;
     int m_target;
     LineInterpreter& m_interpreter;
     QString m_formula;
@@ -85,9 +85,9 @@ class ColumnSeries {
 public:
     // False (with "Cannot show the 'Create series' dialog: invalid column."
     // logged) without a target column (data column `target` of the document).
-    static bool canOpen(CKovraDoc& doc, int target);
+    static bool canOpen(Document& doc, int target);
 
-    ColumnSeries(CKovraDoc& doc, int target);
+    ColumnSeries(Document& doc, int target);
 
     double from = 0;
     bool toEnabled = false;
@@ -104,7 +104,7 @@ public:
     int written() const { return m_written; }
 
 private:
-    CKovraDoc& m_doc;
+    Document& m_doc;
     int m_target;
     int m_written = 0;
 };

@@ -123,7 +123,7 @@ void ConsoleSession::historyDown() {
 
 void ConsoleSession::loadHistory(const QString& path) {
     QFile file;
-    if (!OpenRegularFile(file, path)) return;
+    if (!openRegularFile(file, path)) return;
     const qint64 size = file.size();
     if (size < 2 || size > kMaxHistoryBytes) return;
     std::vector<bool> ended;
@@ -180,7 +180,7 @@ bool ConsoleSession::save(const QString& path) {
 bool ConsoleSession::replay(const QString& path) {
     QFile file;
     QString why;
-    if (!OpenRegularFile(file, path, &why)) {
+    if (!openRegularFile(file, path, &why)) {
         logWarning(QStringLiteral("Cannot read console file: %1\r\n").arg(why));
         return false;
     }

@@ -22,7 +22,7 @@ inline constexpr int APP_OPTIONS_SIZE = 1408;  //!< bytes of "options.par"
 inline constexpr char16_t APP_DEFAULT_DELIMITER = 9;  //!< tab
 inline constexpr int32_t APP_DEFAULT_IMPORT_ROWS = 32;
 
-// Fit defaults and the bounds LoadSettings accepts.
+// Fit defaults and the bounds loadSettings accepts.
 inline constexpr double APP_DEFAULT_DAMPING = 10.0;
 inline constexpr int32_t APP_DEFAULT_ITERATIONS = 256;
 inline constexpr double APP_TOLERANCE_MIN = 2.220446049250313e-15;
@@ -94,8 +94,8 @@ static_assert(offsetof(app_options_t, default_fit) + offsetof(fit_t, damping) ==
 // import dialog on), radian, console font "Lucida Sans Unicode" black 9 points
 // plain, tolerance 1e-9, relative tolerance 0.001, default fit record with 256
 // iterations and damping 10 (the rest zero).
-void AppOptionsSetDefaults(app_options_t& options);
+void appOptionsSetDefaults(app_options_t& options);
 
 // Puts the import settings back to their defaults: delimiter tab, number of
 // rows 32, read titles 1, reserved values 2, 0 and 0.
-void AppOptionsResetImport(app_options_t& options);
+void appOptionsResetImport(app_options_t& options);

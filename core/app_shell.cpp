@@ -1,27 +1,27 @@
 #include "core/app_shell.h"
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
-bool AppShell::createFrame(CKovraDoc&) {
+bool AppShell::createFrame(Document&) {
     return true;
 }
-void AppShell::destroyFrame(CKovraDoc&) {}
-void AppShell::showFrame(CKovraDoc&) {}
-bool AppShell::activateDatasheet(CKovraDoc&) {
+void AppShell::destroyFrame(Document&) {}
+void AppShell::showFrame(Document&) {}
+bool AppShell::activateDatasheet(Document&) {
     return false;
 }
 void AppShell::announce(const QString&) {}
-std::optional<bool> AppShell::runImportDialog(CKovraDoc&) {
+std::optional<bool> AppShell::runImportDialog(Document&) {
     return std::nullopt;
 }
-std::optional<bool> AppShell::runImportDropDialog(CKovraDoc&, const QString&) {
+std::optional<bool> AppShell::runImportDropDialog(Document&, const QString&) {
     return std::nullopt;
 }
 
-void AppShell::markPerformances(CKovraDoc& doc) {
+void AppShell::markPerformances(Document& doc) {
     plot_t& graph = doc.graph().image;
     graph.vline_count = 1;
     graph.hline_count = 1;
 }
 
-void AppShell::reloadNoteWindow(CKovraDoc&) {}
+void AppShell::reloadNoteWindow(Document&) {}

@@ -9,9 +9,9 @@
 #include <QString>
 #include <optional>
 
-class CKovraDoc;
+class Document;
 
-// The read-only edit box that PreviewTextFile fills.
+// The read-only edit box that previewTextFile fills.
 class TextSink {
 public:
     virtual ~TextSink() = default;
@@ -36,31 +36,31 @@ public:
 
     // Creates the document's first window (its datasheet frame), not shown yet.
     // False when it cannot be created.
-    virtual bool createFrame(CKovraDoc& doc);
+    virtual bool createFrame(Document& doc);
     // Destroys the window made by createFrame (the document is abandoned).
-    virtual void destroyFrame(CKovraDoc& doc);
+    virtual void destroyFrame(Document& doc);
     // Shows the frame (the framework's initial update).
-    virtual void showFrame(CKovraDoc& doc);
+    virtual void showFrame(Document& doc);
     // When the document has a datasheet window, brings it to the front: true.
-    virtual bool activateDatasheet(CKovraDoc& doc);
+    virtual bool activateDatasheet(Document& doc);
 
     // The main window's status-bar routine for announcements ("Operation in
     // progress...", "Done."); it decides whether to show them.
     virtual void announce(const QString& text);
 
-    // "Import ASCII Dialo&g...": runs the import dialog (CImportDlg) on the
+    // "Import ASCII Dialo&g...": runs the import dialog (ImportAsciiDialogWidget) on the
     // document's data columns; true when it imported. nullopt: no dialog here.
-    virtual std::optional<bool> runImportDialog(CKovraDoc& doc);
-    // The import dialog for an opened or dropped text file (CImportDropDlg);
+    virtual std::optional<bool> runImportDialog(Document& doc);
+    // The import dialog for an opened or dropped text file (ImportDropDialogWidget);
     // true when it imported. nullopt: no dialog here.
-    virtual std::optional<bool> runImportDropDialog(CKovraDoc& doc, const QString& path);
+    virtual std::optional<bool> runImportDropDialog(Document& doc, const QString& path);
 
     // After an import: evaluates the photovoltaic performances of the data
     // columns and sets the maximum-power reference lines as after a
     // calculation. The headless version cannot evaluate them and leaves one
     // reference line of each kind.
-    virtual void markPerformances(CKovraDoc& doc);
+    virtual void markPerformances(Document& doc);
 
     // The note window, when open, shows the document's note again.
-    virtual void reloadNoteWindow(CKovraDoc& doc);
+    virtual void reloadNoteWindow(Document& doc);
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "core/services.h"
 
 const QString kAsciiFileFilter =
@@ -15,57 +15,57 @@ int dataColumnCount(const doc_data_t& data) {
     return std::clamp(data.data_count, 0, DOC_MAX_COLUMNS);
 }
 
-void restoreSnapshot(CKovraDoc& doc) {
+void restoreSnapshot(Document& doc) {
     doc.Undo();
-    doc.SaveUndo();
+    doc.saveUndo();
 }
 
 }  // namespace
 
-bool OnImportAscii(CKovraApp& app, CKovraDoc& doc) {
+bool onImportAscii(Application& app, Document& doc) {
     UiServices* ui = app.outputLog().services();
     if (ui == nullptr) return false;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.mustExist = true;
     request.filter = kAsciiFileFilter;
-    request.folder = doc.GetFolder();
+    request.folder = doc.getFolder();
     std::optional<QString> path = ui->chooseFile(request);
     if (!path) return false;
-    return ImportAsciiFile(app, doc, *path);
+    return importAsciiFile(app, doc, *path);
 }
 
-bool ImportAsciiFile(CKovraApp& app, CKovraDoc& doc, const QString& path) {
+bool importAsciiFile(Application& app, Document& doc, const QString& path) {
     if (doc.busy != 0 || doc.data() == nullptr) return false;
-    doc.SaveUndo();
+    doc.saveUndo();
     doc_data_t& data = *doc.data();
     doc.busy = 1;
     int rows = 0;
-    const bool ok = app.ImportIvFile(path, data.data, dataColumnCount(data), &rows, data.note);
+    const bool ok = app.importIvFile(path, data.data, dataColumnCount(data), &rows, data.note);
     doc.busy = 0;
     if (ok) {
-        AfterAsciiImport(app, doc);
-        app.OpenOtherSweep();
+        afterAsciiImport(app, doc);
+        app.openOtherSweep();
     } else {
         restoreSnapshot(doc);
     }
     return ok;
 }
 
-bool OnImportAsciiDialog(CKovraApp& app, CKovraDoc& doc) {
+bool onImportAsciiDialog(Application& app, Document& doc) {
     if (doc.busy != 0 || doc.data() == nullptr) return false;
-    doc.SaveUndo();
+    doc.saveUndo();
     const bool ok = app.shell().runImportDialog(doc).value_or(false);
     if (ok) {
-        AfterAsciiImport(app, doc);
-        app.OpenOtherSweep();
+        afterAsciiImport(app, doc);
+        app.openOtherSweep();
     } else {
         restoreSnapshot(doc);
     }
     return ok;
 }
 
-void AfterAsciiImport(CKovraApp& app, CKovraDoc& doc) {
+void afterAsciiImport(Application& app, Document& doc) {
     app.shell().reloadNoteWindow(doc);
     pl_graph& graph = doc.graph();
     graph.image.invalid = 0;
@@ -75,11 +75,11 @@ void AfterAsciiImport(CKovraApp& app, CKovraDoc& doc) {
     app.shell().markPerformances(doc);
     doc.rescaleRequest = 1;
     doc.dataChanged = 1;
-    doc.SetModifiedFlag(true);
-    doc.UpdateAllViews();
+    doc.setModifiedFlag(true);
+    doc.updateAllViews();
 }
 
-bool OnExportData(CKovraApp& app, CKovraDoc& doc) {
+bool onExportData(Application& app, Document& doc) {
     UiServices* ui = app.outputLog().services();
     if (ui == nullptr || doc.data() == nullptr) return false;
     FileDialogRequest request;
@@ -87,11 +87,11 @@ bool OnExportData(CKovraApp& app, CKovraDoc& doc) {
     request.mustExist = false;
     request.overwritePrompt = true;
     request.filter = kAsciiFileFilter;
-    request.folder = doc.GetFolder();
+    request.folder = doc.getFolder();
     std::optional<QString> path = ui->chooseFile(request);
     if (!path) return false;
     const doc_data_t& data = *doc.data();
-    if (!app.ExportIvFile(*path, data.data, dataColumnCount(data))) return false;
+    if (!app.exportIvFile(*path, data.data, dataColumnCount(data))) return false;
     app.outputLog().statusMessage(QStringLiteral("Data exported."), 0);
     return true;
 }

@@ -7,36 +7,36 @@
 
 #include <QString>
 
-class CKovraApp;
-class CKovraDoc;
+class Application;
+class Document;
 
 // The filter of the ASCII file dialogs.
 extern const QString kAsciiFileFilter;
 
-// "Import ASCII...": a dialog for an existing file, then ImportAsciiFile.
+// "Import ASCII...": a dialog for an existing file, then importAsciiFile.
 // False when cancelled or when the import failed.
-bool OnImportAscii(CKovraApp& app, CKovraDoc& doc);
+bool onImportAscii(Application& app, Document& doc);
 
 // Reads `path` into the document's data columns with the saved import
-// settings: the undo snapshot first; on success AfterAsciiImport, on failure
+// settings: the undo snapshot first; on success afterAsciiImport, on failure
 // the snapshot is restored and a fresh one taken. Nothing happens while the
 // document is busy (the import dispatches window messages; the busy flag is
 // set meanwhile). True when imported.
-bool ImportAsciiFile(CKovraApp& app, CKovraDoc& doc, const QString& path);
+bool importAsciiFile(Application& app, Document& doc, const QString& path);
 
 // "Import ASCII Dialo&g...": the undo snapshot, then the shell's import dialog;
-// when it imported, AfterAsciiImport, else the snapshot is restored and a
+// when it imported, afterAsciiImport, else the snapshot is restored and a
 // fresh one taken. True when imported.
-bool OnImportAsciiDialog(CKovraApp& app, CKovraDoc& doc);
+bool onImportAsciiDialog(Application& app, Document& doc);
 
 // The steps after a successful import into a document: the note window shows
 // the note again; the graph's invalid mark is cleared, its curves 2 and 1
 // removed and the data curve added again; the maximum-power marks are set
 // (AppShell::markPerformances); the graph is asked to rescale; the document is
 // marked changed and modified and its views are updated.
-void AfterAsciiImport(CKovraApp& app, CKovraDoc& doc);
+void afterAsciiImport(Application& app, Document& doc);
 
 // "&Export Data...": a save-style dialog (overwrite prompt) with the ASCII
-// filter, then CKovraApp::ExportIvFile of the data columns; on success the
+// filter, then Application::exportIvFile of the data columns; on success the
 // status bar says "Data exported.". True when exported.
-bool OnExportData(CKovraApp& app, CKovraDoc& doc);
+bool onExportData(Application& app, Document& doc);

@@ -1,9 +1,9 @@
-// CKovraApp's ASCII exchange: the I-V import, the export and the file preview.
+// Application's ASCII exchange: the I-V import, the export and the file preview.
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
-#include "core/kovra_app.h"
+#include "core/application.h"
 #include "core/safe_file.h"
 #include "core/services.h"
 #include "libfile/fl_ascii.h"
@@ -120,7 +120,7 @@ bool keepRows(vector_t* columns, int first, int last, ml_status& status) {
 
 }  // namespace
 
-bool IsPhotocurrentPositive(const vector_t& voltage, const vector_t& current) {
+bool isPhotocurrentPositive(const vector_t& voltage, const vector_t& current) {
     const int n = std::min(voltage.count, current.count);
     if (voltage.values == nullptr || current.values == nullptr || n < 2) return false;
     int first = 0, last = n - 1;
@@ -131,7 +131,7 @@ bool IsPhotocurrentPositive(const vector_t& voltage, const vector_t& current) {
     return current.values[first] > 0 && current.values[last] < current.values[first];
 }
 
-bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
+bool Application::importIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
                              char16_t* note) {
     m_status.code = 0;
     m_lastImportSweeps = 1;
@@ -198,7 +198,7 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
     if (!sweepNote.isEmpty()) m_log.output(sweepNote, 0, 0, 1, -1);
     // A tracer's file in the other sign convention: the user decides (the
     // second sweep of a file takes the answer given for the first).
-    if (m_importSignQuestion && IsPhotocurrentPositive(columns[0], columns[1])) {
+    if (m_importSignQuestion && isPhotocurrentPositive(columns[0], columns[1])) {
         UiServices* ui = m_log.services();
         bool turn = false;
         if (m_importSweep == 2 && m_lastSignAnswer.has_value()) {
@@ -227,7 +227,7 @@ bool CKovraApp::ImportIvFile(const QString& path, vector_t* columns, int columnC
     return true;
 }
 
-bool CKovraApp::ExportIvFile(const QString& path, const vector_t* columns, int columnCount) {
+bool Application::exportIvFile(const QString& path, const vector_t* columns, int columnCount) {
     m_status.code = 0;
     const int rows = fl_export_asciiv(path.toStdU16String(), columns, columnCount,
                                       m_options.delimiter, m_status);
@@ -237,7 +237,7 @@ bool CKovraApp::ExportIvFile(const QString& path, const vector_t* columns, int c
     return ok;
 }
 
-int CKovraApp::PreviewTextFile(const QString& path, TextSink* box, int* linesRead,
+int Application::previewTextFile(const QString& path, TextSink* box, int* linesRead,
                                bool windowsLineEnds) {
     m_log.output(QStringLiteral("Data reading...\r\n"), 1, 0, 1, -1);
     m_operationInProgress = 1;
@@ -258,7 +258,7 @@ int CKovraApp::PreviewTextFile(const QString& path, TextSink* box, int* linesRea
     // A folder, pipe or device is no text file (and a pipe would block the opening).
     QFile file;
     QString why;
-    if (!OpenRegularFile(file, path, &why))
+    if (!openRegularFile(file, path, &why))
         return fail(QStringLiteral("Couldn't read file: %1\r\n").arg(why));
     const qint64 size = file.size();
     if (size < kPreviewMinSize || size > kPreviewMaxSize)

@@ -25,13 +25,13 @@ bool copyColumn(vector_t& dest, const vector_t& source) {
 
 }  // namespace
 
-void DocDataClear(doc_data_t& data) {
+void docDataClear(doc_data_t& data) {
     for (vector_t& c : data.data) deleteColumn(c);
     for (vector_t& c : data.fit) deleteColumn(c);
     std::memset(static_cast<void*>(&data), 0, sizeof data);
 }
 
-void DocDataSetHeader(doc_data_t& data, int docNumber) {
+void docDataSetHeader(doc_data_t& data, int docNumber) {
     data.version = DOC_FORMAT_VERSION;
     ml_u16_copy(data.software, DOC_SOFTWARE_LEN, DOC_SOFTWARE_NAME);
     ml_u16_copy(data.description, DOC_DESCRIPTION_LEN, DOC_DESCRIPTION);
@@ -42,12 +42,12 @@ void DocDataSetHeader(doc_data_t& data, int docNumber) {
     data.doc_number = docNumber;
 }
 
-int DocDataCopy(doc_data_t& dest, const doc_data_t& source) {
+int docDataCopy(doc_data_t& dest, const doc_data_t& source) {
     if (&dest == &source) return 1;
     if (source.data_count < 1 || source.data_count > DOC_MAX_COLUMNS || source.fit_count < 0 ||
         source.fit_count > DOC_MAX_COLUMNS)
         return 0;
-    DocDataClear(dest);
+    docDataClear(dest);
 
     dest.version = source.version;
     std::memcpy(dest.software, source.software, sizeof dest.software);
@@ -67,7 +67,7 @@ int DocDataCopy(doc_data_t& dest, const doc_data_t& source) {
 
     for (int i = 0; i < source.data_count; ++i) {
         if (!copyColumn(dest.data[i], source.data[i])) {
-            DocDataClear(dest);
+            docDataClear(dest);
             return 0;
         }
         dest.stats[i] = source.stats[i];
@@ -75,7 +75,7 @@ int DocDataCopy(doc_data_t& dest, const doc_data_t& source) {
     }
     for (int i = 0; i < source.fit_count; ++i) {
         if (!copyColumn(dest.fit[i], source.fit[i])) {
-            DocDataClear(dest);
+            docDataClear(dest);
             return 0;
         }
         dest.fit_count = i + 1;
@@ -85,15 +85,15 @@ int DocDataCopy(doc_data_t& dest, const doc_data_t& source) {
     return 1;
 }
 
-QString DocDataNote(const doc_data_t& data) {
+QString docDataNote(const doc_data_t& data) {
     return QString::fromStdU16String(ml_u16_field(data.note, DOC_NOTE_LEN));
 }
 
-void DocDataSetNote(doc_data_t& data, const QString& note) {
+void docDataSetNote(doc_data_t& data, const QString& note) {
     ml_u16_copy(data.note, DOC_NOTE_LEN, note.toStdU16String());
 }
 
-void DocDataLabelFitColumn(vector_t& fit, const QString& label) {
+void docDataLabelFitColumn(vector_t& fit, const QString& label) {
     const QString text = label.size() < 26
                              ? label + QStringLiteral(" - Fit")
                              : QString::fromStdU16String(ml_u16_field(fit.name, ML_VECTOR_NAME_LEN));

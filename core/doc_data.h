@@ -3,9 +3,9 @@
 // data columns (voltage, current), the two fit columns, the statistics of the
 // data columns and the fit record. Document files store it in parts (see
 // core/doc_file.h); the undo and redo snapshots and document duplication copy
-// it with DocDataCopy.
+// it with docDataCopy.
 //
-// The record owns the arrays of its columns: release them with DocDataClear
+// The record owns the arrays of its columns: release them with docDataClear
 // before dropping a record that holds columns.
 
 #include <QString>
@@ -65,12 +65,12 @@ struct doc_data_t {
 };
 
 // Releases the columns of the record and zeroes it whole.
-void DocDataClear(doc_data_t& data);
+void docDataClear(doc_data_t& data);
 
 // Sets the header fields of a new document: version, software name,
 // description, credit line, build date and time, empty reserved text, and the
 // document number.
-void DocDataSetHeader(doc_data_t& data, int docNumber);
+void docDataSetHeader(doc_data_t& data, int docNumber);
 
 // Deep copy (undo and redo snapshots, duplication, saving). The source must have
 // 1 or 2 data columns and 0 to 2 fit columns, each with values, else the copy
@@ -81,14 +81,14 @@ void DocDataSetHeader(doc_data_t& data, int docNumber);
 // statistics of each data column are copied, and the first (fit column count - 1)
 // fit records. Returns 1, or 0 when the copy failed (the destination is then
 // left cleared).
-int DocDataCopy(doc_data_t& dest, const doc_data_t& source);
+int docDataCopy(doc_data_t& dest, const doc_data_t& source);
 
 // The note as text (cut at its field) and the note set from text (cut at 1023
 // characters).
-QString DocDataNote(const doc_data_t& data);
-void DocDataSetNote(doc_data_t& data, const QString& note);
+QString docDataNote(const doc_data_t& data);
+void docDataSetNote(doc_data_t& data, const QString& note);
 
 // The label of a data column's fit counterpart: the data column's `label`
 // followed by " - Fit" when the label is shorter than 26 characters, else the
 // fit column's own name. Written into `fit`.
-void DocDataLabelFitColumn(vector_t& fit, const QString& label);
+void docDataLabelFitColumn(vector_t& fit, const QString& label);

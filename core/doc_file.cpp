@@ -161,9 +161,9 @@ void setWritable(const QString& path, bool writable) {
 }
 
 bool writeSections(QIODevice& file, doc_data_t& copy, pl_graph& graphCopy) {
-    if (!TransferAdmBlock(file, copy, 1)) return false;  // reported by TransferAdmBlock
+    if (!transferAdmBlock(file, copy, 1)) return false;  // reported by transferAdmBlock
     BlockWriter w(file);
-    RenumberColumnIds(copy);
+    renumberColumnIds(copy);
     w.marker(DOC_MARKER_DATA);
     for (int i = 0; i < copy.data_count; ++i) w.column(copy.data[i]);
     w.marker(DOC_MARKER_FITCOL);
@@ -231,13 +231,13 @@ void deleteColumns(doc_data_t& data) {
 
 }  // namespace
 
-qint64 FileSizeOf(const QString& path) {
+qint64 fileSizeOf(const QString& path) {
     QFile f;
-    if (!OpenRegularFile(f, path)) return 0;
+    if (!openRegularFile(f, path)) return 0;
     return f.size();
 }
 
-int TransferAdmBlock(QIODevice& file, doc_data_t& data, int direction) {
+int transferAdmBlock(QIODevice& file, doc_data_t& data, int direction) {
     uint8_t block[DOC_ADM_BLOCK_SIZE] = {};
     if (direction == 1) {
         for (const AdmField& f : admFields(data)) std::memcpy(block + f.offset, f.field, f.bytes);
@@ -281,7 +281,7 @@ int TransferAdmBlock(QIODevice& file, doc_data_t& data, int direction) {
     return 1;
 }
 
-void RenumberColumnIds(doc_data_t& d) {
+void renumberColumnIds(doc_data_t& d) {
     const int dc = std::clamp(d.data_count, 0, DOC_MAX_COLUMNS);
     const int fc = std::clamp(d.fit_count, 0, DOC_MAX_COLUMNS);
     for (int i = 0; i < dc; ++i) d.data[i].renumber_mark = 0;
@@ -349,7 +349,7 @@ void RenumberColumnIds(doc_data_t& d) {
     }
 }
 
-int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_graph* graph) {
+int writeDocumentFile(const QString& path, const doc_data_t* data, const pl_graph* graph) {
     if (path.isEmpty() || !data || !graph || data->data_count != 2 || data->fit_count != 2)
         return 0;
 
@@ -358,10 +358,10 @@ int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
         reportError(kSaveNoMemory);
         return 0;
     }
-    const bool copied = DocDataCopy(*copy, *data) == 1;
+    const bool copied = docDataCopy(*copy, *data) == 1;
     struct Release {
         doc_data_t& d;
-        ~Release() { DocDataClear(d); }
+        ~Release() { docDataClear(d); }
     } release{*copy};
     if (!copied) {
         reportError(kSaveInvalidData);
@@ -407,16 +407,16 @@ int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
     return ok ? 1 : 0;
 }
 
-int ReadDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph) {
+int readDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph) {
     if (!data || !graph) return 0;
     // Only a regular file is opened (a named pipe would wait for a writer).
     QFile file;
-    const qint64 size = OpenRegularFile(file, path) ? file.size() : 0;
+    const qint64 size = openRegularFile(file, path) ? file.size() : 0;
     if (size < DOC_FILE_MIN_SIZE || size > DOC_FILE_MAX_SIZE) {
         reportError(kOpenFailed);
         return 0;
     }
-    if (!TransferAdmBlock(file, *data, 0)) return 0;
+    if (!transferAdmBlock(file, *data, 0)) return 0;
     // The rest is small (bounded above): read it whole and take it apart.
     const QByteArray rest = file.read(size - DOC_ADM_BLOCK_SIZE);
     file.close();

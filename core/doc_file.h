@@ -52,7 +52,7 @@ inline constexpr qint64 DOC_FILE_MAX_SIZE = 337713;  //!< the largest file the w
 
 // Size of the file of a document whose data columns hold n points and fit
 // columns m points.
-constexpr qint64 DocFileSize(int n, int m) {
+constexpr qint64 docFileSize(int n, int m) {
     return 42801 + 18 * (qint64(n) + m);
 }
 
@@ -72,7 +72,7 @@ inline constexpr char16_t DOC_MARKER_END[] = u"KovraDoc_END";
 // permissions removed); an existing read-only file is made writable first.
 // Returns 1, or 0 (reported, except for missing arguments or other column
 // counts, which return 0 silently).
-int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_graph* graph);
+int writeDocumentFile(const QString& path, const doc_data_t* data, const pl_graph* graph);
 
 // Reads a document file into a freshly initialised data record (as a new
 // document starts) and a graph that is a fresh copy of the default graph. Anything but
@@ -81,7 +81,7 @@ int WriteDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
 // file is checked before use. On success the next column id is 5 and the graph
 // holds the data curve and the fit curve. Returns 1, or 0 (reported; the
 // columns read so far are deleted).
-int ReadDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph);
+int readDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph);
 
 // Writes (direction 1) or reads and checks (direction 0) the administration
 // block on an open device. Reading checks, in order: the software name, the
@@ -91,15 +91,15 @@ int ReadDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph);
 // reserved int32 not negative, a next column id of at least 1, and exactly 2
 // data and 2 fit columns ("invalid file format"). Texts read are forced to end
 // within their fields. Returns 1, or 0 (reported).
-int TransferAdmBlock(QIODevice& file, doc_data_t& data, int direction);
+int transferAdmBlock(QIODevice& file, doc_data_t& data, int direction);
 
 // The size of the file in bytes, 0 when it is no regular file or cannot be
 // opened for reading.
-qint64 FileSizeOf(const QString& path);
+qint64 fileSizeOf(const QString& path);
 
 // Renumbers the column ids of a record for saving: X columns and their Y
 // columns' x ids, companions, and for each Y column its partner fit column,
 // that column's X column and the fit record that carries its id. For a
 // document in the order data voltage, data current the ids become 1 (data
 // voltage), 2 (data current), 3 (fit current), 4 (fit voltage).
-void RenumberColumnIds(doc_data_t& data);
+void renumberColumnIds(doc_data_t& data);

@@ -30,7 +30,7 @@ bool isNumber(double v) {
 
 }  // namespace
 
-DocSettings ReadDocSettings(const doc_data_t& data) {
+DocSettings readDocSettings(const doc_data_t& data) {
     DocSettings s;
     const uint8_t* b = data.reserved0;
     if (std::memcmp(b, kMarker, sizeof kMarker) != 0) return s;
@@ -54,7 +54,7 @@ DocSettings ReadDocSettings(const doc_data_t& data) {
     return read;
 }
 
-void WriteDocSettings(doc_data_t& data, const DocSettings& settings) {
+void writeDocSettings(doc_data_t& data, const DocSettings& settings) {
     uint8_t* b = data.reserved0;
     std::memset(b, 0, kEnd);
     if (settings == DocSettings{}) return;

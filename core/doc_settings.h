@@ -35,8 +35,8 @@ struct DocSettings {
 
 // The settings a document holds (the defaults when its bytes carry no marker
 // or a value out of range: a damaged block never reaches the fit).
-DocSettings ReadDocSettings(const doc_data_t& data);
+DocSettings readDocSettings(const doc_data_t& data);
 
 // Stores the settings; the defaults store nothing (the bytes stay zero), so a
 // document whose settings were never changed is written as before.
-void WriteDocSettings(doc_data_t& data, const DocSettings& settings);
+void writeDocSettings(doc_data_t& data, const DocSettings& settings);

@@ -29,6 +29,6 @@ bool BasicDocumentHost::activateOpenDocument(const QString& path) {
     return true;
 }
 
-bool BasicDocumentHost::importTextFile(CKovraDoc& doc, const QString& path) {
+bool BasicDocumentHost::importTextFile(Document& doc, const QString& path) {
     return importer ? importer(doc, path) : false;
 }

@@ -13,7 +13,7 @@
 #include "libmath/ml_status.h"
 #include "libplot/pl_plot.h"
 
-class CKovraDoc;
+class Document;
 class UiServices;
 
 class DocumentHost {
@@ -37,7 +37,7 @@ public:
     virtual void documentClosed() = 0;
 
     // Offers a path to the recent-file list (which keeps only ".ivm" paths).
-    virtual void AddToRecentFileList(const QString& path) = 0;
+    virtual void addToRecentFileList(const QString& path) = 0;
 
     // When a document with exactly this path is open and has a datasheet
     // window, brings that window to the front and returns true.
@@ -47,7 +47,7 @@ public:
     // document is made from a text file: through the import dialog while the application's import-dialog
     // flag is set, else directly with the saved import settings). False when
     // the reading failed or the dialog was cancelled (the failure is reported).
-    virtual bool importTextFile(CKovraDoc& doc, const QString& path) = 0;
+    virtual bool importTextFile(Document& doc, const QString& path) = 0;
 
     // The user-interface services for the document's own questions and file
     // dialogs (Save, Save As, closing): by default those of the calling
@@ -72,9 +72,9 @@ public:
     int documentCounter() const override { return m_documentCounter; }
     void documentAdded() override;
     void documentClosed() override;
-    void AddToRecentFileList(const QString& path) override { m_recentFiles.append(path); }
+    void addToRecentFileList(const QString& path) override { m_recentFiles.append(path); }
     bool activateOpenDocument(const QString& path) override;
-    bool importTextFile(CKovraDoc& doc, const QString& path) override;
+    bool importTextFile(Document& doc, const QString& path) override;
 
     int openDocuments() const { return m_openDocuments; }
     const QStringList& recentFiles() const { return m_recentFiles; }
@@ -87,7 +87,7 @@ public:
     QStringList activatedPaths;
     // Reads a text file into a new document's data columns (what the import
     // above does for a document opened from a text file).
-    std::function<bool(CKovraDoc&, const QString&)> importer;
+    std::function<bool(Document&, const QString&)> importer;
 
 private:
     ml_status m_status{};

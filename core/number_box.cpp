@@ -5,23 +5,23 @@
 
 #include "libmath/ml_number.h"
 
-bool RealBoxKeeps(QChar c) {
+bool realBoxKeeps(QChar c) {
     const char16_t u = c.unicode();
     const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
     if (letter) return u == u'e' || u == u'E';
     return u != u'/' && u != u'*';
 }
 
-QString FilterRealBoxText(const QString& typed, int limit) {
+QString filterRealBoxText(const QString& typed, int limit) {
     QString box;
     for (QChar c : typed) {
         if (box.size() >= limit) break;
-        if (RealBoxKeeps(c)) box += c;
+        if (realBoxKeeps(c)) box += c;
     }
     return box;
 }
 
-bool IsNumberText(const QString& text, double* value) {
+bool isNumberText(const QString& text, double* value) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
     if (t.size() == 1 && !(t[0] >= u'0' && t[0] <= u'9')) return false;

@@ -98,6 +98,6 @@ void Output(const QString& text, int timeStamp, int messageBox, int icon, int st
         log->output(text, timeStamp, messageBox, icon, statusPane);
 }
 
-void StatusMessage(const QString& text, int pane) {
+void showStatusMessage(const QString& text, int pane) {
     if (OutputLog* log = currentOutputLog()) log->statusMessage(text, pane);
 }

@@ -19,12 +19,12 @@
 // error shown in a box, (text, 1, 0, 1, -1) for a log line, (text, 0, 0, 1, -1)
 // for a continuation line.
 //
-// StatusMessage (text, pane): while the main window exists and is shown and the
+// showStatusMessage (text, pane): while the main window exists and is shown and the
 // text has at most 256 characters: a text of fewer than 2 characters empties the
 // pane, any other text goes to it cut like a message box's text.
 //
 // The log belongs to the application. The free functions Output and
-// StatusMessage write to the calling thread's log: the one installed for the
+// showStatusMessage write to the calling thread's log: the one installed for the
 // thread with ScopedOutputLog, else the process's (setProcessOutputLog). With
 // neither, they do nothing.
 
@@ -97,4 +97,4 @@ private:
 };
 
 void Output(const QString& text, int timeStamp, int messageBox, int icon, int statusPane);
-void StatusMessage(const QString& text, int pane);
+void showStatusMessage(const QString& text, int pane);

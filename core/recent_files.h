@@ -4,7 +4,7 @@
 // group "Recent File List", keys "File1" to "File4".
 //
 // The list itself takes any path; the application decides which ones it
-// offers (CKovraApp::AddToRecentFileList passes on only ".ivm" paths).
+// offers (Application::addToRecentFileList passes on only ".ivm" paths).
 
 #include <QString>
 #include <QStringList>

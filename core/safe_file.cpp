@@ -50,7 +50,7 @@ void SafeFile::takeError() {
     setErrorString(QString::fromLocal8Bit(std::strerror(m_file.error != 0 ? m_file.error : EIO)));
 }
 
-bool OpenRegularFile(QFile& file, const QString& path, QString* error) {
+bool openRegularFile(QFile& file, const QString& path, QString* error) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Files from outside, read and written by the Qt layers.
 //
-// Reading: OpenRegularFile opens only regular files, so that a named pipe, a
+// Reading: openRegularFile opens only regular files, so that a named pipe, a
 // device or a folder given as a file is refused at once instead of blocking
 // the program on a pipe without writer (or reading without end from a device).
 //
@@ -54,4 +54,4 @@ private:
 // links followed). False otherwise, with `error` (may be null) set to
 // "access denied." for something that is no regular file (a folder, a pipe, a
 // device), else to the system's reason ("No such file or directory").
-bool OpenRegularFile(QFile& file, const QString& path, QString* error = nullptr);
+bool openRegularFile(QFile& file, const QString& path, QString* error = nullptr);

@@ -20,7 +20,7 @@ QString filePath(const QString& folder, const char* name) {
 // The whole file when it is a regular file of exactly `size` bytes; else empty.
 QByteArray readExactly(const QString& path, qint64 size) {
     QFile file;
-    if (!OpenRegularFile(file, path) || file.size() != size) return {};
+    if (!openRegularFile(file, path) || file.size() != size) return {};
     QByteArray bytes = file.read(size);
     if (bytes.size() != size) return {};
     return bytes;
@@ -42,18 +42,18 @@ bool inRange(double value, double low, double high) {
 
 }  // namespace
 
-QString DefaultSettingsFolder() {
+QString defaultSettingsFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QDir(base).filePath(QString::fromLatin1(APP_SETTINGS_FOLDER_NAME));
 }
 
-bool EnsureSettingsFolder(const QString& folder) {
+bool ensureSettingsFolder(const QString& folder) {
     if (folder.isEmpty()) return false;
     QDir dir(folder);
     return dir.exists() || dir.mkpath(QStringLiteral("."));
 }
 
-void AppOptionsResetImport(app_options_t& options) {
+void appOptionsResetImport(app_options_t& options) {
     options.delimiter = APP_DEFAULT_DELIMITER;
     options.import_rows = APP_DEFAULT_IMPORT_ROWS;
     options.read_titles = 1;
@@ -62,10 +62,10 @@ void AppOptionsResetImport(app_options_t& options) {
     options.reserved0 = 0;
 }
 
-void AppOptionsSetDefaults(app_options_t& options) {
+void appOptionsSetDefaults(app_options_t& options) {
     std::memset(static_cast<void*>(&options), 0, sizeof options);
     options.window_state = APP_WINDOW_NORMAL;
-    AppOptionsResetImport(options);
+    appOptionsResetImport(options);
     options.rows_to_skip = 0;
     options.import_dialog = 1;
     options.angle_unit = 0;
@@ -80,15 +80,15 @@ void AppOptionsSetDefaults(app_options_t& options) {
     options.default_fit.damping = APP_DEFAULT_DAMPING;
 }
 
-bool LoadSettingsFile(const QString& folder, app_options_t& options, ml_status& status) {
-    AppOptionsSetDefaults(options);
+bool loadSettingsFile(const QString& folder, app_options_t& options, ml_status& status) {
+    appOptionsSetDefaults(options);
     QByteArray bytes;
     if (!folder.isEmpty())
         bytes = readExactly(filePath(folder, APP_OPTIONS_FILE), APP_OPTIONS_SIZE);
     const bool read = !bytes.isEmpty();
     if (read) std::memcpy(static_cast<void*>(&options), bytes.constData(), APP_OPTIONS_SIZE);
 
-    if (options.import_rows == 0) AppOptionsResetImport(options);
+    if (options.import_rows == 0) appOptionsResetImport(options);
     // Only the delimiters the program offers: another (a NUL, a line end, a
     // digit, a point or a sign) would write text files that read back wrong.
     if (options.delimiter != u'\t' && options.delimiter != u';' && options.delimiter != u' ')
@@ -118,14 +118,14 @@ bool LoadSettingsFile(const QString& folder, app_options_t& options, ml_status& 
     return read;
 }
 
-bool SaveSettingsFile(const QString& folder, const app_options_t& options) {
+bool saveSettingsFile(const QString& folder, const app_options_t& options) {
     if (folder.isEmpty()) return false;
     app_options_t copy = options;
     copy.console_font.object_slot = 0;
     return writeWhole(filePath(folder, APP_OPTIONS_FILE), &copy, APP_OPTIONS_SIZE);
 }
 
-bool LoadDefaultGraphFile(const QString& folder, pl_graph& graph) {
+bool loadDefaultGraphFile(const QString& folder, pl_graph& graph) {
     pl_clear_runtime(&graph);
     std::memset(pl_image_bytes(graph.image), 0, PL_PLOT_SIZE);
     pl_set_defaults(&graph);
@@ -143,7 +143,7 @@ bool LoadDefaultGraphFile(const QString& folder, pl_graph& graph) {
     return true;
 }
 
-void PrepareDefaultGraph(pl_graph& graph) {
+void prepareDefaultGraph(pl_graph& graph) {
     pl_clear_runtime(&graph);
     plot_t& p = graph.image;
     p.curve_count = 0;
@@ -168,8 +168,8 @@ void PrepareDefaultGraph(pl_graph& graph) {
     p.hline_count = 1;
 }
 
-bool SaveDefaultGraphFile(const QString& folder, pl_graph& graph) {
-    PrepareDefaultGraph(graph);
+bool saveDefaultGraphFile(const QString& folder, pl_graph& graph) {
+    prepareDefaultGraph(graph);
     if (folder.isEmpty()) return false;
     return writeWhole(filePath(folder, APP_GRAPH_FILE), pl_image_bytes(graph.image), PL_PLOT_SIZE);
 }

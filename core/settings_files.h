@@ -18,12 +18,12 @@ inline constexpr char APP_SETTINGS_FOLDER_NAME[] = "Junctiometer";
 
 // The per-user settings folder: the XDG configuration folder followed by
 // "Junctiometer" (normally ~/.config/Junctiometer).
-QString DefaultSettingsFolder();
+QString defaultSettingsFolder();
 
 // Creates the folder when it is missing. True when it exists afterwards.
-bool EnsureSettingsFolder(const QString& folder);
+bool ensureSettingsFolder(const QString& folder);
 
-// LoadSettings: the defaults, then "options.par" of `folder` read over them when
+// loadSettings: the defaults, then "options.par" of `folder` read over them when
 // it is exactly 1408 bytes long, then the checks:
 //   - a number of rows of 0 puts the import settings back to their defaults;
 //     rows to skip becomes 0 and the import-dialog flag 1 in any case;
@@ -36,26 +36,26 @@ bool EnsureSettingsFolder(const QString& folder);
 //     iteration limit; otherwise the status record takes them;
 //   - the console font's face is cut to its field and its object slot zeroed.
 // Returns true when the file was read.
-bool LoadSettingsFile(const QString& folder, app_options_t& options, ml_status& status);
+bool loadSettingsFile(const QString& folder, app_options_t& options, ml_status& status);
 
-// SaveSettings: writes the 1408 bytes whole to "options.par" of `folder`,
+// saveSettings: writes the 1408 bytes whole to "options.par" of `folder`,
 // replacing the file only once the new one is complete. True when written.
-bool SaveSettingsFile(const QString& folder, const app_options_t& options);
+bool saveSettingsFile(const QString& folder, const app_options_t& options);
 
-// LoadDefaultGraph: `graph` gets the built-in defaults (pl_set_defaults); then,
+// loadDefaultGraph: `graph` gets the built-in defaults (pl_set_defaults); then,
 // when "plotdef.par" of `folder` is exactly 35616 bytes long, the record read
 // from it replaces them if pl_validate in reset mode accepts it (no library
 // error, not marked invalid). Returns true when the file's graph was taken.
-bool LoadDefaultGraphFile(const QString& folder, pl_graph& graph);
+bool loadDefaultGraphFile(const QString& folder, pl_graph& graph);
 
-// The changes SaveDefaultGraph makes to the default graph before writing it:
+// The changes saveDefaultGraph makes to the default graph before writing it:
 // no run-time references (so no column references of the curve slots and no
 // font objects), no curves (count and active curve 0), no text annotations
 // (texts emptied, count 0), and
 // one vertical and one horizontal reference line: the first of each shown,
 // width 2, at position 0, in the bottom axis's minor-grid colour.
-void PrepareDefaultGraph(pl_graph& graph);
+void prepareDefaultGraph(pl_graph& graph);
 
-// SaveDefaultGraph: PrepareDefaultGraph, then the 35616 bytes to "plotdef.par"
+// saveDefaultGraph: prepareDefaultGraph, then the 35616 bytes to "plotdef.par"
 // of `folder`. True when written.
-bool SaveDefaultGraphFile(const QString& folder, pl_graph& graph);
+bool saveDefaultGraphFile(const QString& folder, pl_graph& graph);

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "libmath/ml_number.h"
 #include "libmath/ml_vector.h"
 
@@ -15,13 +15,13 @@ constexpr uint8_t kEmpty = 0xF;
 
 }  // namespace
 
-DatasheetModel::DatasheetModel(CKovraDoc* doc, int table, QObject* parent)
+DatasheetModel::DatasheetModel(Document* doc, int table, QObject* parent)
     : QAbstractTableModel(parent), m_doc(doc), m_table(table) {
     m_rows = documentRows();
     m_columns = documentColumns();
 }
 
-void DatasheetModel::setDocument(CKovraDoc* doc) {
+void DatasheetModel::setDocument(Document* doc) {
     beginResetModel();
     m_doc = doc;
     m_rows = documentRows();
@@ -32,13 +32,13 @@ void DatasheetModel::setDocument(CKovraDoc* doc) {
 int DatasheetModel::documentColumns() const {
     if (m_doc == nullptr) return 0;
     int count = 0;
-    if (m_doc->GetColumns(m_table, &count) == nullptr) return 0;
+    if (m_doc->getColumns(m_table, &count) == nullptr) return 0;
     return std::max(count, 0);
 }
 
 int DatasheetModel::documentRows() const {
     if (documentColumns() == 0) return 0;
-    return std::max(m_doc->GetColumnLength(m_table, 0), 0);
+    return std::max(m_doc->getColumnLength(m_table, 0), 0);
 }
 
 int DatasheetModel::rowCount(const QModelIndex& parent) const {
@@ -51,16 +51,16 @@ int DatasheetModel::columnCount(const QModelIndex& parent) const {
 
 QString DatasheetModel::columnFormat(int column) const {
     QString format;
-    if (m_doc) m_doc->GetFormat(m_table, column, format);
+    if (m_doc) m_doc->getFormat(m_table, column, format);
     return format;
 }
 
 QString DatasheetModel::cellText(int row, int column) const {
     if (m_doc == nullptr || row < 0 || column < 0 || row >= m_rows || column >= m_columns)
         return QString();
-    if (row >= m_doc->GetColumnLength(m_table, column)) return QString();
-    if ((m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty) return QString();
-    const double value = m_doc->GetValue(m_table, column, row);
+    if (row >= m_doc->getColumnLength(m_table, column)) return QString();
+    if ((m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty) return QString();
+    const double value = m_doc->getValue(m_table, column, row);
     char16_t text[kMaxCellText + 1];
     ml_format_number(columnFormat(column).toStdU16String(), value, text, kMaxCellText + 1);
     ml_tidy_number(text);
@@ -69,7 +69,7 @@ QString DatasheetModel::cellText(int row, int column) const {
 
 QString DatasheetModel::columnTitle(int column) const {
     QString heading;
-    if (m_doc) m_doc->GetColumnHeading(m_table, column, heading);
+    if (m_doc) m_doc->getColumnHeading(m_table, column, heading);
     return heading;
 }
 
@@ -80,13 +80,13 @@ QVariant DatasheetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || m_doc == nullptr) return {};
     const int row = index.row();
     const int column = index.column();
-    if (row >= m_doc->GetColumnLength(m_table, column)) return {};
-    const uint8_t mask = m_doc->GetMask(m_table, column, row);
+    if (row >= m_doc->getColumnLength(m_table, column)) return {};
+    const uint8_t mask = m_doc->getMask(m_table, column, row);
     switch (role) {
         case Qt::DisplayRole:
             return cellText(row, column);
         case Qt::EditRole:
-            return m_doc->GetValue(m_table, column, row);
+            return m_doc->getValue(m_table, column, row);
         case Qt::TextAlignmentRole:
             // Values start at the top of their cells.
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignTop));
@@ -116,8 +116,8 @@ QVariant DatasheetModel::headerData(int section, Qt::Orientation orientation, in
 bool DatasheetModel::isCellWritable(int row, int column) const {
     if (!isEditable() || m_doc == nullptr) return false;
     if (row < 0 || column < 0 || row >= m_rows || column >= m_columns) return false;
-    if (row >= m_doc->GetColumnLength(m_table, column)) return false;
-    const uint8_t low = m_doc->GetMask(m_table, column, row) & 0x0F;
+    if (row >= m_doc->getColumnLength(m_table, column)) return false;
+    const uint8_t low = m_doc->getMask(m_table, column, row) & 0x0F;
     return low != kMasked;
 }
 
@@ -145,9 +145,9 @@ bool DatasheetModel::storeCellText(int row, int column, const QString& text) {
     } else if (!text.isEmpty()) {
         if (!evaluate(text, columnFormat(column), value, EntrySource::Outside)) return false;
     }
-    if (!m_doc->SetValue(m_table, column, row, value)) return false;
-    if ((m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty)
-        m_doc->SetMask(m_table, column, row, 0);
+    if (!m_doc->setValue(m_table, column, row, value)) return false;
+    if ((m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty)
+        m_doc->setMask(m_table, column, row, 0);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed,
                      {Qt::DisplayRole, Qt::EditRole, MaskRole, MaskedRole, EmptyRole});
@@ -167,16 +167,16 @@ bool DatasheetModel::commitCellEdit(int row, int column, const QString& text) {
 
 bool DatasheetModel::commitValue(int row, int column, double value) {
     if (!isCellWritable(row, column)) return false;
-    const bool wasEmpty = (m_doc->GetMask(m_table, column, row) & 0x0F) == kEmpty;
-    if (!wasEmpty && m_doc->GetValue(m_table, column, row) == value) return true;
+    const bool wasEmpty = (m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty;
+    if (!wasEmpty && m_doc->getValue(m_table, column, row) == value) return true;
 
-    m_doc->SaveUndo();
-    m_doc->SetValue(m_table, column, row, value);
-    if (wasEmpty) m_doc->SetMask(m_table, column, row, 0);
-    m_doc->ClearColumnStatus(m_table, column);
+    m_doc->saveUndo();
+    m_doc->setValue(m_table, column, row, value);
+    if (wasEmpty) m_doc->setMask(m_table, column, row, 0);
+    m_doc->clearColumnStatus(m_table, column);
     m_doc->dataChanged = 1;
-    m_doc->SetModifiedFlag(true);
-    m_doc->UpdateAllViews();
+    m_doc->setModifiedFlag(true);
+    m_doc->updateAllViews();
     return true;
 }
 
@@ -203,7 +203,7 @@ bool DatasheetModel::setCellText(int row, int column, const QString& text) {
 bool DatasheetModel::insertPointAfter(int row) {
     if (m_doc == nullptr || m_columns < 1 || row < 0 || row >= m_rows) return false;
     beginInsertRows(QModelIndex(), row + 1, row + 1);
-    const bool done = m_doc->InsertRow(m_table, row) >= 0;
+    const bool done = m_doc->insertRow(m_table, row) >= 0;
     m_rows += 1;
     endInsertRows();
     resetWhenOutOfStep();
@@ -213,7 +213,7 @@ bool DatasheetModel::insertPointAfter(int row) {
 bool DatasheetModel::removePoint(int row) {
     if (m_doc == nullptr || m_columns < 1 || row < 0 || row >= m_rows) return false;
     beginRemoveRows(QModelIndex(), row, row);
-    const bool done = m_doc->DeleteRow(m_table, row) >= 0;
+    const bool done = m_doc->deleteRow(m_table, row) >= 0;
     m_rows -= 1;
     endRemoveRows();
     resetWhenOutOfStep();

@@ -26,7 +26,7 @@
 #include <QString>
 #include <functional>
 
-class CKovraDoc;
+class Document;
 
 class DatasheetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -53,10 +53,10 @@ public:
 
     // `doc` must outlive the model or be released with setDocument(nullptr).
     // `table` 0 = data columns (editable), 1 = fit columns (read-only).
-    DatasheetModel(CKovraDoc* doc, int table, QObject* parent = nullptr);
+    DatasheetModel(Document* doc, int table, QObject* parent = nullptr);
 
-    CKovraDoc* document() const { return m_doc; }
-    void setDocument(CKovraDoc* doc);
+    Document* document() const { return m_doc; }
+    void setDocument(Document* doc);
     int table() const { return m_table; }
     bool isEditable() const { return m_table == 0; }
     void setEvaluator(Evaluator evaluator) { m_evaluator = std::move(evaluator); }
@@ -123,7 +123,7 @@ private:
     int documentRows() const;
     int documentColumns() const;
 
-    CKovraDoc* m_doc;
+    Document* m_doc;
     int m_table;
     int m_rows = 0;
     int m_columns = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "datasheet/datasheet_model.h"
 #include "fitting/column_statistics.h"
 #include "libmath/ml_vector.h"
@@ -20,20 +20,20 @@ bool isSeparator(QChar c) {
 }
 
 // Marks the document modified and lets every view follow.
-void finishChange(CKovraDoc& doc) {
-    doc.SetModifiedFlag(true);
-    doc.UpdateAllViews();
+void finishChange(Document& doc) {
+    doc.setModifiedFlag(true);
+    doc.updateAllViews();
 }
 
 int setLength(const DatasheetModel& model) {
-    CKovraDoc* doc = model.document();
-    return doc ? doc->GetColumnLength(model.table(), 0) : 0;
+    Document* doc = model.document();
+    return doc ? doc->getColumnLength(model.table(), 0) : 0;
 }
 
 // The status byte of a column says whether it has ever held data.
 bool columnHeldData(const DatasheetModel& model, int column) {
     int count = 0;
-    vector_t* columns = model.document()->GetColumns(model.table(), &count);
+    vector_t* columns = model.document()->getColumns(model.table(), &count);
     return columns && column >= 0 && column < count && (columns[column].status & 0x0F) != kEmpty;
 }
 
@@ -52,7 +52,7 @@ CellRect clampToSheet(const DatasheetModel& model, const CellRect& r) {
 // ---------------------------------------------------------------------------
 // clipboard text
 
-QString BuildClipboardText(const CellRect& block, const CellPredicate& selected,
+QString buildClipboardText(const CellRect& block, const CellPredicate& selected,
                            const std::function<QString(int, int)>& text,
                            const std::function<bool(int)>& hiddenRow,
                            const std::function<bool(int)>& hiddenColumn) {
@@ -70,7 +70,7 @@ QString BuildClipboardText(const CellRect& block, const CellPredicate& selected,
     return lines.join(QStringLiteral("\r\n"));
 }
 
-std::vector<PastedLine> ParseClipboardText(const QString& source) {
+std::vector<PastedLine> parseClipboardText(const QString& source) {
     QString text = source;
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0) text.truncate(nul);
@@ -113,8 +113,8 @@ std::vector<PastedLine> ParseClipboardText(const QString& source) {
 // ---------------------------------------------------------------------------
 // paste and clear
 
-bool PasteText(DatasheetModel& model, int row, int column, const QString& text, CellRect* written) {
-    CKovraDoc* doc = model.document();
+bool pasteText(DatasheetModel& model, int row, int column, const QString& text, CellRect* written) {
+    Document* doc = model.document();
     if (doc == nullptr || !model.isCellWritable(row, column)) return false;
     const qsizetype bytes = text.toLocal8Bit().size();
     if (bytes < 1 || bytes > kMaxPasteBytes) return false;
@@ -122,8 +122,8 @@ bool PasteText(DatasheetModel& model, int row, int column, const QString& text, 
     const int columns = model.columnCount();
     if (rows < 1 || rows > kMaxPasteRows || columns < 1 || columns > kMaxPasteColumns) return false;
 
-    doc->SaveUndo();
-    const std::vector<PastedLine> lines = ParseClipboardText(text);
+    doc->saveUndo();
+    const std::vector<PastedLine> lines = parseClipboardText(text);
     std::set<int> touched;
     CellRect done{row, column, row, column};
     for (size_t i = 0; i < lines.size() && row + static_cast<int>(i) < rows; ++i) {
@@ -132,24 +132,24 @@ bool PasteText(DatasheetModel& model, int row, int column, const QString& text, 
         const QStringList& fields = lines[i].fields;
         for (int k = 0; k < fields.size() && column + k < columns; ++k) {
             const int c = column + k;
-            if (r >= doc->GetColumnLength(model.table(), c)) continue;
+            if (r >= doc->getColumnLength(model.table(), c)) continue;
             touched.insert(c);
-            if ((doc->GetMask(model.table(), c, r) & 0x0F) == kEmpty)
-                doc->SetMask(model.table(), c, r, 0);
+            if ((doc->getMask(model.table(), c, r) & 0x0F) == kEmpty)
+                doc->setMask(model.table(), c, r, 0);
             model.setCellText(r, c, fields[k]);
             done.bottom = std::max(done.bottom, r);
             done.right = std::max(done.right, c);
         }
     }
-    for (int c : touched) doc->ClearColumnStatus(model.table(), c);
+    for (int c : touched) doc->clearColumnStatus(model.table(), c);
     if (written) *written = done;
     doc->dataChanged = 1;
     finishChange(*doc);
     return true;
 }
 
-bool ClearCells(DatasheetModel& model, const CellRect& bounds, const CellPredicate& selected) {
-    CKovraDoc* doc = model.document();
+bool clearCells(DatasheetModel& model, const CellRect& bounds, const CellPredicate& selected) {
+    Document* doc = model.document();
     const CellRect r = clampToSheet(model, bounds);
     if (doc == nullptr || !model.isEditable() || !r.isValid()) return false;
     // The snapshot only when a value will change.
@@ -159,7 +159,7 @@ bool ClearCells(DatasheetModel& model, const CellRect& bounds, const CellPredica
             changes = selected(row, c) && model.isCellWritable(row, c) &&
                       !model.cellText(row, c).isEmpty();
     if (!changes) return false;
-    doc->SaveUndo();
+    doc->saveUndo();
     for (int row = r.top; row <= r.bottom; ++row)
         for (int c = r.left; c <= r.right; ++c)
             if (selected(row, c)) model.setCellText(row, c, QString());
@@ -170,22 +170,22 @@ bool ClearCells(DatasheetModel& model, const CellRect& bounds, const CellPredica
 // ---------------------------------------------------------------------------
 // rows
 
-bool InsertRowAfter(DatasheetModel& model, int row) {
-    CKovraDoc* doc = model.document();
+bool insertRowAfter(DatasheetModel& model, int row) {
+    Document* doc = model.document();
     if (doc == nullptr || !model.isEditable() || model.columnCount() < 1) return false;
     if (row < 0 || row >= model.rowCount() || setLength(model) > kMaxSheetPoints - 1) return false;
-    doc->SaveUndo();
+    doc->saveUndo();
     const bool done = model.insertPointAfter(row);
     finishChange(*doc);
     return done;
 }
 
-bool DeleteRows(DatasheetModel& model, int first, int last) {
-    CKovraDoc* doc = model.document();
+bool deleteRows(DatasheetModel& model, int first, int last) {
+    Document* doc = model.document();
     if (doc == nullptr || model.columnCount() < 1) return false;
     const int rows = model.rowCount();
     if (rows < 2 || first < 0 || first > last || last >= rows) return false;
-    doc->SaveUndo();
+    doc->saveUndo();
     bool removed = false;
     for (int n = first; n <= last && model.rowCount() > 1; ++n) {
         if (!model.removePoint(first)) break;
@@ -195,15 +195,15 @@ bool DeleteRows(DatasheetModel& model, int first, int last) {
     return removed;
 }
 
-int AppendRows(DatasheetModel& model, double count) {
-    CKovraDoc* doc = model.document();
+int appendRows(DatasheetModel& model, double count) {
+    Document* doc = model.document();
     if (doc == nullptr || !model.isEditable() || model.columnCount() < 1) return 0;
     if (!std::isfinite(count)) return 0;
     const double rounded = std::ceil(count);
     const int points = setLength(model);
     if (rounded < 1 || points + rounded - 1 > kMaxSheetPoints - 1) return 0;
     const int n = static_cast<int>(rounded);
-    doc->SaveUndo();
+    doc->saveUndo();
     int appended = 0;
     for (; appended < n; ++appended)
         if (!model.insertPointAfter(model.rowCount() - 1)) break;
@@ -214,17 +214,17 @@ int AppendRows(DatasheetModel& model, double count) {
 // ---------------------------------------------------------------------------
 // masks
 
-bool ApplyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect& bounds,
+bool applyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect& bounds,
                       const CellPredicate& selected) {
-    CKovraDoc* doc = model.document();
+    Document* doc = model.document();
     const CellRect r = clampToSheet(model, bounds);
     if (doc == nullptr || !model.isEditable() || !r.isValid()) return false;
     const int table = model.table();
 
     // The new mask byte of a cell, or -1 when the cell is passed over.
     auto newMask = [&](int row, int c) -> int {
-        if (row >= doc->GetColumnLength(table, c)) return -1;
-        const uint8_t mask = doc->GetMask(table, c, row);
+        if (row >= doc->getColumnLength(table, c)) return -1;
+        const uint8_t mask = doc->getMask(table, c, row);
         const uint8_t low = mask & 0x0F;
         if (low == kEmpty) return -1;
         const uint8_t high = mask & 0xF0;
@@ -245,14 +245,14 @@ bool ApplyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect
     for (int row = r.top; row <= r.bottom && !changes; ++row)
         for (int c = r.left; c <= r.right && !changes; ++c) {
             const int m = newMask(row, c);
-            changes = m >= 0 && m != doc->GetMask(table, c, row);
+            changes = m >= 0 && m != doc->getMask(table, c, row);
         }
     if (!changes) return false;
-    doc->SaveUndo();
+    doc->saveUndo();
     for (int row = r.top; row <= r.bottom; ++row)
         for (int c = r.left; c <= r.right; ++c) {
             const int m = newMask(row, c);
-            if (m >= 0) doc->SetMask(table, c, row, static_cast<uint8_t>(m));
+            if (m >= 0) doc->setMask(table, c, row, static_cast<uint8_t>(m));
         }
     finishChange(*doc);
     return true;
@@ -261,7 +261,7 @@ bool ApplyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect
 // ---------------------------------------------------------------------------
 // columns
 
-bool IsColumnFullySelected(const DatasheetModel& model, int column, const CellPredicate& selected) {
+bool isColumnFullySelected(const DatasheetModel& model, int column, const CellPredicate& selected) {
     if (column < 0 || column >= model.columnCount()) return false;
     const int rows = std::min(model.rowCount(), kFullySelectedRows);
     if (rows < 1) return false;
@@ -270,18 +270,18 @@ bool IsColumnFullySelected(const DatasheetModel& model, int column, const CellPr
     return true;
 }
 
-int ColumnRuleColumn(const DatasheetModel& model, const CellRect& bounds) {
-    CKovraDoc* doc = model.document();
+int columnRuleColumn(const DatasheetModel& model, const CellRect& bounds) {
+    Document* doc = model.document();
     if (doc == nullptr || !bounds.isValid()) return -1;
     const int column = bounds.left;
     if (column >= model.columnCount()) return -1;
-    const int length = doc->GetColumnLength(model.table(), column);
+    const int length = doc->getColumnLength(model.table(), column);
     return length > 0 && bounds.bottom == length - 1 ? column : -1;
 }
 
-bool SortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect& bounds,
+bool sortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect& bounds,
                   const CellPredicate& selected) {
-    CKovraDoc* doc = model.document();
+    Document* doc = model.document();
     if (doc == nullptr || !model.isEditable() || !bounds.isValid()) return false;
     const int columns = model.columnCount();
     if (key < 0 || key >= columns || bounds.right >= columns) return false;
@@ -289,9 +289,9 @@ bool SortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect
     const bool several = bounds.right > bounds.left;
     if (several)
         for (int c = bounds.left; c <= bounds.right && c < kMaxPasteColumns; ++c)
-            companions[c] = IsColumnFullySelected(model, c, selected) ? 1 : 0;
-    doc->SaveUndo();
-    const bool sorted = SortDocumentColumns(*doc, model.table(), key, ascending ? 1 : 0,
+            companions[c] = isColumnFullySelected(model, c, selected) ? 1 : 0;
+    doc->saveUndo();
+    const bool sorted = sortDocumentColumns(*doc, model.table(), key, ascending ? 1 : 0,
                                             several ? companions : nullptr) != 0;
     finishChange(*doc);
     return sorted;
@@ -300,16 +300,16 @@ bool SortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect
 // ---------------------------------------------------------------------------
 // enabling and menus
 
-bool SheetCommandEnabled(SheetCommand command, const DatasheetModel& model, const CellRect& bounds,
+bool sheetCommandEnabled(SheetCommand command, const DatasheetModel& model, const CellRect& bounds,
                          bool clipboardHasText) {
-    CKovraDoc* doc = model.document();
+    Document* doc = model.document();
     if (doc == nullptr) return false;
     const bool editable = model.isEditable();
     const bool selection = bounds.isValid();
     const int columns = model.columnCount();
     const bool firstColumnInSet = selection && bounds.left < columns;
     const bool allColumns = selection && bounds.left == 0 && bounds.right == columns - 1;
-    const bool columnRule = ColumnRuleColumn(model, bounds) >= 0;
+    const bool columnRule = columnRuleColumn(model, bounds) >= 0;
     switch (command) {
         case SheetCommand::Copy:
             return selection;
@@ -324,9 +324,9 @@ bool SheetCommandEnabled(SheetCommand command, const DatasheetModel& model, cons
         case SheetCommand::Paste:
             return editable && selection && clipboardHasText;
         case SheetCommand::Undo:
-            return doc->IsUndoAvailable();
+            return doc->isUndoAvailable();
         case SheetCommand::Redo:
-            return doc->IsRedoAvailable();
+            return doc->isRedoAvailable();
         case SheetCommand::InsertRow:
             return editable && allColumns;
         case SheetCommand::DeleteRow:
@@ -351,7 +351,7 @@ bool SheetCommandEnabled(SheetCommand command, const DatasheetModel& model, cons
     return false;
 }
 
-SheetMenu SheetContextMenu(int id) {
+SheetMenu sheetContextMenu(int id) {
     using C = SheetCommand;
     auto item = [](C c, const char* text) { return SheetMenuItem{c, QString::fromUtf8(text)}; };
     const SheetMenuItem dash{C::Separator, QString()};
@@ -407,7 +407,7 @@ SheetMenu SheetContextMenu(int id) {
     }
 }
 
-int SheetContextMenuId(SheetPlace place, bool editable) {
+int sheetContextMenuId(SheetPlace place, bool editable) {
     switch (place) {
         case SheetPlace::ColumnHeader:
             return editable ? 301 : 329;

@@ -48,7 +48,7 @@ inline constexpr int kMaxPasteColumns = 26;    //!< sheets with more columns ref
 // so the columns keep their places). Rows and columns that `hiddenRow` or
 // `hiddenColumn` answer true for are left out entirely. Empty for an invalid
 // block.
-QString BuildClipboardText(const CellRect& block, const CellPredicate& selected,
+QString buildClipboardText(const CellRect& block, const CellPredicate& selected,
                            const std::function<QString(int row, int column)>& text,
                            const std::function<bool(int row)>& hiddenRow = {},
                            const std::function<bool(int column)>& hiddenColumn = {});
@@ -65,7 +65,7 @@ struct PastedLine {
 // separator in the first position is skipped, two separators in a row give
 // an empty field, and a separator at the end of the line adds none. A line
 // of 832 characters or more is skipped.
-std::vector<PastedLine> ParseClipboardText(const QString& text);
+std::vector<PastedLine> parseClipboardText(const QString& text);
 
 // ---------------------------------------------------------------------------
 // paste and clear
@@ -79,12 +79,12 @@ std::vector<PastedLine> ParseClipboardText(const QString& text);
 // field stores 0). Every column written is marked as holding data.
 // `written` receives the rectangle from (row, column) to the last row and
 // column a field went to.
-bool PasteText(DatasheetModel& model, int row, int column, const QString& text,
+bool pasteText(DatasheetModel& model, int row, int column, const QString& text,
                CellRect* written = nullptr);
 
 // Clears the cells: a writable valid point gets the value 0, an empty point
 // stays empty, a masked point is not touched. True when a value changed.
-bool ClearCells(DatasheetModel& model, const CellRect& bounds, const CellPredicate& selected);
+bool clearCells(DatasheetModel& model, const CellRect& bounds, const CellPredicate& selected);
 
 // ---------------------------------------------------------------------------
 // rows
@@ -93,16 +93,16 @@ inline constexpr int kMaxSheetPoints = 513;  //!< the row commands make no longe
 
 // Insert Row: a new empty point after `row` in every column of the editable
 // set, when the first column has at most 512 points. True when inserted.
-bool InsertRowAfter(DatasheetModel& model, int row);
+bool insertRowAfter(DatasheetModel& model, int row);
 // Delete Row: removes the points `first`..`last` from every column of the
 // set (also the fit set), never the last remaining point. True when a point
 // was removed.
-bool DeleteRows(DatasheetModel& model, int first, int last);
+bool deleteRows(DatasheetModel& model, int first, int last);
 // Append Rows: `count` is rounded up to whole rows; nothing happens below 1
 // row or when the first column would pass 513 points. Appends empty points
 // at the end of every column of the editable set; returns the number
 // appended (an insertion the document refuses ends the appending).
-int AppendRows(DatasheetModel& model, double count);
+int appendRows(DatasheetModel& model, double count);
 
 // ---------------------------------------------------------------------------
 // masks
@@ -116,24 +116,24 @@ enum class MaskCommand {
 // The mask commands on the editable sheet over the rectangle `bounds` (the
 // high nibble of every mask byte is kept). Empty points are passed over.
 // True when a mask byte changed.
-bool ApplyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect& bounds,
+bool applyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect& bounds,
                       const CellPredicate& selected);
 
 // ---------------------------------------------------------------------------
 // columns
 
 // A column is fully selected when its first min(points, 127) points are.
-bool IsColumnFullySelected(const DatasheetModel& model, int column, const CellPredicate& selected);
+bool isColumnFullySelected(const DatasheetModel& model, int column, const CellPredicate& selected);
 
 // The column of the column rule: the first selected column when it is a
 // column of the set and the selection reaches its last point; else -1.
-int ColumnRuleColumn(const DatasheetModel& model, const CellRect& bounds);
+int columnRuleColumn(const DatasheetModel& model, const CellRect& bounds);
 
 // Sorts the editable set by the column `key` (ascending or descending). When
 // `bounds` spans more than one column, the columns of the selection that are
 // fully selected move with the key; otherwise the key column is sorted alone.
 // True when the document sorted (it logs the outcome).
-bool SortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect& bounds,
+bool sortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect& bounds,
                   const CellPredicate& selected);
 
 // ---------------------------------------------------------------------------
@@ -166,7 +166,7 @@ enum class SheetCommand {
 };
 
 // Whether a command is enabled on the sheet with the selection `bounds`.
-bool SheetCommandEnabled(SheetCommand command, const DatasheetModel& model, const CellRect& bounds,
+bool sheetCommandEnabled(SheetCommand command, const DatasheetModel& model, const CellRect& bounds,
                          bool clipboardHasText);
 
 // The right-click menus: 301 "Column" (header of the editable sheet), 329
@@ -182,9 +182,9 @@ struct SheetMenu {
     QString title;
     std::vector<SheetMenuItem> items;
 };
-SheetMenu SheetContextMenu(int id);
+SheetMenu sheetContextMenu(int id);
 
 // Where a right click landed.
 enum class SheetPlace { ColumnHeader, RowHeader, Cell, Outside };
 // The menu for a place on the editable or read-only sheet.
-int SheetContextMenuId(SheetPlace place, bool editable);
+int sheetContextMenuId(SheetPlace place, bool editable);

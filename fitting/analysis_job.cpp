@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "fitting/box_text.h"
@@ -24,24 +24,24 @@ QString lastBoxSince(const RecordingServices& ui, size_t from) {
 
 }  // namespace
 
-int ParameterIndexOf(const QString& name) {
+int parameterIndexOf(const QString& name) {
     static const char* const kNames[] = {"isc", "rp", "is1", "n1", "is2", "n2", "rs"};
     for (int p = 0; p < 7; ++p)
         if (name.compare(QLatin1String(kNames[p]), Qt::CaseInsensitive) == 0) return p;
     return -1;
 }
 
-AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
-                           const std::function<QString(CKovraDoc&)>& finish) {
+AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
+                           const std::function<QString(Document&)>& finish) {
     AnalysisResult result;
     RecordingServices ui;
-    CKovraApp app;
+    Application app;
     app.outputLog().setServices(&ui);
     ScopedOutputLog scope(&app.outputLog());
 
-    if (!options.settingsFolder.isEmpty()) app.SetSettingsFolder(options.settingsFolder);
-    app.LoadSettings();
-    app.LoadDefaultGraph();
+    if (!options.settingsFolder.isEmpty()) app.setSettingsFolder(options.settingsFolder);
+    app.loadSettings();
+    app.loadDefaultGraph();
     app_options_t& settings = app.options();
     settings.import_dialog = 0;
     if (options.delimiter) settings.delimiter = *options.delimiter;
@@ -61,18 +61,18 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     if (options.currentLimit) app.setImportCurrentLimit(*options.currentLimit);
     app.setImportSweep(options.sweep);
     app.setImportSignQuestion(false);  // --sign decides
-    auto doc = std::make_unique<CKovraDoc>(app);
+    auto doc = std::make_unique<Document>(app);
     const bool document =
         QFileInfo(path).suffix().compare(QStringLiteral("ivm"), Qt::CaseInsensitive) == 0;
     if (document) {
-        result.opened = doc->OnOpenDocument(path);
+        result.opened = doc->onOpenDocument(path);
     } else {
-        doc->SetOpenedFromText(true, path);
-        result.opened = doc->OnNewDocument();
+        doc->setOpenedFromText(true, path);
+        result.opened = doc->onNewDocument();
     }
     auto done = [&] {
         result.log = app.outputLog().lines();
-        doc->OnCloseDocument();
+        doc->onCloseDocument();
         return result;
     };
     if (!document) result.sweeps = app.lastImportSweeps();
@@ -90,12 +90,12 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         const int n = std::min(v.count, i.count);
         bool flip = options.sign == AnalysisOptions::Sign::Flip;
         if (options.sign == AnalysisOptions::Sign::Auto && n >= 2)
-            flip = IsPhotocurrentPositive(v, i);
+            flip = isPhotocurrentPositive(v, i);
         // (A text file's currents were scaled on import.)
         const double factor = flip ? -1.0 : 1.0;
         if (factor != 1.0) {
             for (int k = 0; k < i.count; ++k) i.values[k] *= factor;
-            doc->SetModifiedFlag(true);
+            doc->setModifiedFlag(true);
         }
         result.signFlipped = flip;
         if (flip)
@@ -112,12 +112,12 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     pl_auto_scale(&graph);
     graph.image.invalid = 0;
 
-    result.performance = RunPvPerformancesCommand(*doc);
-    if (fit_t* fit = doc->GetFitRecord(0); fit && options.temperature)
+    result.performance = runPvPerformancesCommand(*doc);
+    if (fit_t* fit = doc->getFitRecord(0); fit && options.temperature)
         fit->extra[1] = *options.temperature;
-    if (fit_t* fit = doc->GetFitRecord(0); fit && options.cells) SetCells(*fit, *options.cells);
+    if (fit_t* fit = doc->getFitRecord(0); fit && options.cells) setCells(*fit, *options.cells);
     DocSettings& analysis = result.settings;
-    analysis = ReadDocSettings(*doc->data());
+    analysis = readDocSettings(*doc->data());
     if (options.area) analysis.area = *options.area;
     if (options.irradiance) analysis.irradiance = *options.irradiance;
     if (options.weighting) analysis.weighting = *options.weighting;
@@ -127,9 +127,9 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         analysis.lower[p] = low;
         analysis.upper[p] = high;
     }
-    WriteDocSettings(*doc->data(), analysis);
+    writeDocSettings(*doc->data(), analysis);
 
-    FitDefaults defaults = FitDefaultsOf(settings);
+    FitDefaults defaults = fitDefaultsOf(settings);
     const size_t boxesBeforeSession = ui.messageBoxes.size();
     std::unique_ptr<FittingSession> session = FittingSession::open(*doc, defaults);
     if (!session) {
@@ -150,7 +150,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
         if (*value) page.setText(box, **value);
     if (options.model) page.setModel(*options.model);
     page.apply();
-    StoreFitDefaults(settings, defaults);
+    storeFitDefaults(settings, defaults);
 
     if (options.mask || options.smoothOrder) {
         MaskSmoothPage& mask = session->maskPage();
@@ -192,7 +192,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     if (const fit_t* fit = session->fitRecord()) result.fit = *fit;
     result.usedPoints = int(session->usedVoltages().size());
     if (result.fitDone)
-        result.uncertainty = EstimateUncertainty(result.fit, session->usedVoltages(),
+        result.uncertainty = estimateUncertainty(result.fit, session->usedVoltages(),
                                                  session->usedCurrents(), session->usedWeights());
     {
         const doc_data_t& d = *doc->data();
@@ -205,7 +205,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
             v.push_back(d.data[0].values[k]);
             i.push_back(d.data[1].values[k]);
         }
-        result.figures = EvaluatePvFigures(v, i, result.fitDone ? &result.fit : nullptr,
+        result.figures = evaluatePvFigures(v, i, result.fitDone ? &result.fit : nullptr,
                                            analysis.area, analysis.irradiance);
     }
     if (!result.fitDone) {
@@ -221,7 +221,7 @@ AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
     session.reset();
 
     QString report;
-    if (OpenFitReport(*doc, &report)) result.report = report;
+    if (openFitReport(*doc, &report)) result.report = report;
 
     if (finish) {
         const QString failure = finish(*doc);

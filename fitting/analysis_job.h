@@ -25,7 +25,7 @@
 #include "fitting/pv_performance.h"
 #include "libmath/ml_fit_record.h"
 
-class CKovraDoc;
+class Document;
 
 // What the user enters and checks. Number texts are put into their boxes
 // whole, as a script does (no typing limit), so "%.17g" texts keep every
@@ -46,10 +46,10 @@ struct AnalysisOptions {
     Sign sign = Sign::Keep;
     double currentScale = 1;
     // The largest |I| (A) a text file's import takes (absent: the program's
-    // default, CKovraApp::kImportCurrentLimit; 10 gives the check of -10..10 A).
+    // default, Application::kImportCurrentLimit; 10 gives the check of -10..10 A).
     std::optional<double> currentLimit;
     // Which sweep of a file holding forward and reverse sweeps is taken: 1 the
-    // first of the file, 2 the second (CKovraApp::setImportSweep).
+    // first of the file, 2 the second (Application::setImportSweep).
     int sweep = 1;
     // Cells in series (fit record, extra 7), set before the session opens.
     std::optional<int> cells;
@@ -130,9 +130,9 @@ struct AnalysisResult {
 // Runs the analysis of `path`. `finish`, when given, is called with the
 // document after the session has closed (to save or export it); it returns a
 // failure message, or an empty string.
-AnalysisResult RunAnalysis(const QString& path, const AnalysisOptions& options,
-                           const std::function<QString(CKovraDoc&)>& finish = {});
+AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
+                           const std::function<QString(Document&)>& finish = {});
 
 // The names of the parameter boxes (isc, rp, is1, n1, is2, n2, rs) as indices
 // 0..6; -1 for another name.
-int ParameterIndexOf(const QString& name);
+int parameterIndexOf(const QString& name);

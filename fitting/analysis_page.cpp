@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
@@ -23,10 +23,10 @@ double numberOf(const QString& text) {
 }  // namespace
 
 void AnalysisPage::load() {
-    const fit_t* fit = m_doc.GetFitRecord(0);
+    const fit_t* fit = m_doc.getFitRecord(0);
     const doc_data_t* data = m_doc.data();
-    m_cells = fit ? CellsOf(*fit) : 1.0;
-    m_settings = data ? ReadDocSettings(*data) : DocSettings{};
+    m_cells = fit ? cellsOf(*fit) : 1.0;
+    m_settings = data ? readDocSettings(*data) : DocSettings{};
     m_text[kCells] = QString::number(int(m_cells));
     m_text[kArea] = m_settings.area > 0 ? fitting::numberText(m_settings.area) : QString();
     m_text[kIrradiance] = fitting::numberText(m_settings.irradiance);
@@ -105,7 +105,7 @@ bool AnalysisPage::apply() {
         const double high = numberOf(m_upper[p]);
         if (m_lower[p].trimmed().isEmpty() || m_upper[p].trimmed().isEmpty() ||
             !std::isfinite(low) || !std::isfinite(high) || !(low <= high)) {
-            reportError(QStringLiteral("Invalid bounds of %1.\r\n").arg(ParameterName(p)));
+            reportError(QStringLiteral("Invalid bounds of %1.\r\n").arg(parameterName(p)));
             return false;
         }
         s.boundsSet |= 1u << p;
@@ -122,12 +122,12 @@ bool AnalysisPage::apply() {
 
 void AnalysisPage::store() {
     doc_data_t* data = m_doc.data();
-    fit_t* fit = m_doc.GetFitRecord(0);
+    fit_t* fit = m_doc.getFitRecord(0);
     if (!data || !fit) return;
-    const bool changed = CellsOf(*fit) != m_cells || !(ReadDocSettings(*data) == m_settings);
-    SetCells(*fit, m_cells);
-    WriteDocSettings(*data, m_settings);
-    if (changed) m_doc.SetModifiedFlag(true);
+    const bool changed = cellsOf(*fit) != m_cells || !(readDocSettings(*data) == m_settings);
+    setCells(*fit, m_cells);
+    writeDocSettings(*data, m_settings);
+    if (changed) m_doc.setModifiedFlag(true);
 }
 
 void AnalysisPage::storeApplied() {

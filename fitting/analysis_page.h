@@ -15,7 +15,7 @@
 
 #include "core/doc_settings.h"
 
-class CKovraDoc;
+class Document;
 
 class AnalysisPage {
 public:
@@ -24,7 +24,7 @@ public:
     static constexpr int kMaxTyped = 20;  //!< characters a real-number box takes when typing
     static constexpr int kMaxCellsDigits = 5;
 
-    explicit AnalysisPage(CKovraDoc& doc) : m_doc(doc) {}
+    explicit AnalysisPage(Document& doc) : m_doc(doc) {}
 
     // Shows the document's values: the cells of its first fit record, its
     // area (empty when none), irradiance, weighting and bounds (the
@@ -64,7 +64,7 @@ public:
 private:
     void store();
 
-    CKovraDoc& m_doc;
+    Document& m_doc;
     std::array<QString, kBoxCount> m_text;
     FitWeighting m_weighting = FitWeighting::Absolute;
     std::array<bool, kParameterCount> m_bounded{};

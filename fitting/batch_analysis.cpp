@@ -30,7 +30,7 @@ std::string field(const QString& text) {
 
 }  // namespace
 
-std::string BatchCsvHeader(bool area) {
+std::string batchCsvHeader(bool area) {
     return std::string(
                "file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),"
                "IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),"
@@ -38,7 +38,7 @@ std::string BatchCsvHeader(bool area) {
            (area ? ",Jsc (mA/cm2),efficiency (%)" : "");
 }
 
-std::string BatchCsvRow(const QString& file, const AnalysisResult& r, bool area) {
+std::string batchCsvRow(const QString& file, const AnalysisResult& r, bool area) {
     std::string row = field(file);
     auto add = [&row](const std::string& value) {
         row.push_back(',');
@@ -54,7 +54,7 @@ std::string BatchCsvRow(const QString& file, const AnalysisResult& r, bool area)
     // A parameter the model does not have (IS2, n2 and RS of the classic fit)
     // gets an empty cell, not the value that happens to be in the record.
     auto parameter = [&](int k, double value) {
-        add(r.fitDone && IsParameterUsed(r.model, k) ? number(value) : std::string());
+        add(r.fitDone && isParameterUsed(r.model, k) ? number(value) : std::string());
     };
     for (int k = 0; k < 7; ++k) parameter(k, r.fit.params[k]);
     if (r.fitDone) {
@@ -66,8 +66,8 @@ std::string BatchCsvRow(const QString& file, const AnalysisResult& r, bool area)
     }
     add(field((r.failure.isEmpty() ? r.status : r.failure).simplified()));
     if (r.sessionOpened) {
-        add(FitModelName(r.model).toStdString());
-        add(number(CellsOf(r.fit)));
+        add(fitModelName(r.model).toStdString());
+        add(number(cellsOf(r.fit)));
         add(number(r.fit.extra[1]));
         add(r.fitDone && r.converged ? "true" : "false");
         add(r.fitDone ? number(r.rmse) : std::string());
@@ -83,7 +83,7 @@ std::string BatchCsvRow(const QString& file, const AnalysisResult& r, bool area)
     return row;
 }
 
-BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, int jobs,
+BatchOutcome runBatch(const QStringList& files, const AnalysisOptions& options, int jobs,
                       const std::function<void(const std::string&)>& writeRow,
                       const std::function<void(int done, int total)>& progress,
                       const std::atomic<bool>* stop) {
@@ -114,8 +114,8 @@ BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, 
             const int index = next.fetch_add(1);
             if (index >= total) return;
             const QString& file = files[index];
-            const AnalysisResult result = RunAnalysis(file, options);
-            std::string row = BatchCsvRow(file, result, options.area.has_value());
+            const AnalysisResult result = runAnalysis(file, options);
+            std::string row = batchCsvRow(file, result, options.area.has_value());
             std::lock_guard<std::mutex> lock(mutex);
             rows[size_t(index)] = std::move(row);
             succeeded[size_t(index)] = result.fitDone && result.failure.isEmpty() ? 1 : 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Batch analysis: RunAnalysis on many files in parallel threads, one CSV row
+// Batch analysis: runAnalysis on many files in parallel threads, one CSV row
 // per file, written in the order of the files. Every file runs with its own
 // application state, so a row is exactly what one analysis of that file gives.
 //
@@ -27,9 +27,9 @@
 
 // The header line (without its line end); with `area` the two columns
 // "Jsc (mA/cm2)" and "efficiency (%)" follow.
-std::string BatchCsvHeader(bool area = false);
+std::string batchCsvHeader(bool area = false);
 // The row of one file (without its line end).
-std::string BatchCsvRow(const QString& file, const AnalysisResult& result, bool area = false);
+std::string batchCsvRow(const QString& file, const AnalysisResult& result, bool area = false);
 
 struct BatchOutcome {
     int files = 0;      //!< files given
@@ -44,7 +44,7 @@ struct BatchOutcome {
 // each file with the number done so far. When `stop` becomes true no further
 // file is started; the rows of the files already analysed are still written,
 // in order, skipping the files that were not run.
-BatchOutcome RunBatch(const QStringList& files, const AnalysisOptions& options, int jobs,
+BatchOutcome runBatch(const QStringList& files, const AnalysisOptions& options, int jobs,
                       const std::function<void(const std::string&)>& writeRow,
                       const std::function<void(int done, int total)>& progress,
                       const std::atomic<bool>* stop);

@@ -59,13 +59,13 @@ int readDigitsBox(const QString& text) {
 }
 
 QString typeIntoRealBox(const QString& typed, int limit) {
-    return FilterRealBoxText(typed, limit);
+    return filterRealBoxText(typed, limit);
 }
 
 double readRealBoxChecked(const QString& text) {
     if (text.isEmpty() || text.size() > kMaxReadable) return 0.0;
     double value = 0;
-    return IsNumberText(text, &value) ? value : std::numeric_limits<double>::quiet_NaN();
+    return isNumberText(text, &value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString typeIntoDigitsBox(const QString& typed, int limit) {

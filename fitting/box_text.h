@@ -41,7 +41,7 @@ double readRealBoxChecked(const QString& text);
 // holds anything but digits (or more than 9 of them).
 int readDigitsBox(const QString& text);
 
-// What typing `typed` into a real-number box (CEditReal) leaves in it: digits,
+// What typing `typed` into a real-number box (RealEdit) leaves in it: digits,
 // ".", ",", "+", "-", "e" and "E" pass, other letters and "/" and "*" are
 // dropped, every other character is kept; the box then holds at most `limit`
 // characters.

@@ -1,11 +1,11 @@
 #include "fitting/column_statistics.h"
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "fitting/box_text.h"
 
-bool ColumnStatistics::open(CKovraDoc* doc, const vector_t* column, stats_t* record) {
+bool ColumnStatistics::open(Document* doc, const vector_t* column, stats_t* record) {
     if (!doc) return false;
     if (!column || !record) {
         Output(QStringLiteral("Cannot show the statistics dialog: invalid column.\r\n"), 1, 1, 2,
@@ -49,11 +49,11 @@ QString ColumnStatistics::copyText() const {
            t.skewness + tab + t.kurtosis + QStringLiteral("\r\n");
 }
 
-int SortDocumentColumns(CKovraDoc& doc, int table, int key, int ascending,
+int sortDocumentColumns(Document& doc, int table, int key, int ascending,
                         const uint8_t* companions) {
     if (table != DOC_TABLE_DATA && table != DOC_TABLE_FIT) return 0;
     int count = 0;
-    vector_t* columns = doc.GetColumns(table, &count);
+    vector_t* columns = doc.getColumns(table, &count);
     if (!columns || key < 0 || key >= count) return 0;
     ml_status& status = doc.host().status();
     status.code = 0;

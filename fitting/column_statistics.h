@@ -1,5 +1,5 @@
 #pragma once
-// The "Statistics" dialog (CKovraStats) without its window: the statistics of
+// The "Statistics" dialog (ColumnStatisticsDialog) without its window: the statistics of
 // one column of a document, the texts of its read-only boxes and its Copy
 // text; and the document's column sort that the datasheet's sort commands call.
 
@@ -9,7 +9,7 @@
 #include "libmath/ml_stats.h"
 #include "libmath/ml_vector.h"
 
-class CKovraDoc;
+class Document;
 
 class ColumnStatistics {
 public:
@@ -32,7 +32,7 @@ public:
     // included) and the texts made: points as an integer, every other value as
     // the libmath number rule writes it (at most 31 characters). When ml_stats
     // fails the record keeps its values and the texts show them.
-    bool open(CKovraDoc* doc, const vector_t* column, stats_t* record);
+    bool open(Document* doc, const vector_t* column, stats_t* record);
 
     const Texts& texts() const { return m_texts; }
 
@@ -53,5 +53,5 @@ private:
 // "Column sorting done.\r\n" and returns 1, or logs "Column sorting error: "
 // with the libmath message and "\r\n" and returns 0 (time stamp, no box). Another
 // table or a key outside the table answers 0 without a message.
-int SortDocumentColumns(CKovraDoc& doc, int table, int key, int ascending,
+int sortDocumentColumns(Document& doc, int table, int key, int ascending,
                         const uint8_t* companions);

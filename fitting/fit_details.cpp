@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/doc_settings.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
 #include "fitting/fit_uncertainty.h"
@@ -25,7 +25,7 @@ QString line(const char* name, double value) {
 
 }  // namespace
 
-bool DocumentHasFit(const CKovraDoc& doc) {
+bool documentHasFit(const Document& doc) {
     const doc_data_t* d = doc.data();
     if (!d || d->fit_count < 2) return false;
     const vector_t& fv = d->fit[0];
@@ -38,7 +38,7 @@ bool DocumentHasFit(const CKovraDoc& doc) {
     return values >= 2;
 }
 
-FitPoints DocumentPoints(const CKovraDoc& doc, bool withinFit) {
+FitPoints documentPoints(const Document& doc, bool withinFit) {
     FitPoints points;
     const doc_data_t* d = doc.data();
     if (!d || d->data_count < 2) return points;
@@ -46,7 +46,7 @@ FitPoints DocumentPoints(const CKovraDoc& doc, bool withinFit) {
     const vector_t& mi = d->data[1];
     if (!mv.values || !mi.values) return points;
     double from = -HUGE_VAL, to = HUGE_VAL;
-    if (withinFit && DocumentHasFit(doc)) {
+    if (withinFit && documentHasFit(doc)) {
         from = d->fit[0].values[0];
         to = d->fit[0].values[d->fit[0].count - 1];
         if (to < from) std::swap(from, to);
@@ -58,7 +58,7 @@ FitPoints DocumentPoints(const CKovraDoc& doc, bool withinFit) {
         points.i.push_back(mi.values[k]);
     }
     points.w.assign(points.v.size(), 1.0);
-    if (withinFit && ReadDocSettings(*d).weighting == FitWeighting::Relative) {
+    if (withinFit && readDocSettings(*d).weighting == FitWeighting::Relative) {
         double largest = 0;
         for (double i : points.i) largest = std::fmax(largest, std::fabs(i));
         const double floor = FittingSession::kRelativeFloor * largest;
@@ -71,16 +71,16 @@ FitPoints DocumentPoints(const CKovraDoc& doc, bool withinFit) {
     return points;
 }
 
-PvFigures DocumentPvFigures(const CKovraDoc& doc) {
+PvFigures documentPvFigures(const Document& doc) {
     const doc_data_t* d = doc.data();
     if (!d) return PvFigures{};
-    const FitPoints points = DocumentPoints(doc, false);
-    const DocSettings settings = ReadDocSettings(*d);
-    const fit_t* fit = DocumentHasFit(doc) ? &d->fits[0] : nullptr;
-    return EvaluatePvFigures(points.v, points.i, fit, settings.area, settings.irradiance);
+    const FitPoints points = documentPoints(doc, false);
+    const DocSettings settings = readDocSettings(*d);
+    const fit_t* fit = documentHasFit(doc) ? &d->fits[0] : nullptr;
+    return evaluatePvFigures(points.v, points.i, fit, settings.area, settings.irradiance);
 }
 
-QString PvFiguresText(const PvFigures& f) {
+QString pvFiguresText(const PvFigures& f) {
     if (!f.valid) return QStringLiteral("Key figures: not found.\r\n");
     QString text = QStringLiteral("Key figures (") + f.method + QStringLiteral("):\r\n");
     text += line("ISC (A)", f.isc) + line("VOC (V)", f.voc) + line("IMP (A)", f.imp) +
@@ -89,27 +89,27 @@ QString PvFiguresText(const PvFigures& f) {
     return text;
 }
 
-QString FitDetailsText(const CKovraDoc& doc) {
+QString fitDetailsText(const Document& doc) {
     const doc_data_t* d = doc.data();
     if (!d) return QString();
-    QString text = PvFiguresText(DocumentPvFigures(doc));
-    if (!DocumentHasFit(doc)) return text;
+    QString text = pvFiguresText(documentPvFigures(doc));
+    if (!documentHasFit(doc)) return text;
     const fit_t& fit = d->fits[0];
-    const FitPoints points = DocumentPoints(doc, true);
+    const FitPoints points = documentPoints(doc, true);
     if (points.v.empty()) return text;
     double sum = 0, weights = 0;
     for (size_t k = 0; k < points.v.size(); ++k) {
-        const double r = points.i[k] - FitCurveCurrent(fit, points.v[k]);
+        const double r = points.i[k] - fitCurveCurrent(fit, points.v[k]);
         sum += points.w[k] * r * r;
         weights += points.w[k];
     }
-    const bool relative = ReadDocSettings(*d).weighting == FitWeighting::Relative;
+    const bool relative = readDocSettings(*d).weighting == FitWeighting::Relative;
     text += QStringLiteral("\r\nRMSE = ") + fitting::formatTidy(u"%.4e", std::sqrt(sum / weights)) +
             QStringLiteral(" A over ") + QString::number(points.v.size()) +
             (relative ? QStringLiteral(" points (relative least squares, weighted)\r\n")
                       : QStringLiteral(" points (absolute least squares)\r\n"));
-    const FitUncertainty u = EstimateUncertainty(fit, points.v, points.i, points.w);
-    text += u.valid ? QStringLiteral("\r\n") + UncertaintyText(fit, u)
+    const FitUncertainty u = estimateUncertainty(fit, points.v, points.i, points.w);
+    text += u.valid ? QStringLiteral("\r\n") + uncertaintyText(fit, u)
                     : QStringLiteral("\r\nNo uncertainty: too few points or a singular fit.\r\n");
     return text;
 }

@@ -12,7 +12,7 @@
 
 #include "fitting/pv_figures.h"
 
-class CKovraDoc;
+class Document;
 
 // The points a fit of the document used, with their weights (all 1 with
 // absolute weighting).
@@ -21,25 +21,25 @@ struct FitPoints {
 };
 
 // Whether the document holds a fit: a fit curve of at least two values.
-bool DocumentHasFit(const CKovraDoc& doc);
+bool documentHasFit(const Document& doc);
 
 // The measured points that are neither masked nor empty; with `withinFit`,
 // only those within the fit curve's voltage span, weighted as the fit weighs
 // them (FittingSession::kRelativeFloor for relative weighting).
-FitPoints DocumentPoints(const CKovraDoc& doc, bool withinFit);
+FitPoints documentPoints(const Document& doc, bool withinFit);
 
 // The key figures of the document's measured points, with its fit record as
 // the model where the points do not reach (when it holds a fit), and its area
 // and irradiance.
-PvFigures DocumentPvFigures(const CKovraDoc& doc);
+PvFigures documentPvFigures(const Document& doc);
 
 // "Key figures (METHOD):\r\nISC (A) = ...\r\nVOC (V) = ...\r\nIMP (A) = ...\r\n
 // VMP (V) = ...\r\nPMAX (W) = ...\r\nFF (%) = ...\r\n", with "Jsc (mA/cm2) = ...\r\n
 // Efficiency (%) = ...\r\n" when an area is given; "Key figures: not found.\r\n"
 // when the points give none.
-QString PvFiguresText(const PvFigures& figures);
+QString pvFiguresText(const PvFigures& figures);
 
 // The Fit Report's further text: the key figures, then (with a fit) the RMSE
-// with its objective and the uncertainty block (UncertaintyText); empty when
+// with its objective and the uncertainty block (uncertaintyText); empty when
 // the document has no data.
-QString FitDetailsText(const CKovraDoc& doc);
+QString fitDetailsText(const Document& doc);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/fit_model.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
@@ -38,7 +38,7 @@ void setText(char16_t* field, int capacity, const std::u16string& text) {
 
 // A graph on the document graph's appearance: no curves, no annotations, no
 // reference lines, the given titles, linear axes.
-std::shared_ptr<FitGraph> graphLike(const CKovraDoc& doc, const std::u16string& title,
+std::shared_ptr<FitGraph> graphLike(const Document& doc, const std::u16string& title,
                                     const std::u16string& xTitle, const std::u16string& yTitle) {
     auto g = std::make_shared<FitGraph>();
     plot_t& p = g->graph.image;
@@ -68,7 +68,7 @@ std::shared_ptr<FitGraph> graphLike(const CKovraDoc& doc, const std::u16string& 
 }
 
 double thermalVoltage(const fit_t& fit) {
-    const double cells = fit.model_id == ML_MODEL_TWO_DIODE_ALL ? CellsOf(fit) : 1.0;
+    const double cells = fit.model_id == ML_MODEL_TWO_DIODE_ALL ? cellsOf(fit) : 1.0;
     return fit.extra[1] * ML_BOLTZMANN_EV * cells;
 }
 
@@ -117,16 +117,16 @@ int FitGraph::addCurve(const std::vector<double>& x, const std::vector<double>& 
 
 // ---------------------------------------------------------------------------
 
-bool DocumentHasFitOfData(const CKovraDoc& doc) {
+bool documentHasFitOfData(const Document& doc) {
     const doc_data_t* d = doc.data();
     if (d == nullptr || d->data_count < 2 || d->fit_count < 2) return false;
     return holdsValues(d->data[0], 1) && holdsValues(d->data[1], 1) &&
            holdsValues(d->fit[0], 2) && holdsValues(d->fit[1], 2);
 }
 
-FitResiduals ComputeFitResiduals(const CKovraDoc& doc) {
+FitResiduals computeFitResiduals(const Document& doc) {
     FitResiduals out;
-    if (!DocumentHasFitOfData(doc)) return out;
+    if (!documentHasFitOfData(doc)) return out;
     const doc_data_t& d = *doc.data();
     const fit_t& fit = d.fits[0];
 
@@ -148,7 +148,7 @@ FitResiduals ComputeFitResiduals(const CKovraDoc& doc) {
         if (skipped(mv.masks[i]) || skipped(mi.masks[i])) continue;
         const double v = mv.values[i];
         if (!(v >= from && v <= to)) continue;
-        const double r = mi.values[i] - FitCurveCurrent(fit, v);
+        const double r = mi.values[i] - fitCurveCurrent(fit, v);
         if (!std::isfinite(r)) continue;
         out.voltage.push_back(v);
         out.residual.push_back(r);
@@ -162,20 +162,20 @@ FitResiduals ComputeFitResiduals(const CKovraDoc& doc) {
     return out;
 }
 
-QString FitResidualsReport(const FitResiduals& r) {
+QString fitResidualsReport(const FitResiduals& r) {
     return QStringLiteral("Residuals: RMSE = %1 A, largest = %2 A at %3 V (%4 points).")
         .arg(number(r.rmse), number(r.largest), number(r.largestAt))
         .arg(r.residual.size());
 }
 
-std::shared_ptr<FitGraph> BuildResidualGraph(const CKovraDoc& doc, QString* failure) {
+std::shared_ptr<FitGraph> buildResidualGraph(const Document& doc, QString* failure) {
     auto fail = [failure](const QString& text) {
         if (failure) *failure = text;
         return std::shared_ptr<FitGraph>();
     };
-    if (!DocumentHasFitOfData(doc))
+    if (!documentHasFitOfData(doc))
         return fail(QStringLiteral("Cannot show the residuals: the document has no fit."));
-    const FitResiduals r = ComputeFitResiduals(doc);
+    const FitResiduals r = computeFitResiduals(doc);
     if (r.residual.size() < 2)
         return fail(QStringLiteral("Cannot show the residuals: no fitted point."));
 
@@ -197,11 +197,11 @@ std::shared_ptr<FitGraph> BuildResidualGraph(const CKovraDoc& doc, QString* fail
     p.hlines[0].flags &= 0xF0;
     pl_auto_scale(&g->graph);
     g->caption = QStringLiteral("Residuals");
-    g->report = FitResidualsReport(r);
+    g->report = fitResidualsReport(r);
     return g;
 }
 
-DiodeLine FittedDiodeLine(const fit_t& fit, int diode, const std::vector<double>& voltages,
+DiodeLine fittedDiodeLine(const fit_t& fit, int diode, const std::vector<double>& voltages,
                           double low, double high) {
     DiodeLine line;
     const double is = fit.params[diode == 2 ? 4 : 2];
@@ -217,7 +217,7 @@ DiodeLine FittedDiodeLine(const fit_t& fit, int diode, const std::vector<double>
     return line;
 }
 
-std::shared_ptr<FitGraph> BuildSemiLogGraph(const CKovraDoc& doc, QString* failure) {
+std::shared_ptr<FitGraph> buildSemiLogGraph(const Document& doc, QString* failure) {
     auto fail = [failure](const QString& text) {
         if (failure) *failure = text;
         return std::shared_ptr<FitGraph>();
@@ -255,7 +255,7 @@ std::shared_ptr<FitGraph> BuildSemiLogGraph(const CKovraDoc& doc, QString* failu
     const std::u16string dataLabel = ml_u16_field(mi.label, ML_VECTOR_LABEL_LEN);
     if (g->addCurve(v, i, dataLabel.empty() ? u"I (A)" : dataLabel) < 0) return fail(noData);
 
-    if (DocumentHasFitOfData(doc)) {
+    if (documentHasFitOfData(doc)) {
         const fit_t& fit = d->fits[0];
         const vector_t& fv = d->fit[0];
         const vector_t& fi = d->fit[1];
@@ -272,11 +272,11 @@ std::shared_ptr<FitGraph> BuildSemiLogGraph(const CKovraDoc& doc, QString* failu
         const double v1 = v.back();
         for (int k = 0; k < kDiodePoints; ++k)
             grid.push_back(v0 + (v1 - v0) * k / (kDiodePoints - 1));
-        const FitModel model = FitModelOf(fit);
+        const FitModel model = fitModelOf(fit);
         const pl_rgb colours[2] = {{0, 150, 0}, {200, 120, 0}};
         for (int diode : {1, 2}) {
-            if (diode == 2 && !(IsParameterUsed(model, 4) && fit.params[4] > 0)) continue;
-            const DiodeLine line = FittedDiodeLine(fit, diode, grid, low / kDiodeMargin,
+            if (diode == 2 && !(isParameterUsed(model, 4) && fit.params[4] > 0)) continue;
+            const DiodeLine line = fittedDiodeLine(fit, diode, grid, low / kDiodeMargin,
                                                    high * kDiodeMargin);
             const std::u16string label = diode == 1 ? u"Diode 1: IS1 exp(V/(n1 Vt))"
                                                     : u"Diode 2: IS2 exp(V/(n2 Vt))";

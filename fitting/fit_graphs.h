@@ -22,7 +22,7 @@
 #include "libmath/ml_vector.h"
 #include "libplot/pl_plot.h"
 
-class CKovraDoc;
+class Document;
 
 // A graph with the columns it draws.
 class FitGraph {
@@ -61,24 +61,24 @@ struct FitResiduals {
 
 // Whether the document holds a fit: both fit columns hold at least two
 // points with values, and the measured columns hold data.
-bool DocumentHasFitOfData(const CKovraDoc& doc);
+bool documentHasFitOfData(const Document& doc);
 
 // The residuals of the points the fit used: measured current minus the fit
-// curve's current (FitCurveCurrent of the first fit record) at each measured
+// curve's current (fitCurveCurrent of the first fit record) at each measured
 // point that is neither masked nor empty and lies within the fit curve's
 // voltage interval. Empty (no points) without a fit or without such points;
 // points where the model gives no current are left out.
-FitResiduals ComputeFitResiduals(const CKovraDoc& doc);
+FitResiduals computeFitResiduals(const Document& doc);
 
 // "Residuals: RMSE = ... A, largest = ... A at ... V (n points)." with the
 // numbers as ml_number_to_text writes them.
-QString FitResidualsReport(const FitResiduals& residuals);
+QString fitResidualsReport(const FitResiduals& residuals);
 
 // The residual graph: title and report as above, "Voltage (V)" against
 // "I - Ifit (A)", a line at 0 A. Null with `failure` set when the document has
 // no fit ("Cannot show the residuals: the document has no fit.") or no fitted
 // point ("Cannot show the residuals: no fitted point.").
-std::shared_ptr<FitGraph> BuildResidualGraph(const CKovraDoc& doc, QString* failure);
+std::shared_ptr<FitGraph> buildResidualGraph(const Document& doc, QString* failure);
 
 // The voltages and |I| of the straight line of one diode, IS·exp(V / (n·Vt))
 // with the thermal voltage Vt of the fit record (its temperature, and its
@@ -89,7 +89,7 @@ struct DiodeLine {
     std::vector<double> voltage;
     std::vector<double> current;
 };
-DiodeLine FittedDiodeLine(const fit_t& fit, int diode, const std::vector<double>& voltages,
+DiodeLine fittedDiodeLine(const fit_t& fit, int diode, const std::vector<double>& voltages,
                           double low, double high);
 
 // The semi-log |I| view: the measured points on a logarithmic current axis
@@ -97,4 +97,4 @@ DiodeLine FittedDiodeLine(const fit_t& fit, int diode, const std::vector<double>
 // of the fitted diodes (diode 2 only when its model uses it and IS2 > 0).
 // Null with `failure` set when the document has no measured points
 // ("Cannot show the semi-log view: no measured data.").
-std::shared_ptr<FitGraph> BuildSemiLogGraph(const CKovraDoc& doc, QString* failure);
+std::shared_ptr<FitGraph> buildSemiLogGraph(const Document& doc, QString* failure);

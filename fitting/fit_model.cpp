@@ -127,7 +127,7 @@ bool splitDiodes(const double* v, const double* i, int n, double isc, double con
 
 }  // namespace
 
-QString FitModelCaption(FitModel model) {
+QString fitModelCaption(FitModel model) {
     switch (model) {
         case FitModel::OneDiodeRs:
             return QStringLiteral("One diode with series resistance (ISC, RP, IS1, n1, RS)");
@@ -139,12 +139,12 @@ QString FitModelCaption(FitModel model) {
     return QStringLiteral("One diode (ISC, RP, IS1, n1)");
 }
 
-QStringList FitModelCaptions() {
-    return {FitModelCaption(FitModel::Classic), FitModelCaption(FitModel::OneDiodeRs),
-            FitModelCaption(FitModel::TwoDiodes)};
+QStringList fitModelCaptions() {
+    return {fitModelCaption(FitModel::Classic), fitModelCaption(FitModel::OneDiodeRs),
+            fitModelCaption(FitModel::TwoDiodes)};
 }
 
-FitModel FitModelAt(int index) {
+FitModel fitModelAt(int index) {
     switch (index) {
         case 1:
             return FitModel::OneDiodeRs;
@@ -155,11 +155,11 @@ FitModel FitModelAt(int index) {
     }
 }
 
-int FitModelIndex(FitModel model) {
+int fitModelIndex(FitModel model) {
     return static_cast<int>(model);
 }
 
-bool FitModelFromName(const QString& name, FitModel& model) {
+bool fitModelFromName(const QString& name, FitModel& model) {
     if (name == QLatin1String("classic") || name == QLatin1String("one-diode")) {
         model = FitModel::Classic;
         return true;
@@ -175,7 +175,7 @@ bool FitModelFromName(const QString& name, FitModel& model) {
     return false;
 }
 
-QString FitModelName(FitModel model) {
+QString fitModelName(FitModel model) {
     switch (model) {
         case FitModel::OneDiodeRs:
             return QStringLiteral("one-diode-rs");
@@ -187,13 +187,13 @@ QString FitModelName(FitModel model) {
     return QStringLiteral("classic");
 }
 
-FitModel FitModelOf(const fit_t& fit) {
+FitModel fitModelOf(const fit_t& fit) {
     if (fit.model_id != kTwoDiodeId) return FitModel::Classic;
     return fit.model_variant == ML_FIT_VARIANT_ONE_DIODE_RS ? FitModel::OneDiodeRs
                                                             : FitModel::TwoDiodes;
 }
 
-void SetFitModel(fit_t& fit, FitModel model) {
+void setFitModel(fit_t& fit, FitModel model) {
     switch (model) {
         case FitModel::Classic:
             fit.model_id = kOneDiodeId;
@@ -216,20 +216,20 @@ void SetFitModel(fit_t& fit, FitModel model) {
     }
 }
 
-double CellsOf(const fit_t& fit) {
+double cellsOf(const fit_t& fit) {
     const double n = fit.extra[7];
     return n >= 1 && n <= ML_MAX_CELLS ? n : 1.0;
 }
 
-void SetCells(fit_t& fit, double cells) {
+void setCells(fit_t& fit, double cells) {
     fit.extra[7] = cells > 1 && cells <= ML_MAX_CELLS ? cells : 0.0;
 }
 
-double CurrentLimitOf(const fit_t& fit) {
+double currentLimitOf(const fit_t& fit) {
     return fit.model_id == ML_MODEL_TWO_DIODE_ALL ? ml_model_current_limit(fit.extra) : 10.0;
 }
 
-double CoveringCurrentLimit(double largest) {
+double coveringCurrentLimit(double largest) {
     const double wanted = 1.25 * largest;
     if (!(wanted > 10)) return 10;
     if (!(wanted < ML_MAX_CURRENT)) return ML_MAX_CURRENT;
@@ -238,7 +238,7 @@ double CoveringCurrentLimit(double largest) {
             if (step * decade >= wanted) return std::fmin(step * decade, ML_MAX_CURRENT);
 }
 
-double WidenCurrentRange(fit_t& fit, const vector_t& current) {
+double widenCurrentRange(fit_t& fit, const vector_t& current) {
     double largest = 0;
     if (current.values)
         for (int k = 0; k < current.count; ++k)
@@ -246,13 +246,13 @@ double WidenCurrentRange(fit_t& fit, const vector_t& current) {
                 !(current.masks && (current.masks[k] & 0x0F) == ML_MASK_EMPTY))
                 largest = std::fmax(largest, std::fabs(current.values[k]));
     if (largest <= ml_model_current_limit(fit.extra)) return 0;
-    const double limit = CoveringCurrentLimit(largest);
+    const double limit = coveringCurrentLimit(largest);
     fit.extra[2] = -limit;
     fit.extra[3] = limit;
     return limit;
 }
 
-bool IsFixedChangeable(FitModel model, int p) {
+bool isFixedChangeable(FitModel model, int p) {
     switch (model) {
         case FitModel::Classic:
             return p >= 0 && p < 4;
@@ -264,11 +264,11 @@ bool IsFixedChangeable(FitModel model, int p) {
     return false;
 }
 
-bool IsParameterUsed(FitModel model, int p) {
-    return IsFixedChangeable(model, p);
+bool isParameterUsed(FitModel model, int p) {
+    return isFixedChangeable(model, p);
 }
 
-double FitCurveCurrent(const fit_t& fit, double v) {
+double fitCurveCurrent(const fit_t& fit, double v) {
     double params[ML_FIT_PARAMS] = {};
     for (int p = 0; p < 7; ++p) params[p] = fit.params[p];
     // (Entry 7 holds the cells in series, which only model 83 reads.)
@@ -290,15 +290,15 @@ double temperatureFactor(double temperature, double bandgap) {
 
 }  // namespace
 
-double SaturationCurrentAt300K(double isAtT, double temperature, double bandgap) {
+double saturationCurrentAt300K(double isAtT, double temperature, double bandgap) {
     return isAtT / temperatureFactor(temperature, bandgap);
 }
 
-double SaturationCurrentAtT(double isAt300, double temperature, double bandgap) {
+double saturationCurrentAtT(double isAt300, double temperature, double bandgap) {
     return isAt300 * temperatureFactor(temperature, bandgap);
 }
 
-SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vector_t* current,
+SeriesResistanceGuess guessSeriesResistance(const vector_t* voltage, const vector_t* current,
                                             fit_t& fit) {
     SeriesResistanceGuess best;
     const int n = (voltage && voltage->values && current && current->values &&
@@ -306,7 +306,7 @@ SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vecto
                       ? voltage->count
                       : 0;
     // The string's thermal voltage: n comes out per cell.
-    const double kt = fit.extra[1] * ML_BOLTZMANN_EV * CellsOf(fit);
+    const double kt = fit.extra[1] * ML_BOLTZMANN_EV * cellsOf(fit);
     const double isc = fit.params[0];
     const double rp = fit.params[1];
     if (n < kFewestPoints || !(isc >= 0) || !(kt > 0) || !(rp > 0)) return best;
@@ -394,7 +394,7 @@ SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vecto
     return best;
 }
 
-TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit,
+TwoDiodeGuess guessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit,
                              bool secondDiode) {
     TwoDiodeGuess g;
     const int n = (voltage && voltage->values && current && current->values &&
@@ -404,7 +404,7 @@ TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, f
     const double* v = n > 0 ? voltage->values : nullptr;
     const double* i = n > 0 ? current->values : nullptr;
     // The string's thermal voltage: n comes out per cell.
-    const double kt = fit.extra[1] * ML_BOLTZMANN_EV * CellsOf(fit);
+    const double kt = fit.extra[1] * ML_BOLTZMANN_EV * cellsOf(fit);
     const double isc = fit.params[0];
     const double rp = fit.params[1];
     const double conductance = rp > 0 ? 1 / rp : 0;

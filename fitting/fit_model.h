@@ -24,65 +24,65 @@
 enum class FitModel { Classic, OneDiodeRs, TwoDiodes };
 
 // The options page's captions, in the order of the enumeration.
-QString FitModelCaption(FitModel model);
-QStringList FitModelCaptions();
-FitModel FitModelAt(int index);  //!< the model of a caption index (Classic outside 0..2)
-int FitModelIndex(FitModel model);
+QString fitModelCaption(FitModel model);
+QStringList fitModelCaptions();
+FitModel fitModelAt(int index);  //!< the model of a caption index (Classic outside 0..2)
+int fitModelIndex(FitModel model);
 
 // The command line's names: "classic" (also "one-diode"), "one-diode-rs",
 // "two-diode"; false for another name.
-bool FitModelFromName(const QString& name, FitModel& model);
-QString FitModelName(FitModel model);  //!< "classic", "one-diode-rs" or "two-diode"
+bool fitModelFromName(const QString& name, FitModel& model);
+QString fitModelName(FitModel model);  //!< "classic", "one-diode-rs" or "two-diode"
 
 // The model a fit record holds: model id 83 is one diode with series
 // resistance when its variant says so, else two diodes; every other id is the
 // classic one-diode fit.
-FitModel FitModelOf(const fit_t& fit);
+FitModel fitModelOf(const fit_t& fit);
 
 // Puts the model into the record: model id 81 with 4 parameters, or 83 with 7
 // (and the variant). One diode with series resistance also sets IS2 to 0 and
 // holds IS2 and n2 fixed; otherwise parameters and free flags stay as they are.
-void SetFitModel(fit_t& fit, FitModel model);
+void setFitModel(fit_t& fit, FitModel model);
 
 // Cells in series of the record (extra entry 7; 0, from records made before
 // it held them, and anything below 1 are one cell). Only the models with
 // series resistance (model 83) use them: n1 and n2 are then per cell, RS and
 // RP those of the string.
-double CellsOf(const fit_t& fit);
-void SetCells(fit_t& fit, double cells);
+double cellsOf(const fit_t& fit);
+void setCells(fit_t& fit, double cells);
 
 // The current limit of the record: the largest ISC that the fit and the
 // range check take. 10 A for the classic model (model 81 corrects any larger
 // ISC to 0) and for the current range -10..10 of a new document; with model
 // 83 the larger magnitude of the current range ends (ml_model_current_limit).
-double CurrentLimitOf(const fit_t& fit);
+double currentLimitOf(const fit_t& fit);
 
 // A current range end that covers currents up to `largest` (A) in magnitude:
 // the next of 1, 2, 5 times a power of ten at or above 1.25 times it, at
 // least 10 A and at most ML_MAX_CURRENT.
-double CoveringCurrentLimit(double largest);
+double coveringCurrentLimit(double largest);
 
 // Widens the record's current range (extra entries 2 and 3) to
-// -/+CoveringCurrentLimit when the currents of the column (its cells that are
+// -/+coveringCurrentLimit when the currents of the column (its cells that are
 // not empty) exceed its current limit; a range that covers them stays as it is (so a document whose
 // currents stay within 10 A keeps -10..10). Returns the new limit, 0 when
 // nothing changed.
-double WidenCurrentRange(fit_t& fit, const vector_t& current);
+double widenCurrentRange(fit_t& fit, const vector_t& current);
 
 // Whether the user may change the Fixed box of parameter p (0..6): ISC, RP,
 // IS1 and n1 always; RS with the models that have it; IS2 and n2 with two
 // diodes only.
-bool IsFixedChangeable(FitModel model, int p);
+bool isFixedChangeable(FitModel model, int p);
 
 // Whether the model uses parameter p (0..6) at all. Unused ones are reported
 // as "not used" rather than as fixed values.
-bool IsParameterUsed(FitModel model, int p);
+bool isParameterUsed(FitModel model, int p);
 
 // The saturation current at the working temperature T carried back to 300 K
 // with the band gap Eg: the inverse of the scaling (T/300)^3 exp(Eg/kT300 -
 // Eg/kT) that the I(V) calculation applies forward.
-double SaturationCurrentAt300K(double isAtT, double temperature, double bandgap);
-double SaturationCurrentAtT(double isAt300, double temperature, double bandgap);
+double saturationCurrentAt300K(double isAtT, double temperature, double bandgap);
+double saturationCurrentAtT(double isAt300, double temperature, double bandgap);
 
 // The current of the fit curve at voltage v: the model the record was fitted
 // with, from its parameters, temperature and current range. Model 81 (the
@@ -91,7 +91,7 @@ double SaturationCurrentAtT(double isAt300, double temperature, double bandgap);
 // file) the two-diode current of model 82 with all seven parameters. NaN where
 // model 83 cannot give the current. Model 83 takes the record's cells in series
 // (extra entry 7).
-double FitCurveCurrent(const fit_t& fit, double v);
+double fitCurveCurrent(const fit_t& fit, double v);
 
 // What the guess of one diode with series resistance found.
 struct SeriesResistanceGuess {
@@ -111,7 +111,7 @@ struct SeriesResistanceGuess {
 // whose model current lies closest to the measured one (root mean square)
 // wins. RS, IS1 and n1 are stored when they lie in the range check's range;
 // nothing else changes. Works on dark curves (ISC 0) too.
-SeriesResistanceGuess GuessSeriesResistance(const vector_t* voltage, const vector_t* current,
+SeriesResistanceGuess guessSeriesResistance(const vector_t* voltage, const vector_t* current,
                                             fit_t& fit);
 
 // What the two-diode guess found (for tests and reports).
@@ -146,5 +146,5 @@ struct TwoDiodeGuess {
 // curve gives no line (fewer than 3 such points, ISC below 0, an ideality
 // factor outside 1..20), IS1, n1 and RS stay as they were (and with
 // `secondDiode` IS2 becomes IS1 and n2 2). Free flags are not touched.
-TwoDiodeGuess GuessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit,
+TwoDiodeGuess guessTwoDiodes(const vector_t* voltage, const vector_t* current, fit_t& fit,
                              bool secondDiode = true);

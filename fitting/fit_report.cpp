@@ -1,6 +1,6 @@
 #include "fitting/fit_report.h"
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
@@ -13,7 +13,7 @@ constexpr int kMinSurfacePixels = 100;  // a new report needs a drawing surface 
 // A parameter's value, " (fixed)" when it was held; "not used" when the
 // record's model does not have it (IS2, n2 and RS of the classic fit).
 QString value(const fit_t& fit, int index) {
-    if (!IsParameterUsed(FitModelOf(fit), index)) return QStringLiteral("not used");
+    if (!isParameterUsed(fitModelOf(fit), index)) return QStringLiteral("not used");
     QString text = fitting::numberText(fit.params[index]);
     if (fit.free_flags[index] == 0) text += QStringLiteral(" (fixed)");
     return text;
@@ -21,7 +21,7 @@ QString value(const fit_t& fit, int index) {
 
 }  // namespace
 
-QString FitReportGraphText(const fit_t& fit) {
+QString fitReportGraphText(const fit_t& fit) {
     return QStringLiteral("Current-Voltage Characteristic\r\nISC(A) = ") + value(fit, 0) +
            QStringLiteral("\r\nRP(Ohms) = ") + value(fit, 1) + QStringLiteral("\r\nIS1(A) = ") +
            value(fit, 2) + QStringLiteral(" ; n1 = ") + value(fit, 3) +
@@ -29,7 +29,7 @@ QString FitReportGraphText(const fit_t& fit) {
            value(fit, 5) + QStringLiteral("\r\nRS(Ohms) = ") + value(fit, 6);
 }
 
-QString FitReportDialogText(const fit_t& fit) {
+QString fitReportDialogText(const fit_t& fit) {
     return QStringLiteral("Current-Voltage Characteristic\r\n\r\nISC (A) = ") + value(fit, 0) +
            QStringLiteral("\r\nRP (Ohms) = ") + value(fit, 1) + QStringLiteral("\r\nIS1 (A) = ") +
            value(fit, 2) + QStringLiteral("  ;  n1 = ") + value(fit, 3) +
@@ -39,7 +39,7 @@ QString FitReportDialogText(const fit_t& fit) {
            QStringLiteral("\r\n");
 }
 
-void PutFitReportOnGraph(pl_graph& graph, const fit_t& fit) {
+void putFitReportOnGraph(pl_graph& graph, const fit_t& fit) {
     plot_t& g = graph.image;
     const int count = g.text_count;
     if (count < 0 || count >= PL_MAX_ITEMS) return;
@@ -52,7 +52,7 @@ void PutFitReportOnGraph(pl_graph& graph, const fit_t& fit) {
         }
     }
 
-    const std::u16string text = FitReportGraphText(fit).toStdU16String();
+    const std::u16string text = fitReportGraphText(fit).toStdU16String();
     if (static_cast<int>(text.size()) > kFitReportLongest) {
         if (report < 0) return;
         for (int t = report; t + 1 < count; ++t) {
@@ -97,19 +97,19 @@ void PutFitReportOnGraph(pl_graph& graph, const fit_t& fit) {
     g.text_count = count + 1;
 }
 
-bool OpenFitReport(CKovraDoc& doc, QString* text) {
+bool openFitReport(Document& doc, QString* text) {
     const plot_t& g = doc.graph().image;
     if (g.curve_count < 1 || g.curve_count > PL_MAX_CURVES || g.active_curve < 0 ||
         g.active_curve >= g.curve_count)
         return false;
     // The document keeps one fit record, that of its data set: the data curve
     // and the fit curve both report it.
-    const fit_t* fit = doc.GetFitRecord(0);
+    const fit_t* fit = doc.getFitRecord(0);
     if (!fit) {
         Output(QStringLiteral("Cannot show the 'Fitting Report' dialog: invalid data.\r\n"), 1, 1,
                2, -1);
         return false;
     }
-    if (text) *text = FitReportDialogText(*fit).left(kFitReportDialogCapacity);
+    if (text) *text = fitReportDialogText(*fit).left(kFitReportDialogCapacity);
     return true;
 }

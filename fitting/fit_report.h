@@ -14,19 +14,19 @@
 #include "libmath/ml_fit_record.h"
 #include "libplot/pl_plot.h"
 
-class CKovraDoc;
+class Document;
 
 inline constexpr int kFitReportDialogCapacity = 1024;  //!< characters of the dialog's box
 inline constexpr int kFitReportLongest = 255;          //!< longest report text on a graph
 
 // "Current-Voltage Characteristic\r\nISC(A) = ...\r\nRP(Ohms) = ...\r\nIS1(A) = ... ;
 // n1 = ...\r\nIS2(A) = ... ; n2 = ...\r\nRS(Ohms) = ..." (the graph's report text).
-QString FitReportGraphText(const fit_t& fit);
+QString fitReportGraphText(const fit_t& fit);
 
 // "Current-Voltage Characteristic\r\n\r\nISC (A) = ...\r\nRP (Ohms) = ...\r\nIS1 (A) =
 // ...  ;  n1 = ...\r\nIS2 (A) = ...  ;  n2 = ...\r\nRS (Ohms) = ...\r\n\r\nChi² = ...\r\n"
 // (the dialog's text, before it is cut to the box's 1024 characters).
-QString FitReportDialogText(const fit_t& fit);
+QString fitReportDialogText(const fit_t& fit);
 
 // Writes the report text onto the graph. With 16 text annotations nothing is
 // done. The report annotation is the text annotation whose owner tag is the fit
@@ -40,7 +40,7 @@ QString FitReportDialogText(const fit_t& fit);
 // built when it has none, box x0 = the last curve's legend box x0, y0 = its y1
 // + 0.01 (no curve: the plot area's x0 + 0.01, y0 + 0.01), x1 = x0 + 0.1,
 // y1 = y0 + 0.1.
-void PutFitReportOnGraph(pl_graph& graph, const fit_t& fit);
+void putFitReportOnGraph(pl_graph& graph, const fit_t& fit);
 
 // The "Fit &Report" command (32891): nothing (false, no message) unless the
 // graph has at least one curve and its active curve index lies among them.
@@ -48,4 +48,4 @@ void PutFitReportOnGraph(pl_graph& graph, const fit_t& fit);
 // and the fit curve is active; without one it logs "Cannot show the 'Fitting
 // Report' dialog: invalid data.\r\n" (time stamp, error box) and returns false.
 // On true, `text` receives the dialog's text (at most 1024 characters).
-bool OpenFitReport(CKovraDoc& doc, QString* text);
+bool openFitReport(Document& doc, QString* text);

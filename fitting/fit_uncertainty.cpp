@@ -50,7 +50,7 @@ bool invert(std::vector<std::vector<double>>& a) {
 
 }  // namespace
 
-double StudentT95(int dof) {
+double studentT95(int dof) {
     if (dof < 1) return std::nan("");
     if (dof <= 30) return kT95[dof];
     // The Cornish-Fisher expansion about the normal quantile (Abramowitz and
@@ -63,12 +63,12 @@ double StudentT95(int dof) {
            z * ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) / (92160 * v * v * v * v);
 }
 
-QString ParameterName(int index) {
+QString parameterName(int index) {
     static const char* const kNames[] = {"ISC", "RP", "IS1", "n1", "IS2", "n2", "RS"};
     return index >= 0 && index < 7 ? QString::fromLatin1(kNames[index]) : QString();
 }
 
-FitUncertainty EstimateUncertainty(const fit_t& fit, const std::vector<double>& x,
+FitUncertainty estimateUncertainty(const fit_t& fit, const std::vector<double>& x,
                                    const std::vector<double>& y, const std::vector<double>& w) {
     FitUncertainty u;
     for (int p = 0; p < 7; ++p) u.low[p] = u.high[p] = fit.params[p];
@@ -107,7 +107,7 @@ FitUncertainty EstimateUncertainty(const fit_t& fit, const std::vector<double>& 
     if (!invert(alpha)) return u;
 
     const double variance = chi2 / double(n - m);
-    const double t = StudentT95(int(n - m));
+    const double t = studentT95(int(n - m));
     u.correlation.assign(m, std::vector<double>(m, 0.0));
     for (size_t a = 0; a < m; ++a) {
         if (!(alpha[a][a] > 0)) return u;
@@ -123,20 +123,20 @@ FitUncertainty EstimateUncertainty(const fit_t& fit, const std::vector<double>& 
     return u;
 }
 
-QString UncertaintyText(const fit_t& fit, const FitUncertainty& u) {
+QString uncertaintyText(const fit_t& fit, const FitUncertainty& u) {
     if (!u.valid) return QString();
     QString text = QStringLiteral("Standard errors and 95 % intervals (") +
                    QString::number(u.points - int(u.free.size())) +
                    QStringLiteral(" degrees of freedom):\r\n");
     for (int p : u.free) {
-        text += ParameterName(p) + QStringLiteral(" = ") + fitting::numberText(fit.params[p]) +
+        text += parameterName(p) + QStringLiteral(" = ") + fitting::numberText(fit.params[p]) +
                 QStringLiteral(" +/- ") + fitting::numberText(u.error[p]) + QStringLiteral("  [") +
                 fitting::numberText(u.low[p]) + QStringLiteral(", ") +
                 fitting::numberText(u.high[p]) + QStringLiteral("]\r\n");
     }
     text += QStringLiteral("Correlations:\r\n");
     for (size_t a = 0; a < u.free.size(); ++a) {
-        text += ParameterName(u.free[a]).leftJustified(4);
+        text += parameterName(u.free[a]).leftJustified(4);
         for (size_t b = 0; b <= a; ++b)
             text += QStringLiteral(" ") +
                     QString::asprintf("%+.4f", u.correlation[a][b]).replace(u',', u'.');

@@ -27,19 +27,19 @@ struct FitUncertainty {
 
 // The uncertainty of the fit record's free parameters over the points (x, y)
 // with weights w (empty: all 1), using the record's model and extra data.
-FitUncertainty EstimateUncertainty(const fit_t& fit, const std::vector<double>& x,
+FitUncertainty estimateUncertainty(const fit_t& fit, const std::vector<double>& x,
                                    const std::vector<double>& y,
                                    const std::vector<double>& w = {});
 
 // The two-sided 95 % quantile of Student's t with `dof` degrees of freedom
 // (1.959964 for an infinite number); NaN below 1.
-double StudentT95(int dof);
+double studentT95(int dof);
 
 // The parameters' names as the reports write them: "ISC", "RP", "IS1", "n1",
 // "IS2", "n2", "RS".
-QString ParameterName(int index);
+QString parameterName(int index);
 
 // The text block the Fit Report and the command line show: each free
 // parameter with its standard error and 95 % interval, then the correlation
 // matrix of the free parameters; lines end with "\r\n".
-QString UncertaintyText(const fit_t& fit, const FitUncertainty& u);
+QString uncertaintyText(const fit_t& fit, const FitUncertainty& u);

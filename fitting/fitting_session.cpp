@@ -10,7 +10,7 @@
 #include "core/app_options.h"
 #include "core/doc_settings.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "fitting/box_text.h"
@@ -80,7 +80,7 @@ bool skipped(uint8_t mask) {
 // ---------------------------------------------------------------------------
 // defaults
 
-FitDefaults FitDefaultsOf(DocumentHost& host) {
+FitDefaults fitDefaultsOf(DocumentHost& host) {
     FitDefaults d;
     d.iterations = host.fitDefaultIterations();
     d.damping = host.fitDefaultDamping();
@@ -89,7 +89,7 @@ FitDefaults FitDefaultsOf(DocumentHost& host) {
     return d;
 }
 
-FitDefaults FitDefaultsOf(const app_options_t& options) {
+FitDefaults fitDefaultsOf(const app_options_t& options) {
     FitDefaults d;
     d.iterations = options.default_fit.iterations;
     d.damping = options.default_fit.damping;
@@ -98,7 +98,7 @@ FitDefaults FitDefaultsOf(const app_options_t& options) {
     return d;
 }
 
-void StoreFitDefaults(app_options_t& options, const FitDefaults& defaults) {
+void storeFitDefaults(app_options_t& options, const FitDefaults& defaults) {
     options.default_fit.iterations = defaults.iterations;
     options.default_fit.damping = defaults.damping;
     options.tolerance = defaults.tolerance;
@@ -212,7 +212,7 @@ void FittingOptionsPage::apply() {
 // ---------------------------------------------------------------------------
 // session
 
-FittingSession::FittingSession(CKovraDoc& doc, FitDefaults& defaults)
+FittingSession::FittingSession(Document& doc, FitDefaults& defaults)
     : m_doc(doc),
       m_defaults(defaults),
       m_status(doc.host().status()),
@@ -226,18 +226,18 @@ FittingSession::~FittingSession() {
 }
 
 fit_t* FittingSession::fitRecord() const {
-    return m_doc.GetFitRecord(0);
+    return m_doc.getFitRecord(0);
 }
 
 bool FittingSession::columnsFit() const {
     int dataCount = 0;
     int fitCount = 0;
-    vector_t* data = m_doc.GetColumns(DOC_TABLE_DATA, &dataCount);
-    vector_t* fit = m_doc.GetColumns(DOC_TABLE_FIT, &fitCount);
+    vector_t* data = m_doc.getColumns(DOC_TABLE_DATA, &dataCount);
+    vector_t* fit = m_doc.getColumns(DOC_TABLE_FIT, &fitCount);
     return columnPairFits(data, dataCount) && columnPairFits(fit, fitCount);
 }
 
-std::unique_ptr<FittingSession> FittingSession::open(CKovraDoc& doc, FitDefaults& defaults) {
+std::unique_ptr<FittingSession> FittingSession::open(Document& doc, FitDefaults& defaults) {
     const auto invalid = [] {
         reportError(QStringLiteral("Cannot open the fitting session: invalid data.\r\n"));
         return nullptr;
@@ -256,17 +256,17 @@ std::unique_ptr<FittingSession> FittingSession::open(CKovraDoc& doc, FitDefaults
     }
 
     fit_t& fit = *session->fitRecord();
-    doc.SaveUndo();
+    doc.saveUndo();
     // The current range follows the data: currents beyond its limit (a
     // module's, an array's) widen it; a range that covers them is kept.
-    if (const double limit = WidenCurrentRange(fit, doc.data()->data[1]); limit > 0)
+    if (const double limit = widenCurrentRange(fit, doc.data()->data[1]); limit > 0)
         Output(QStringLiteral("The currents exceed the current range: the range is now "
                               "%1 to %2 A.\r\n")
                    .arg(-limit)
                    .arg(limit),
                0, 0, 1, -1);
     session->m_options.open(fit.extra[2], fit.extra[3]);
-    session->m_options.showModel(FitModelOf(fit));
+    session->m_options.showModel(fitModelOf(fit));
     session->m_analysis.load();
     session->m_open = true;
     const doc_data_t& d = *doc.data();
@@ -298,7 +298,7 @@ void FittingSession::close() {
             for (int i = 0; i < d->fit_count && i < DOC_MAX_COLUMNS && f < m_formulas.size(); ++i)
                 ml_u16_copy(d->fit[i].formula, ML_VECTOR_FORMULA_LEN, m_formulas[f++]);
         }
-        m_doc.SaveUndo();
+        m_doc.saveUndo();
     }
     if (m_options.wasApplied()) {
         if (fit_t* fit = fitRecord()) {
@@ -343,17 +343,17 @@ void FittingSession::showPage() {
     m_toText = fitting::formatTidy(u"%.9f", m_to);
     for (int p = 0; p < kParameterCount; ++p) {
         if (fit) m_paramText[p] = fitting::formatTidy(kParameterFormat[p], fit->params[p]);
-        m_fixed[p] = !IsFixedChangeable(shown, p) || (fit && fit->free_flags[p] == 0);
+        m_fixed[p] = !isFixedChangeable(shown, p) || (fit && fit->free_flags[p] == 0);
     }
 }
 
 void FittingSession::readPage() {
     fit_t* fit = fitRecord();
     if (fit) {
-        const FitModel chosen = FitModelOf(*fit);
+        const FitModel chosen = fitModelOf(*fit);
         for (int p = 0; p < kParameterCount; ++p) {
             fit->params[p] = readFinite(m_paramText[p]);
-            fit->free_flags[p] = (IsFixedChangeable(chosen, p) && !m_fixed[p]) ? 1 : 0;
+            fit->free_flags[p] = (isFixedChangeable(chosen, p) && !m_fixed[p]) ? 1 : 0;
         }
         // One diode with series resistance holds IS2 at 0, whatever its box says.
         if (chosen == FitModel::OneDiodeRs) fit->params[kIs2] = 0;
@@ -399,46 +399,46 @@ void FittingSession::setFixed(Parameter p, bool fixed) {
 }
 
 bool FittingSession::isFixedEnabled(Parameter p) const {
-    return IsFixedChangeable(model(), p);
+    return isFixedChangeable(model(), p);
 }
 
 FitModel FittingSession::model() const {
     const fit_t* fit = fitRecord();
-    return fit ? FitModelOf(*fit) : FitModel::Classic;
+    return fit ? fitModelOf(*fit) : FitModel::Classic;
 }
 
 void FittingSession::applyModel(FitModel model) {
     fit_t* fit = fitRecord();
-    if (!fit || (FitModelOf(*fit) == model && fit->param_count == (model == FitModel::Classic ? 4 : 7)))
+    if (!fit || (fitModelOf(*fit) == model && fit->param_count == (model == FitModel::Classic ? 4 : 7)))
         return;
-    SetFitModel(*fit, model);
+    setFitModel(*fit, model);
     for (int p = kFirstFixedOnly; p < kParameterCount; ++p)
-        m_fixed[p] = !IsFixedChangeable(model, p);
+        m_fixed[p] = !isFixedChangeable(model, p);
     if (model == FitModel::OneDiodeRs)
         m_paramText[kIs2] = fitting::formatTidy(kParameterFormat[kIs2], 0.0);
 }
 
 void FittingSession::runGuess() {
     fit_t* fit = fitRecord();
-    if (!fit || FitModelOf(*fit) == FitModel::Classic) {
-        GuessParameters(m_doc);
+    if (!fit || fitModelOf(*fit) == FitModel::Classic) {
+        guessParameters(m_doc);
         return;
     }
     // The models with series resistance fit ISC and RP too: the guess gives
     // start values and fixes none (the Fixed boxes stay as the user left them).
     int flags[ML_FIT_PARAMS];
     std::copy(std::begin(fit->free_flags), std::end(fit->free_flags), flags);
-    const vector_t* voltage = m_doc.FindColumn(DOC_TABLE_DATA, 0, 0);
-    const vector_t* current = m_doc.FindColumn(DOC_TABLE_DATA, 1, 0);
-    const ParameterGuess oneDiode = GuessParameters(voltage, current, *fit);
+    const vector_t* voltage = m_doc.findColumn(DOC_TABLE_DATA, 0, 0);
+    const vector_t* current = m_doc.findColumn(DOC_TABLE_DATA, 1, 0);
+    const ParameterGuess oneDiode = guessParameters(voltage, current, *fit);
     std::copy(std::begin(flags), std::end(flags), fit->free_flags);
     if (!oneDiode.ran) return;
-    GuessWithoutSweepThroughZero(voltage, current, oneDiode, *fit);
-    if (FitModelOf(*fit) == FitModel::TwoDiodes) {
-        GuessTwoDiodes(voltage, current, *fit);
+    guessWithoutSweepThroughZero(voltage, current, oneDiode, *fit);
+    if (fitModelOf(*fit) == FitModel::TwoDiodes) {
+        guessTwoDiodes(voltage, current, *fit);
     } else {
         fit->params[kIs2] = 0;
-        GuessSeriesResistance(voltage, current, *fit);
+        guessSeriesResistance(voltage, current, *fit);
     }
 }
 
@@ -460,7 +460,7 @@ void FittingSession::guess() {
 }
 
 // The range check: ISC [0, 10] (with model 83 up to the record's current
-// limit, CurrentLimitOf), RP [0.001, 1e13], IS1 [1e-21, 1], n1 [1, 20],
+// limit, currentLimitOf), RP [0.001, 1e13], IS1 [1e-21, 1], n1 [1, 20],
 // IS2 [0, 1], n2 [1, 20], RS [0, 1e9]. Writes the result text: the chi line,
 // then the verdict (composeResult).
 bool FittingSession::rangeCheck() {
@@ -470,7 +470,7 @@ bool FittingSession::rangeCheck() {
         {0, 10}, {0.001, 1e13}, {1e-21, 1}, {1, 20}, {0, 1}, {1, 20}, {0, 1e9}};
     m_rangeFailures.clear();
     for (int p = 0; p < kParameterCount; ++p)
-        if (!within(fit->params[p], kRange[p][0], p == kIsc ? CurrentLimitOf(*fit) : kRange[p][1]))
+        if (!within(fit->params[p], kRange[p][0], p == kIsc ? currentLimitOf(*fit) : kRange[p][1]))
             m_rangeFailures += QString::fromLatin1(kParameterName[p]);
     composeResult();
     return m_rangeFailures.isEmpty();
@@ -506,7 +506,7 @@ void FittingSession::composeResult() {
 }
 
 // The fit curve: V[j] = from + j (to - from) / (n - 1), I[j] = the current of
-// the record's model (FitCurveCurrent); 0 without the model where V and ISC
+// the record's model (fitCurveCurrent); 0 without the model where V and ISC
 // are both 0. A point the model cannot give is left empty. Mask bytes and
 // status bytes 0.
 void FittingSession::computeFitCurve(double from, double to, int n) {
@@ -516,7 +516,7 @@ void FittingSession::computeFitCurve(double from, double to, int n) {
     for (int j = 0; j < n; ++j) {
         const double v = from + j * (to - from) / (n - 1);
         double current = 0;
-        if (!(v == 0 && fit->params[0] == 0)) current = FitCurveCurrent(*fit, v);
+        if (!(v == 0 && fit->params[0] == 0)) current = fitCurveCurrent(*fit, v);
         fv.values[j] = v;
         fv.masks[j] = 0;
         fi.values[j] = std::isfinite(current) ? current : 0.0;
@@ -530,7 +530,7 @@ void FittingSession::putFitCurveOnGraph() {
     // The fit curve's legend tells it from the data: the fit current takes
     // the data current's label with " - Fit".
     doc_data_t& d = *m_doc.data();
-    DocDataLabelFitColumn(d.fit[1], QString::fromStdU16String(
+    docDataLabelFitColumn(d.fit[1], QString::fromStdU16String(
                                         ml_u16_field(d.data[1].label, ML_VECTOR_LABEL_LEN)));
     pl_graph& graph = m_doc.graph();
     graph.image.invalid = 0;
@@ -548,7 +548,7 @@ double FittingSession::callEngine(ml_status& status) {
     // A record read from a file may carry any count: the engine and the model
     // take at most eight parameters.
     const int m = std::clamp(int(fit.param_count), 0, ML_FIT_PARAMS);
-    const DocSettings settings = ReadDocSettings(*m_doc.data());
+    const DocSettings settings = readDocSettings(*m_doc.data());
     double chi = 0;
     if (settings.boundsSet == 0) {
         chi = ml_fit_levmarq(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
@@ -564,7 +564,7 @@ double FittingSession::callEngine(ml_status& status) {
             lower[p] = seriesResistance ? ML_TWO_DIODE_LOWER[p] : -1e308;
             upper[p] = seriesResistance ? ML_TWO_DIODE_UPPER[p] : 1e308;
             if (seriesResistance) stepping[p] = ML_TWO_DIODE_STEPPING[p];
-            if (seriesResistance && p == kIsc) upper[p] = CurrentLimitOf(fit);
+            if (seriesResistance && p == kIsc) upper[p] = currentLimitOf(fit);
             if (settings.hasBounds(p)) {
                 lower[p] = std::fmax(lower[p], settings.lower[p]);
                 upper[p] = std::fmin(upper[p], settings.upper[p]);
@@ -620,7 +620,7 @@ bool FittingSession::selectPoints() {
     // floor at kRelativeFloor of the largest |I|, so that points near 0 A do
     // not take over; scaled so that the largest current keeps the weight 1.
     m_usedW.assign(m_usedV.size(), 1.0);
-    if (ReadDocSettings(*m_doc.data()).weighting == FitWeighting::Relative) {
+    if (readDocSettings(*m_doc.data()).weighting == FitWeighting::Relative) {
         double largest = 0;
         for (double i : m_usedI) largest = std::fmax(largest, std::fabs(i));
         const double floor = kRelativeFloor * largest;
@@ -644,7 +644,7 @@ void FittingSession::judgeFit() {
     double sum = 0;
     double lo = m_usedI.front(), hi = m_usedI.front();
     for (size_t k = 0; k < m_usedV.size(); ++k) {
-        const double r = m_usedI[k] - FitCurveCurrent(*fit, m_usedV[k]);
+        const double r = m_usedI[k] - fitCurveCurrent(*fit, m_usedV[k]);
         sum += r * r;
         lo = std::fmin(lo, m_usedI[k]);
         hi = std::fmax(hi, m_usedI[k]);
@@ -685,11 +685,11 @@ void FittingSession::storeSaturationCurrentsAt300K() {
     const double t = fit->extra[1];
     const double eg = fit->extra[4];
     if (!within(t, 1, 1300) || !within(eg, 0.01, 20)) return;
-    const FitModel chosen = FitModelOf(*fit);
-    const double is1 = SaturationCurrentAt300K(fit->params[kIs1], t, eg);
+    const FitModel chosen = fitModelOf(*fit);
+    const double is1 = saturationCurrentAt300K(fit->params[kIs1], t, eg);
     if (std::isfinite(is1)) fit->extra[5] = is1;
-    if (IsParameterUsed(chosen, kIs2)) {
-        const double is2 = SaturationCurrentAt300K(fit->params[kIs2], t, eg);
+    if (isParameterUsed(chosen, kIs2)) {
+        const double is2 = saturationCurrentAt300K(fit->params[kIs2], t, eg);
         if (std::isfinite(is2)) fit->extra[6] = is2;
     } else if (chosen == FitModel::OneDiodeRs) {
         fit->extra[6] = 0;
@@ -824,10 +824,10 @@ void FittingSession::fit() {
         m_fitDone = true;
         showPage();
         putFitCurveOnGraph();
-        if (m_showReport) PutFitReportOnGraph(graph, *fit);
+        if (m_showReport) putFitReportOnGraph(graph, *fit);
     }
 
-    m_doc.SetModifiedFlag(true);
-    m_doc.UpdateAllViews();
+    m_doc.setModifiedFlag(true);
+    m_doc.updateAllViews();
     m_doc.busy = 0;
 }

@@ -36,7 +36,7 @@
 #include "libmath/ml_fit_record.h"
 #include "libmath/ml_status.h"
 
-class CKovraDoc;
+class Document;
 class DocumentHost;
 struct app_options_t;
 
@@ -52,10 +52,10 @@ struct FitDefaults {
 
 // The defaults a document's host holds: its fit iterations and damping, and its
 // status record's tolerances.
-FitDefaults FitDefaultsOf(DocumentHost& host);
+FitDefaults fitDefaultsOf(DocumentHost& host);
 // The same in and out of the application's settings block.
-FitDefaults FitDefaultsOf(const app_options_t& options);
-void StoreFitDefaults(app_options_t& options, const FitDefaults& defaults);
+FitDefaults fitDefaultsOf(const app_options_t& options);
+void storeFitDefaults(app_options_t& options, const FitDefaults& defaults);
 
 // The "Fitting Options" page (CFitterOptions).
 class FittingOptionsPage {
@@ -77,7 +77,7 @@ public:
     // with "%.1e") and the current range (libmath number rule).
     void open(double rangeMin, double rangeMax);
 
-    // The "Model" choice (FitModelCaptions()): shown from the fit record when
+    // The "Model" choice (fitModelCaptions()): shown from the fit record when
     // the session opens; choosing marks the page changed; Apply hands the
     // choice to the session, which puts it into the fit record.
     FitModel model() const { return m_model; }
@@ -138,9 +138,9 @@ public:
     // pages: fitting points = the fit columns' length, From and To = the graph's
     // bottom-axis range, the parameters and their fixed boxes from the fit
     // record (the Fixed boxes that the model does not let the user change checked).
-    // Currents beyond the record's current range widen it (WidenCurrentRange,
+    // Currents beyond the record's current range widen it (widenCurrentRange,
     // logged). `defaults` must outlive the session.
-    static std::unique_ptr<FittingSession> open(CKovraDoc& doc, FitDefaults& defaults);
+    static std::unique_ptr<FittingSession> open(Document& doc, FitDefaults& defaults);
 
     ~FittingSession();  // closes the session when it is still open
     FittingSession(const FittingSession&) = delete;
@@ -243,7 +243,7 @@ public:
     fit_t* fitRecord() const;
 
 private:
-    FittingSession(CKovraDoc& doc, FitDefaults& defaults);
+    FittingSession(Document& doc, FitDefaults& defaults);
     bool columnsFit() const;
     void readPage();
     void showPage();
@@ -263,7 +263,7 @@ private:
     // Fixed boxes of IS2, n2 and RS free where the model fits them, else fixed.
     void applyModel(FitModel model);
 
-    CKovraDoc& m_doc;
+    Document& m_doc;
     FitDefaults& m_defaults;
     ml_status& m_status;
     bool m_fitRunning = false;  //!< the engine runs (a stop request may end it)

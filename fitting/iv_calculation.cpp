@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "fitting/box_text.h"
@@ -59,7 +59,7 @@ bool pointsWithinAxes(const plot_t& plot, const vector_t& v, const vector_t& i) 
 
 }  // namespace
 
-IvCalculation::IvCalculation(CKovraDoc& doc) : m_doc(doc) {}
+IvCalculation::IvCalculation(Document& doc) : m_doc(doc) {}
 
 void IvCalculation::setRecord(const double params[8], const double extra[8]) {
     for (int i = 0; i < 8; ++i) {
@@ -70,7 +70,7 @@ void IvCalculation::setRecord(const double params[8], const double extra[8]) {
 
 bool IvCalculation::columnsFit() const {
     int count = 0;
-    vector_t* columns = const_cast<CKovraDoc&>(m_doc).GetColumns(DOC_TABLE_DATA, &count);
+    vector_t* columns = const_cast<Document&>(m_doc).getColumns(DOC_TABLE_DATA, &count);
     if (!columns || count < 2) return false;
     const vector_t& v = columns[0];
     const vector_t& i = columns[1];
@@ -281,7 +281,7 @@ bool IvCalculation::calculate() {
     // A module's or an array's ISC above the current range widens it (the
     // range goes back into the fit record with the parameters).
     if (isc > ml_model_current_limit(m_extra)) {
-        const double limit = CoveringCurrentLimit(isc);
+        const double limit = coveringCurrentLimit(isc);
         m_extra[2] = -limit;
         m_extra[3] = limit;
     }
@@ -322,12 +322,12 @@ bool IvCalculation::calculate() {
     m_calculated = true;
     m_edited = false;
 
-    SetMaximumPowerMarks(m_doc.graph().image, EvaluatePvPerformance(&vc, &ic));
+    setMaximumPowerMarks(m_doc.graph().image, evaluatePvPerformance(&vc, &ic));
     // The graph fits its axes to the new characteristic when some point of
     // it would be cut off.
     if (!pointsWithinAxes(m_doc.graph().image, vc, ic)) m_doc.rescaleRequest = 1;
     if (wasEmpty) m_graphRequested = true;
-    m_doc.UpdateAllViews();
+    m_doc.updateAllViews();
     return true;
 }
 
@@ -342,12 +342,12 @@ void IvCalculation::copyBack(double params[8], double extra[8]) const {
     extra[6] = m_is2At300;
 }
 
-bool RunCalculateIvCommand(CKovraDoc& doc, const std::function<void(IvCalculation&)>& runDialog) {
+bool runCalculateIvCommand(Document& doc, const std::function<void(IvCalculation&)>& runDialog) {
     if (!doc.data() || doc.data()->data_count < 2) {
         reportError(QStringLiteral("Cannot show the calculation dialog: invalid data.\r\n"));
         return false;
     }
-    doc.SaveUndo();
+    doc.saveUndo();
     fit_t& fit = doc.data()->fits[0];
     IvCalculation dialog(doc);
     dialog.setRecord(fit.params, fit.extra);
@@ -357,10 +357,10 @@ bool RunCalculateIvCommand(CKovraDoc& doc, const std::function<void(IvCalculatio
     if (dialog.hasCalculated()) {
         dialog.copyBack(fit.params, fit.extra);
         doc.calculated = 1;
-        doc.SetModifiedFlag(true);
+        doc.setModifiedFlag(true);
         return true;
     }
     doc.Undo();
-    doc.SaveUndo();
+    doc.saveUndo();
     return false;
 }

@@ -18,7 +18,7 @@
 #include <array>
 #include <functional>
 
-class CKovraDoc;
+class Document;
 
 class IvCalculation {
 public:
@@ -43,7 +43,7 @@ public:
 
     // The calculation of the document's first two data columns, with the
     // document's libmath status record (its host's).
-    explicit IvCalculation(CKovraDoc& doc);
+    explicit IvCalculation(Document& doc);
 
     // The fit record's parameters and extra data as the document command gives
     // them to the dialog (before open()). Without this call the dialog starts
@@ -106,7 +106,7 @@ public:
     // n2, RS, 0) and extra (V[j], T, range min, range max, 0, 0, 0, 0) (model
     // 83 with the cells in extra 7 for a string of cells, or when ISC or the
     // range goes beyond 10 A: an ISC above the range's limit first widens the
-    // range to CoveringCurrentLimit(ISC)); 0 when
+    // range to coveringCurrentLimit(ISC)); 0 when
     // V[j] and ISC are both 0. Column failures log "Calculation error: \r\n"
     // with the libmath message. Finally the maximum-power marks, the graph's
     // rescale request when a point falls outside the axes of the data curve,
@@ -131,7 +131,7 @@ private:
     bool columnsFit() const;
     bool calculate();
 
-    CKovraDoc& m_doc;
+    Document& m_doc;
     std::array<QString, kBoxCount> m_text;
     QString m_cellsText = QStringLiteral("1");
     // The dialog's values: params 0..6 (IS1 and IS2 at the working
@@ -160,4 +160,4 @@ private:
 // the calculated flag is set and the document marked modified; otherwise the
 // snapshot is restored and a fresh one taken. Returns true when a calculation
 // was made.
-bool RunCalculateIvCommand(CKovraDoc& doc, const std::function<void(IvCalculation&)>& runDialog);
+bool runCalculateIvCommand(Document& doc, const std::function<void(IvCalculation&)>& runDialog);

@@ -1,7 +1,7 @@
 #include "fitting/mask_smooth_page.h"
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fitting/box_text.h"
 #include "libmath/ml_mask.h"
 
@@ -22,18 +22,18 @@ void release(vector_t& column) {
 
 }  // namespace
 
-MaskSmoothPage::MaskSmoothPage(CKovraDoc& doc) : m_doc(doc) {}
+MaskSmoothPage::MaskSmoothPage(Document& doc) : m_doc(doc) {}
 
 MaskSmoothPage::~MaskSmoothPage() {
     close();
 }
 
 vector_t* MaskSmoothPage::voltage() const {
-    return m_doc.FindColumn(DOC_TABLE_DATA, 0, 0);
+    return m_doc.findColumn(DOC_TABLE_DATA, 0, 0);
 }
 
 vector_t* MaskSmoothPage::current() const {
-    return m_doc.FindColumn(DOC_TABLE_DATA, 1, 0);
+    return m_doc.findColumn(DOC_TABLE_DATA, 1, 0);
 }
 
 void MaskSmoothPage::showRange(double from, double to) {
@@ -126,8 +126,8 @@ void MaskSmoothPage::maskAndSmooth() {
         status.code = 0;
         if (ml_mask_smooth(m_mask ? 1 : 0, m_smooth ? 1 : 0, order, status, from, to, v, i) == 0)
             m_status = QStringLiteral("Done.");
-        m_doc.SetModifiedFlag(true);
-        m_doc.UpdateAllViews();
+        m_doc.setModifiedFlag(true);
+        m_doc.updateAllViews();
         m_doc.dataChanged = 1;
         m_undoEnabled = true;
     }
@@ -146,7 +146,7 @@ void MaskSmoothPage::undo() {
         ml_vector_dup(i, &m_undoB, status);
         if (status.code == 0) {
             m_doc.rescaleRequest = 1;
-            m_doc.UpdateAllViews();
+            m_doc.updateAllViews();
             m_status = QStringLiteral("Done.");
             m_doc.dataChanged = 0;
             m_undoEnabled = false;

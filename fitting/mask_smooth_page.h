@@ -13,7 +13,7 @@
 
 #include "libmath/ml_vector.h"
 
-class CKovraDoc;
+class Document;
 
 class MaskSmoothPage {
 public:
@@ -21,7 +21,7 @@ public:
 
     // The page on the document's first two data columns, with the document's
     // status record. Nothing happens until open().
-    explicit MaskSmoothPage(CKovraDoc& doc);
+    explicit MaskSmoothPage(Document& doc);
     ~MaskSmoothPage();
     MaskSmoothPage(const MaskSmoothPage&) = delete;
     MaskSmoothPage& operator=(const MaskSmoothPage&) = delete;
@@ -77,7 +77,7 @@ private:
     vector_t* voltage() const;
     vector_t* current() const;
 
-    CKovraDoc& m_doc;
+    Document& m_doc;
     int m_points = 0;
     QString m_from;
     QString m_to;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
@@ -23,7 +23,7 @@ bool within(double value, double lo, double hi) {
 
 }  // namespace
 
-ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current, fit_t& fit) {
+ParameterGuess guessParameters(const vector_t* voltage, const vector_t* current, fit_t& fit) {
     ParameterGuess r;
     const int n = (voltage && voltage->values && current && current->values &&
                    current->count == voltage->count)
@@ -42,7 +42,7 @@ ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current,
     ml_status own;
     ml_status_reset(own);
 
-    const PvPerformance pv = EvaluatePvPerformance(voltage, current);
+    const PvPerformance pv = evaluatePvPerformance(voltage, current);
     if (pv.outcome == kPvSuccess) {
         r.isc = pv.isc;
         r.scIndex = pv.scIndex;
@@ -120,7 +120,7 @@ ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current,
 
     r.rs = r.rb < r.ra ? r.rb : r.ra;
 
-    if (r.isc > 0 && r.isc <= CurrentLimitOf(fit)) {
+    if (r.isc > 0 && r.isc <= currentLimitOf(fit)) {
         fit.params[0] = r.isc;
         fit.free_flags[0] = 0;
     }
@@ -131,7 +131,7 @@ ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current,
     return r;
 }
 
-void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* current,
+void guessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* current,
                                   const ParameterGuess& guess, fit_t& fit) {
     const int n = (voltage && voltage->values && current && current->values &&
                    current->count == voltage->count)
@@ -145,7 +145,7 @@ void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* curre
         for (int k = 1; k < n; ++k)
             if (std::fabs(v[k]) < std::fabs(v[nearest])) nearest = k;
         const double isc = std::fmax(0.0, -i[nearest]);
-        if (within(isc, 0, CurrentLimitOf(fit))) fit.params[0] = isc;
+        if (within(isc, 0, currentLimitOf(fit))) fit.params[0] = isc;
     }
     if (!guess.rpFromLine) {
         int own = 0;
@@ -156,9 +156,9 @@ void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* curre
     }
 }
 
-ParameterGuess GuessParameters(CKovraDoc& doc) {
-    fit_t* fit = doc.GetFitRecord(0);
+ParameterGuess guessParameters(Document& doc) {
+    fit_t* fit = doc.getFitRecord(0);
     if (!fit) return ParameterGuess{};
-    return GuessParameters(doc.FindColumn(DOC_TABLE_DATA, 0, 0),
-                           doc.FindColumn(DOC_TABLE_DATA, 1, 0), *fit);
+    return guessParameters(doc.findColumn(DOC_TABLE_DATA, 0, 0),
+                           doc.findColumn(DOC_TABLE_DATA, 1, 0), *fit);
 }

@@ -6,7 +6,7 @@
 // (a + b exp(c V), model id 7) to the six points just beyond open circuit.
 //
 // Only values inside the fit's ranges are stored: ISC (0, 10] (up to the
-// record's current limit with model 83, CurrentLimitOf; ISC is then
+// record's current limit with model 83, currentLimitOf; ISC is then
 // fixed), RP [0.001, 1e13] (fixed when the four-point line at short circuit had
 // a positive slope), IS1 [1e-21, 1], n1 [1, 20], RS [0, 1e9]. IS2 and n2 are
 // never touched. The guess works on a status record of its own and never
@@ -15,7 +15,7 @@
 #include "libmath/ml_fit_record.h"
 #include "libmath/ml_vector.h"
 
-class CKovraDoc;
+class Document;
 
 inline constexpr int kGuessMinPoints = 9;  //!< fewest measured points the guess takes
 
@@ -42,7 +42,7 @@ struct ParameterGuess {
 // record's temperature (extra entry 1), writing into `fit`. With N < 9 logs
 // "Cannot guess parameters: number of points too small.\r\n" (time stamp,
 // error box) and changes nothing.
-ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current, fit_t& fit);
+ParameterGuess guessParameters(const vector_t* voltage, const vector_t* current, fit_t& fit);
 
 // For the fits that free ISC and RP (the models with series resistance): where
 // the photovoltaic evaluation found no short circuit (a dark curve, a sweep that
@@ -50,8 +50,8 @@ ParameterGuess GuessParameters(const vector_t* voltage, const vector_t* current,
 // 0 V (0 when it delivers none); where the short-circuit line gave no RP, RP
 // comes from the slope of the four lowest-voltage points. Each value only when
 // it lies in the range check's range.
-void GuessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* current,
+void guessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* current,
                                   const ParameterGuess& guess, fit_t& fit);
 
 // The same on a document's first two data columns and its first fit record.
-ParameterGuess GuessParameters(CKovraDoc& doc);
+ParameterGuess guessParameters(Document& doc);

@@ -90,7 +90,7 @@ std::vector<std::pair<double, double>> nearest(const std::vector<Point>& pts, Di
 
 // The model's delivered current at v; NaN where it has none.
 double modelCurrent(const fit_t& fit, double v) {
-    return -FitCurveCurrent(fit, v);
+    return -fitCurveCurrent(fit, v);
 }
 
 // The model's VOC: the delivered current falls through 0 between 0 V and
@@ -139,7 +139,7 @@ bool modelPower(const fit_t& fit, double voc, double& vmp, double& pmax) {
 
 }  // namespace
 
-PvFigures EvaluatePvFigures(const std::vector<double>& v, const std::vector<double>& i,
+PvFigures evaluatePvFigures(const std::vector<double>& v, const std::vector<double>& i,
                             const fit_t* model, double areaCm2, double irradiance) {
     PvFigures f;
     std::vector<Point> pts;

@@ -38,5 +38,5 @@ struct PvFigures {
 // The figures of the points (v, i) (any order). `model`, when given, is a fit
 // record whose curve stands in where the points do not reach. `areaCm2` <= 0:
 // no current density or efficiency; `irradiance` in W/m2.
-PvFigures EvaluatePvFigures(const std::vector<double>& v, const std::vector<double>& i,
+PvFigures evaluatePvFigures(const std::vector<double>& v, const std::vector<double>& i,
                             const fit_t* model, double areaCm2, double irradiance);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "fitting/box_text.h"
 
@@ -16,7 +16,7 @@ bool neverHeldData(const vector_t& column) {
 
 }  // namespace
 
-PvPerformance EvaluatePvPerformance(const vector_t* voltage, const vector_t* current) {
+PvPerformance evaluatePvPerformance(const vector_t* voltage, const vector_t* current) {
     PvPerformance r;
     r.outcome = kPvInvalidData;
     if (!voltage || !current || !voltage->values || !current->values) return r;
@@ -61,14 +61,14 @@ PvPerformance EvaluatePvPerformance(const vector_t* voltage, const vector_t* cur
     return r;
 }
 
-PvPerformance EvaluatePvPerformance(CKovraDoc& doc) {
+PvPerformance evaluatePvPerformance(Document& doc) {
     int count = 0;
-    vector_t* columns = doc.GetColumns(DOC_TABLE_DATA, &count);
+    vector_t* columns = doc.getColumns(DOC_TABLE_DATA, &count);
     if (!columns || count < 2) return PvPerformance{};
-    return EvaluatePvPerformance(&columns[0], &columns[1]);
+    return evaluatePvPerformance(&columns[0], &columns[1]);
 }
 
-void SetMaximumPowerMarks(plot_t& graph, const PvPerformance& performance) {
+void setMaximumPowerMarks(plot_t& graph, const PvPerformance& performance) {
     if (performance.outcome != kPvSuccess) {
         graph.vline_count = 1;
         graph.hline_count = 1;
@@ -88,7 +88,7 @@ void SetMaximumPowerMarks(plot_t& graph, const PvPerformance& performance) {
     graph.vline_count = 2;
 }
 
-PvDialogTexts MakePvDialogTexts(const PvPerformance& p) {
+PvDialogTexts makePvDialogTexts(const PvPerformance& p) {
     using fitting::formatTidy;
     PvDialogTexts t;
     t.isc = formatTidy(u"%.5e", p.isc);
@@ -100,14 +100,14 @@ PvDialogTexts MakePvDialogTexts(const PvPerformance& p) {
     return t;
 }
 
-QString PvCopyText(const PvDialogTexts& t) {
+QString pvCopyText(const PvDialogTexts& t) {
     const QString tab = QStringLiteral("\t");
     return QStringLiteral("ISC (A)\tVOC (V)\tIM (A)\tVM (V)\tPM (W)\tFF (%)\r\n") + t.isc + tab +
            t.voc + tab + t.im + tab + t.vm + tab + t.pm + tab + t.ff + QStringLiteral("\r\n");
 }
 
-PvPerformance RunPvPerformancesCommand(CKovraDoc& doc) {
-    const PvPerformance p = EvaluatePvPerformance(doc);
+PvPerformance runPvPerformancesCommand(Document& doc) {
+    const PvPerformance p = evaluatePvPerformance(doc);
     if (p.outcome == kPvInvalidData) {
         Output(QStringLiteral("Cannot evaluate PV performances: invalid data.\r\n"), 1, 1, 1, -1);
     } else if (p.outcome != kPvSuccess) {
@@ -115,6 +115,6 @@ PvPerformance RunPvPerformancesCommand(CKovraDoc& doc) {
             QStringLiteral("Cannot evaluate PV performances: inadequate I-V characteristic.\r\n"),
             1, 1, 0, -1);
     }
-    SetMaximumPowerMarks(doc.graph().image, p);
+    setMaximumPowerMarks(doc.graph().image, p);
     return p;
 }

@@ -17,7 +17,7 @@
 #include "libmath/ml_vector.h"
 #include "libplot/pl_plot.h"
 
-class CKovraDoc;
+class Document;
 
 // Outcomes of the evaluation.
 enum PvOutcome : int {
@@ -53,29 +53,29 @@ struct PvPerformance {
 //  4. kPvInadequate unless VOC > 0, ISC > 0, VM > 0, IM > 0, VOC >= VM, ISC >= IM;
 //  5. FF = IM x VM x 100 / (VOC x ISC).
 // The results keep what the walk found whatever the outcome.
-PvPerformance EvaluatePvPerformance(const vector_t* voltage, const vector_t* current);
+PvPerformance evaluatePvPerformance(const vector_t* voltage, const vector_t* current);
 
 // The same on a document's first two data columns.
-PvPerformance EvaluatePvPerformance(CKovraDoc& doc);
+PvPerformance evaluatePvPerformance(Document& doc);
 
 // The graph's maximum-power marks: with a successful evaluation, horizontal
 // reference line 1 at I = -IM from V = 0 to V = VM and vertical line 1 at
 // V = VM from I = -IM to I = 0, both shown (their colour, style, width and
 // the unused end keep their values), and two lines of each kind; otherwise
 // one line of each kind (line 0).
-void SetMaximumPowerMarks(plot_t& graph, const PvPerformance& performance);
+void setMaximumPowerMarks(plot_t& graph, const PvPerformance& performance);
 
 // The "Photovoltaic Performances" dialog's six texts: ISC, IM and PM = VM x IM
 // with "%.5e", VOC, VM and FF with "%.9f", each tidied.
 struct PvDialogTexts {
     QString isc, voc, im, vm, pm, ff;
 };
-PvDialogTexts MakePvDialogTexts(const PvPerformance& performance);
+PvDialogTexts makePvDialogTexts(const PvPerformance& performance);
 
 // The dialog's Copy text (plain text; UTF-8 on the clipboard):
 // "ISC (A)\tVOC (V)\tIM (A)\tVM (V)\tPM (W)\tFF (%)\r\n" and the six texts in that
 // order, tab-separated, ending "\r\n".
-QString PvCopyText(const PvDialogTexts& texts);
+QString pvCopyText(const PvDialogTexts& texts);
 
 // The "&PV Performances" command (32972) on a document: evaluates its data,
 // sets the graph's maximum-power marks, and on a failure logs
@@ -83,4 +83,4 @@ QString PvCopyText(const PvDialogTexts& texts);
 // "Cannot evaluate PV performances: inadequate I-V characteristic.\r\n"
 // (information box) with a time stamp. Returns the evaluation; the caller
 // repaints the graph at once and, on kPvSuccess, shows the dialog.
-PvPerformance RunPvPerformancesCommand(CKovraDoc& doc);
+PvPerformance runPvPerformancesCommand(Document& doc);

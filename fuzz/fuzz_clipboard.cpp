@@ -9,7 +9,7 @@
 #include "console/calculator_state.h"
 #include "console/line_interpreter.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "datasheet/datasheet_model.h"
 #include "datasheet/sheet_commands.h"
 
@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > static_cast<size_t>(kMaxPasteBytes) + 2) return 0;
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 2),
                                              static_cast<qsizetype>(size - 2));
-    ParseClipboardText(text);
+    parseClipboardText(text);
 
-    CKovraDoc doc(host);
-    if (!doc.OnNewDocument()) return 0;
+    Document doc(host);
+    if (!doc.onNewDocument()) return 0;
     CalculatorState state;
     LineInterpreter interpreter(state);
     DatasheetModel model(&doc, 0);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     const int row = data[0] % 64;
     const int column = data[1] % 3;
-    PasteText(model, row, column, text);
-    doc.OnCloseDocument();
+    pasteText(model, row, column, text);
+    doc.onCloseDocument();
     return 0;
 }

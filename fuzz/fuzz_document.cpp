@@ -8,7 +8,7 @@
 
 #include "core/doc_file.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "fuzz/fuzz_support.h"
 #include "libmath/ml_number.h"
 
@@ -17,7 +17,7 @@ namespace {
 // A host that keeps no list of recent files (it would grow with every input).
 class Host : public BasicDocumentHost {
 public:
-    void AddToRecentFileList(const QString&) override {}
+    void addToRecentFileList(const QString&) override {}
 };
 
 void formatColumns(const vector_t* columns, int count) {
@@ -36,20 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString saved = fuzz::scratchPath("saved.ivm");
     input.set(data, size);
 
-    CKovraDoc doc(host);
-    if (!doc.OnOpenDocument(input.path())) return 0;
+    Document doc(host);
+    if (!doc.onOpenDocument(input.path())) return 0;
     const doc_data_t& d = *doc.data();
     formatColumns(d.data, d.data_count);
     formatColumns(d.fit, d.fit_count);
 
-    if (WriteDocumentFile(saved, doc.data(), &doc.graph()) == 1) {
-        CKovraDoc again(host);
-        if (!again.OnOpenDocument(saved)) {
+    if (writeDocumentFile(saved, doc.data(), &doc.graph()) == 1) {
+        Document again(host);
+        if (!again.onOpenDocument(saved)) {
             std::fprintf(stderr, "A document that opened and saved does not open again.\n");
             std::abort();
         }
-        again.OnCloseDocument();
+        again.onCloseDocument();
     }
-    doc.OnCloseDocument();
+    doc.onCloseDocument();
     return 0;
 }

@@ -18,7 +18,7 @@
 
 #include "core/app_options.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/settings_files.h"
 #include "fuzz/fuzz_support.h"
 #include "libfile/fl_ascii.h"
@@ -43,7 +43,7 @@ void options(const std::string& bytes, fuzz::InputFile& file) {
     file.set(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     app_options_t options{};
     ml_status status{};
-    LoadSettingsFile(QString::fromStdString(fuzz::scratchFolder()), options, status);
+    loadSettingsFile(QString::fromStdString(fuzz::scratchFolder()), options, status);
 
     static const QString text = fuzz::scratchPath("export.txt");
     vector_t out[2] = {};
@@ -79,19 +79,19 @@ void options(const std::string& bytes, fuzz::InputFile& file) {
 
 class Host : public BasicDocumentHost {
 public:
-    void AddToRecentFileList(const QString&) override {}
+    void addToRecentFileList(const QString&) override {}
 };
 
 void defaultGraph(const std::string& bytes, fuzz::InputFile& file) {
     file.set(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     static Host host;
     const QString folder = QString::fromStdString(fuzz::scratchFolder());
-    if (!LoadDefaultGraphFile(folder, host.defaultGraphRecord())) return;
+    if (!loadDefaultGraphFile(folder, host.defaultGraphRecord())) return;
 
-    CKovraDoc doc(host);
-    if (doc.OnNewDocument()) {
+    Document doc(host);
+    if (doc.onNewDocument()) {
         fuzz::drawAsWindow(doc.graph(), 640, 480);
-        doc.OnCloseDocument();
+        doc.onCloseDocument();
     }
 
     // Set as Default writes the file the reader takes at the next start; the
@@ -103,9 +103,9 @@ void defaultGraph(const std::string& bytes, fuzz::InputFile& file) {
     }();
     auto graph = std::make_unique<pl_graph>();
     pl_copy(graph.get(), &host.defaultGraphRecord());
-    if (SaveDefaultGraphFile(saved, *graph)) {
+    if (saveDefaultGraphFile(saved, *graph)) {
         auto again = std::make_unique<pl_graph>();
-        if (!LoadDefaultGraphFile(saved, *again))
+        if (!loadDefaultGraphFile(saved, *again))
             fail("A default graph saved from one that was read is not read again.");
     }
 }
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options(fileOf(data + 1, size - 1, APP_OPTIONS_SIZE,
                        [](char* at) {
                            app_options_t defaults;
-                           AppOptionsSetDefaults(defaults);
+                           appOptionsSetDefaults(defaults);
                            std::memcpy(at, &defaults, APP_OPTIONS_SIZE);
                        }),
                 file);

@@ -23,7 +23,7 @@ double fromRunning(const pl_axis& axis, double v) {
 
 }  // namespace
 
-std::optional<QPointF> PlotPixelToData(const plot_t& plot, int px, int py) {
+std::optional<QPointF> plotPixelToData(const plot_t& plot, int px, int py) {
     const pl_rect& area = plot.area_px;
     const double width = static_cast<double>(area.right) - area.left;
     const double height = static_cast<double>(area.bottom) - area.top;
@@ -39,11 +39,11 @@ std::optional<QPointF> PlotPixelToData(const plot_t& plot, int px, int py) {
     return QPointF(fromRunning(bottom, x), fromRunning(left, y));
 }
 
-QString ReadoutNumber(double value) {
+QString readoutNumber(double value) {
     return QString::fromStdU16String(ml_number_to_text(value));
 }
 
-std::optional<QString> LinkFormulaResult(const QString& formula, QChar variable, double value,
+std::optional<QString> linkFormulaResult(const QString& formula, QChar variable, double value,
                                          const ReadoutEvaluator& evaluate) {
     if (!evaluate || formula.size() < 3 || formula.size() > 63) return std::nullopt;
     const QString name(variable);
@@ -68,8 +68,8 @@ std::optional<QString> LinkFormulaResult(const QString& formula, QChar variable,
     return result;
 }
 
-QString ReadoutPaneText(QChar variable, double value, const std::optional<QString>& linkResult) {
-    QString text = QString(variable) + QStringLiteral(" = ") + ReadoutNumber(value);
+QString readoutPaneText(QChar variable, double value, const std::optional<QString>& linkResult) {
+    QString text = QString(variable) + QStringLiteral(" = ") + readoutNumber(value);
     if (linkResult && !linkResult->isEmpty())
         text += QStringLiteral("   [ ") + *linkResult + QStringLiteral(" ]     ");
     else

@@ -17,11 +17,11 @@
 // logarithmic axis the same in the decade exponents of pl_log_decades, then
 // ten to that power. nullopt outside the plot area (the point must lie at
 // least one pixel in from its left and top edges) or when the area is empty.
-std::optional<QPointF> PlotPixelToData(const plot_t& plot, int px, int py);
+std::optional<QPointF> plotPixelToData(const plot_t& plot, int px, int py);
 
 // A value as the read-out prints it: the fixed format when 1e-4 < |v| < 1e4 or
 // v = 0, else the scientific format, tidied (ml_number_to_text).
-QString ReadoutNumber(double value);
+QString readoutNumber(double value);
 
 // Evaluates one line in the calculations-only mode of the line interpreter:
 // false on failure; `answer` receives the answer text, `value` the result.
@@ -32,9 +32,9 @@ using ReadoutEvaluator = std::function<bool(const QString& line, QString& answer
 // variable's value is read ("x="), set ("x=%e"), the formula evaluated, and the
 // variable put back when it could be read. Only formulas of 3 to 63
 // characters are evaluated. nullopt when there is no result.
-std::optional<QString> LinkFormulaResult(const QString& formula, QChar variable, double value,
+std::optional<QString> linkFormulaResult(const QString& formula, QChar variable, double value,
                                          const ReadoutEvaluator& evaluate);
 
 // The text of a read-out pane: "x = " + the number, then "   [ " + result +
 // " ]     " when the link formula gave one, else "     ".
-QString ReadoutPaneText(QChar variable, double value, const std::optional<QString>& linkResult);
+QString readoutPaneText(QChar variable, double value, const std::optional<QString>& linkResult);

@@ -32,7 +32,7 @@ bool hasArea(const pl_rect& r) {
 }
 
 bool squareContains(QPoint centre, QPoint p) {
-    return GrabSquare(centre).contains(p);
+    return grabSquare(centre).contains(p);
 }
 
 QPoint topLeft(const pl_rect& r) {
@@ -148,7 +148,7 @@ bool storeArea(plot_t& p, const pl_rect& before, const pl_rect& after, const pl_
 // Moves the whole plot area by `delta` pixels (within its limits), the four
 // axis title boxes with it.
 bool moveWholeArea(plot_t& p, const pl_rect& area, const pl_rect& frame, QPoint delta) {
-    const pl_rect moved = PlotAreaDragged(area, frame, kHandleCentre, delta);
+    const pl_rect moved = plotAreaDragged(area, frame, kHandleCentre, delta);
     if (!storeArea(p, area, moved, frame)) return false;
     const double fx = static_cast<double>(moved.left - area.left) / frameWidth(frame);
     const double fy = static_cast<double>(moved.top - area.top) / frameHeight(frame);
@@ -257,19 +257,19 @@ GraphHitBoxes GraphHitBoxes::fromPlot(const plot_t& plot) {
     return b;
 }
 
-bool RectContains(const pl_rect& box, QPoint p) {
+bool rectContains(const pl_rect& box, QPoint p) {
     return p.x() >= box.left && p.x() < box.right && p.y() >= box.top && p.y() < box.bottom;
 }
 
-QRect ToQRect(const pl_rect& box) {
+QRect toQRect(const pl_rect& box) {
     return QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
 }
 
-QRect GrabSquare(QPoint centre) {
+QRect grabSquare(QPoint centre) {
     return QRect(centre.x() - kGrabHalf, centre.y() - kGrabHalf, 2 * kGrabHalf, 2 * kGrabHalf);
 }
 
-bool LineAnnotationHit(const pl_rect& box, bool upward, QPoint p) {
+bool lineAnnotationHit(const pl_rect& box, bool upward, QPoint p) {
     const int x = p.x();
     const int y = p.y();
     const int width = box.right - box.left;
@@ -299,13 +299,13 @@ bool LineAnnotationHit(const pl_rect& box, bool upward, QPoint p) {
     return false;
 }
 
-int AreaHandleHalfSize(const pl_rect& area) {
+int areaHandleHalfSize(const pl_rect& area) {
     const double k = 0.007 * ((area.right - area.left) + (area.bottom - area.top)) / 2.0;
     return std::clamp(static_cast<int>(std::lround(k)), 4, 8);
 }
 
-QRect AreaHandleBox(const pl_rect& area, int handle) {
-    const int k = AreaHandleHalfSize(area);
+QRect areaHandleBox(const pl_rect& area, int handle) {
+    const int k = areaHandleHalfSize(area);
     const int cx = (area.left + area.right) / 2;
     const int cy = (area.top + area.bottom) / 2;
     QPoint c;
@@ -329,16 +329,16 @@ QRect AreaHandleBox(const pl_rect& area, int handle) {
     return QRect(c.x() - k, c.y() - k, 2 * k + 1, 2 * k + 1);
 }
 
-GraphSelection HitTestAnnotation(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p) {
+GraphSelection hitTestAnnotation(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p) {
     for (int i = 0; i < bounded(plot.text_count); ++i) {
-        if (visibleText(plot, i) && hasArea(boxes.texts[i]) && RectContains(boxes.texts[i], p)) {
+        if (visibleText(plot, i) && hasArea(boxes.texts[i]) && rectContains(boxes.texts[i], p)) {
             return {GraphItem::Text, i};
         }
     }
     for (int i = 0; i < bounded(plot.line_count); ++i) {
         if (!visibleLine(plot, i)) continue;
         if (squareContains(boxes.lineStart[i], p) || squareContains(boxes.lineEnd[i], p) ||
-            LineAnnotationHit(boxes.lines[i], plot.lines[i].direction == 1, p)) {
+            lineAnnotationHit(boxes.lines[i], plot.lines[i].direction == 1, p)) {
             return {GraphItem::Line, i};
         }
     }
@@ -348,7 +348,7 @@ GraphSelection HitTestAnnotation(const plot_t& plot, const GraphHitBoxes& boxes,
         for (int i = 0; i < PL_MAX_ITEMS; ++i) {
             if (!visibleShape(plot, ellipse, i) || !hasArea(r[i])) continue;
             if (squareContains(topLeft(r[i]), p) || squareContains(bottomRight(r[i]), p) ||
-                RectContains(r[i], p)) {
+                rectContains(r[i], p)) {
                 return {kind, i};
             }
         }
@@ -356,9 +356,9 @@ GraphSelection HitTestAnnotation(const plot_t& plot, const GraphHitBoxes& boxes,
     return {};
 }
 
-GraphSelection HitTestGraph(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p) {
+GraphSelection hitTestGraph(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p) {
     for (int i = 0; i < bounded(plot.text_count); ++i) {
-        if (visibleText(plot, i) && hasArea(boxes.texts[i]) && RectContains(boxes.texts[i], p)) {
+        if (visibleText(plot, i) && hasArea(boxes.texts[i]) && rectContains(boxes.texts[i], p)) {
             return {GraphItem::Text, i};
         }
     }
@@ -366,7 +366,7 @@ GraphSelection HitTestGraph(const plot_t& plot, const GraphHitBoxes& boxes, QPoi
         if (!visibleLine(plot, i)) continue;
         if (squareContains(boxes.lineStart[i], p)) return {GraphItem::Line, i, GraphGrab::First};
         if (squareContains(boxes.lineEnd[i], p)) return {GraphItem::Line, i, GraphGrab::Second};
-        if (LineAnnotationHit(boxes.lines[i], plot.lines[i].direction == 1, p)) {
+        if (lineAnnotationHit(boxes.lines[i], plot.lines[i].direction == 1, p)) {
             return {GraphItem::Line, i, GraphGrab::Whole};
         }
     }
@@ -377,40 +377,40 @@ GraphSelection HitTestGraph(const plot_t& plot, const GraphHitBoxes& boxes, QPoi
             if (!visibleShape(plot, ellipse, i) || !hasArea(r[i])) continue;
             if (squareContains(topLeft(r[i]), p)) return {kind, i, GraphGrab::First};
             if (squareContains(bottomRight(r[i]), p)) return {kind, i, GraphGrab::Second};
-            if (RectContains(r[i], p)) return {kind, i, GraphGrab::Whole};
+            if (rectContains(r[i], p)) return {kind, i, GraphGrab::Whole};
         }
     }
-    if (plot.curve_count > 0 && hasArea(boxes.legend) && RectContains(boxes.legend, p)) {
+    if (plot.curve_count > 0 && hasArea(boxes.legend) && rectContains(boxes.legend, p)) {
         return {GraphItem::Legend, 0};
     }
     if (plot.axes[PL_AXIS_BOTTOM].show_title && hasArea(boxes.axisTitles[0]) &&
-        RectContains(boxes.axisTitles[0], p)) {
+        rectContains(boxes.axisTitles[0], p)) {
         return {GraphItem::BottomTitle, 0};
     }
     if (plot.axes[PL_AXIS_LEFT].show_title && hasArea(boxes.axisTitles[1]) &&
-        RectContains(boxes.axisTitles[1], p)) {
+        rectContains(boxes.axisTitles[1], p)) {
         return {GraphItem::LeftTitle, 1};
     }
     if (hasArea(boxes.area)) {
         for (int h = 0; h < kAreaHandleCount; ++h) {
-            if (AreaHandleBox(boxes.area, h).contains(p)) return {GraphItem::AreaHandle, h};
+            if (areaHandleBox(boxes.area, h).contains(p)) return {GraphItem::AreaHandle, h};
         }
-        if (RectContains(boxes.area, p)) return {GraphItem::PlotArea, 0};
+        if (rectContains(boxes.area, p)) return {GraphItem::PlotArea, 0};
     }
     return {};
 }
 
-int LegendEntryAt(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p) {
-    if (!RectContains(boxes.legend, p)) return -1;
+int legendEntryAt(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p) {
+    if (!rectContains(boxes.legend, p)) return -1;
     const int count = std::clamp<int32_t>(plot.curve_count, 0, PL_MAX_CURVES);
     for (int i = 0; i < count; ++i) {
         if (pl_is_hidden(plot.curves[i].flags) || !plot.curves[i].show_legend) continue;
-        if (RectContains(boxes.legendEntries[i], p)) return i;
+        if (rectContains(boxes.legendEntries[i], p)) return i;
     }
     return -1;
 }
 
-bool SelectionValid(const plot_t& plot, const GraphSelection& s) {
+bool selectionValid(const plot_t& plot, const GraphSelection& s) {
     switch (s.item) {
         case GraphItem::None:
             return false;
@@ -429,27 +429,27 @@ bool SelectionValid(const plot_t& plot, const GraphSelection& s) {
     }
 }
 
-QRect SelectionOutline(const GraphHitBoxes& boxes, const GraphSelection& s) {
+QRect selectionOutline(const GraphHitBoxes& boxes, const GraphSelection& s) {
     const int i = std::clamp(s.index, 0, PL_MAX_ITEMS - 1);
     switch (s.item) {
         case GraphItem::Text:
-            return ToQRect(boxes.texts[i]);
+            return toQRect(boxes.texts[i]);
         case GraphItem::Line:
             return QRect(boxes.lineStart[i], boxes.lineEnd[i]).normalized();
         case GraphItem::Rectangle:
-            return ToQRect(boxes.rects[i]);
+            return toQRect(boxes.rects[i]);
         case GraphItem::Ellipse:
-            return ToQRect(boxes.ellipses[i]);
+            return toQRect(boxes.ellipses[i]);
         case GraphItem::Legend:
-            return ToQRect(boxes.legend);
+            return toQRect(boxes.legend);
         case GraphItem::BottomTitle:
-            return ToQRect(boxes.axisTitles[0]);
+            return toQRect(boxes.axisTitles[0]);
         case GraphItem::LeftTitle:
-            return ToQRect(boxes.axisTitles[1]);
+            return toQRect(boxes.axisTitles[1]);
         case GraphItem::PlotArea:
-            return ToQRect(boxes.area);
+            return toQRect(boxes.area);
         case GraphItem::AreaHandle:
-            return AreaHandleBox(boxes.area, s.index);
+            return areaHandleBox(boxes.area, s.index);
         case GraphItem::None:
             break;
     }
@@ -459,7 +459,7 @@ QRect SelectionOutline(const GraphHitBoxes& boxes, const GraphSelection& s) {
 // ---------------------------------------------------------------------------
 // Changes
 
-pl_rect PlotAreaDragged(const pl_rect& area, const pl_rect& frame, int handle, QPoint delta) {
+pl_rect plotAreaDragged(const pl_rect& area, const pl_rect& frame, int handle, QPoint delta) {
     const int marginX = static_cast<int>(std::ceil(kAreaMargin * frameWidth(frame)));
     const int marginY = static_cast<int>(std::ceil(kAreaMargin * frameHeight(frame)));
     const int minLeft = frame.left + marginX;
@@ -500,7 +500,7 @@ pl_rect PlotAreaDragged(const pl_rect& area, const pl_rect& frame, int handle, Q
     return r;
 }
 
-bool CommitDrag(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& s, QPoint press,
+bool commitDrag(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& s, QPoint press,
                 QPoint release) {
     const QPoint delta = release - press;
     if (delta.isNull()) return false;
@@ -508,7 +508,7 @@ bool CommitDrag(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& 
     if (frameWidth(f) <= 0 || frameHeight(f) <= 0) return false;
     if (s.item == GraphItem::AreaHandle) {
         if (s.index == kHandleCentre) return moveWholeArea(plot, boxes.area, f, delta);
-        return storeArea(plot, boxes.area, PlotAreaDragged(boxes.area, f, s.index, delta), f);
+        return storeArea(plot, boxes.area, plotAreaDragged(boxes.area, f, s.index, delta), f);
     }
     const bool inside =
         release.x() > f.left + kReleaseMargin && release.x() < f.right - kReleaseMargin &&
@@ -518,7 +518,7 @@ bool CommitDrag(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& 
                     static_cast<double>(delta.y()) / frameHeight(f), false);
 }
 
-bool NudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& s, int dx,
+bool nudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& s, int dx,
                     int dy) {
     const pl_rect& f = boxes.frame;
     if (frameWidth(f) <= 0 || frameHeight(f) <= 0 || (dx == 0 && dy == 0)) return false;
@@ -529,7 +529,7 @@ bool NudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelecti
                     static_cast<double>(dy) / frameHeight(f), true);
 }
 
-bool ZoomToBand(plot_t& plot, const pl_rect& area, QRect band) {
+bool zoomToBand(plot_t& plot, const pl_rect& area, QRect band) {
     band = band.normalized();
     const int left = std::max(band.left(), area.left);
     const int right = std::min(band.right(), area.right);
@@ -620,11 +620,11 @@ bool panAxis(pl_axis& a, const pl_range& start, double shift) {
 
 }  // namespace
 
-bool ZoomAboutPoint(plot_t& plot, const pl_rect& area, QPoint at, int notches, WheelAxes axes,
+bool zoomAboutPoint(plot_t& plot, const pl_rect& area, QPoint at, int notches, WheelAxes axes,
                     const pl_range& bottomReference, const pl_range& leftReference) {
     const double width = area.right - area.left;
     const double height = area.bottom - area.top;
-    if (width <= 0 || height <= 0 || !RectContains(area, at)) return false;
+    if (width <= 0 || height <= 0 || !rectContains(area, at)) return false;
     bool changed = false;
     if (axes != WheelAxes::Left) {
         changed |= wheelAxis(plot.axes[PL_AXIS_BOTTOM], (at.x() - area.left) / width, notches,
@@ -643,7 +643,7 @@ PanStart PanStart::of(const plot_t& plot) {
     return {{b.min, b.max}, {l.min, l.max}};
 }
 
-bool PanRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint delta) {
+bool panRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint delta) {
     const double width = area.right - area.left;
     const double height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return false;
@@ -653,7 +653,7 @@ bool PanRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint 
     return changed;
 }
 
-int AddAnnotation(plot_t& plot, const pl_rect& frame, GraphItem kind, QPoint a, QPoint b) {
+int addAnnotation(plot_t& plot, const pl_rect& frame, GraphItem kind, QPoint a, QPoint b) {
     const double fw = frameWidth(frame);
     const double fh = frameHeight(frame);
     if (fw <= 0 || fh <= 0) return -1;
@@ -684,13 +684,13 @@ int AddAnnotation(plot_t& plot, const pl_rect& frame, GraphItem kind, QPoint a, 
     return i;
 }
 
-void SetAnnotationText(pl_text& item, const std::u16string& text) {
+void setAnnotationText(pl_text& item, const std::u16string& text) {
     const size_t n = std::min<size_t>(text.size(), PL_TEXT_LEN - 1);
     std::fill(std::begin(item.text), std::end(item.text), u'\0');
     std::copy_n(text.begin(), n, item.text);
 }
 
-int AddTextAnnotation(plot_t& plot, const std::u16string& text, QPoint at, QSize extent) {
+int addTextAnnotation(plot_t& plot, const std::u16string& text, QPoint at, QSize extent) {
     if (plot.text_count < 0 || plot.text_count >= PL_MAX_ITEMS) return -1;
     if (text.empty() || text.size() > 254) return -1;
     const double w = plot.width_px;
@@ -698,7 +698,7 @@ int AddTextAnnotation(plot_t& plot, const std::u16string& text, QPoint at, QSize
     if (!(w >= 100) || !(h >= 100)) return -1;
     const int i = plot.text_count;
     pl_text& item = plot.texts[i];
-    SetAnnotationText(item, text);
+    setAnnotationText(item, text);
     item.box = {at.x() / w, at.y() / h, (at.x() + extent.width()) / w,
                 (at.y() + extent.height()) / h};
     item.flags = static_cast<uint8_t>(item.flags & ~PL_HIDDEN);
@@ -707,9 +707,9 @@ int AddTextAnnotation(plot_t& plot, const std::u16string& text, QPoint at, QSize
     return i;
 }
 
-bool RemoveAnnotation(pl_graph& graph, const plot_t& defaults, const GraphSelection& s) {
+bool removeAnnotation(pl_graph& graph, const plot_t& defaults, const GraphSelection& s) {
     plot_t& p = graph.image;
-    if (!SelectionValid(p, s)) return false;
+    if (!selectionValid(p, s)) return false;
     switch (s.item) {
         case GraphItem::Text: {
             const int last = closeGap(p.texts, p.text_px, bounded(p.text_count), s.index);
@@ -745,7 +745,7 @@ bool RemoveAnnotation(pl_graph& graph, const plot_t& defaults, const GraphSelect
     }
 }
 
-bool RemoveTextAnnotation(pl_graph& graph, int index) {
+bool removeTextAnnotation(pl_graph& graph, int index) {
     plot_t& p = graph.image;
     if (index < 0 || index >= bounded(p.text_count)) return false;
     const int last = closeGap(p.texts, p.text_px, bounded(p.text_count), index);
@@ -758,7 +758,7 @@ bool RemoveTextAnnotation(pl_graph& graph, int index) {
     return true;
 }
 
-GraphSelection NextAnnotation(const plot_t& plot, const GraphSelection& current, bool forward) {
+GraphSelection nextAnnotation(const plot_t& plot, const GraphSelection& current, bool forward) {
     const std::vector<AnnotationRef> all = visibleAnnotations(plot);
     if (all.empty()) return {};
     int at = -1;

@@ -81,45 +81,45 @@ struct GraphHitBoxes {
 };
 
 // A point inside a pixel box (left and top inclusive, right and bottom not).
-bool RectContains(const pl_rect& box, QPoint p);
-QRect ToQRect(const pl_rect& box);
+bool rectContains(const pl_rect& box, QPoint p);
+QRect toQRect(const pl_rect& box);
 
 // The line hit test: a line whose pixel box is `box`, running from top-left to
 // bottom-right, or from bottom-left to top-right when `upward`. Nearly
 // vertical (width < 4) and nearly horizontal (height < 4) lines are hit within
 // 4 pixels; a slanted line within a band of ten overlapping boxes along it.
-bool LineAnnotationHit(const pl_rect& box, bool upward, QPoint p);
+bool lineAnnotationHit(const pl_rect& box, bool upward, QPoint p);
 
 // The half-size of the plot area's handle squares: 0.007 × (width + height) ÷
 // 2 pixels, limited to 4..8.
-int AreaHandleHalfSize(const pl_rect& area);
+int areaHandleHalfSize(const pl_rect& area);
 // The square of one handle (kHandleBottom .. kHandleCentre).
-QRect AreaHandleBox(const pl_rect& area, int handle);
+QRect areaHandleBox(const pl_rect& area, int handle);
 
 // The 8 × 8 square around a point (the grab squares of ends and corners).
-QRect GrabSquare(QPoint centre);
+QRect grabSquare(QPoint centre);
 
 // The first item under a press, in this order: texts; for each line its
 // start, its end, the line; for each rectangle its first corner, second
 // corner, the box; the same for the ellipses; the legend; the bottom axis
 // title and the left axis title (when shown); the plot area's handles; the
 // plot area.
-GraphSelection HitTestGraph(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p);
+GraphSelection hitTestGraph(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p);
 
 // Only the annotations (for the context menu and a double click): the whole
 // item under the point, or none.
-GraphSelection HitTestAnnotation(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p);
+GraphSelection hitTestAnnotation(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p);
 
 // The curve whose legend entry lies under the point (within the legend box),
 // or -1.
-int LegendEntryAt(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p);
+int legendEntryAt(const plot_t& plot, const GraphHitBoxes& boxes, QPoint p);
 
 // True while the item still exists (below its count and not hidden).
-bool SelectionValid(const plot_t& plot, const GraphSelection& selection);
+bool selectionValid(const plot_t& plot, const GraphSelection& selection);
 
 // The pixel outline of the selected item as it is drawn now (for the
 // selection marks and the drag feedback); empty for none.
-QRect SelectionOutline(const GraphHitBoxes& boxes, const GraphSelection& selection);
+QRect selectionOutline(const GraphHitBoxes& boxes, const GraphSelection& selection);
 
 // ---- changes ---------------------------------------------------------------
 
@@ -129,21 +129,21 @@ QRect SelectionOutline(const GraphHitBoxes& boxes, const GraphSelection& selecti
 // their size; a grabbed corner or end moves alone. The release point must lie
 // more than 10 pixels inside the graph frame in both directions, else nothing
 // changes. The plot area's handles move its edges or the whole area (see
-// PlotAreaDragged); moving the whole area moves the four axis title boxes
+// plotAreaDragged); moving the whole area moves the four axis title boxes
 // with it (each kept inside 0..1). Returns true when the record changed.
-bool CommitDrag(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& selection,
+bool commitDrag(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& selection,
                 QPoint press, QPoint release);
 
 // The plot area's pixel box after dragging `handle` by `delta`: an edge
 // handle moves that edge, the centre handle the whole area. The area keeps at
 // least 120 pixels in width and height and stays at least 4 % of the frame's
 // width (height) away from the frame's edges.
-pl_rect PlotAreaDragged(const pl_rect& area, const pl_rect& frame, int handle, QPoint delta);
+pl_rect plotAreaDragged(const pl_rect& area, const pl_rect& frame, int handle, QPoint delta);
 
 // Moves the selected item by whole pixels (the arrow keys): the item must
 // stay inside the frame (0..1), else nothing changes; the plot area (or a
-// handle) moves the whole area within the limits of PlotAreaDragged.
-bool NudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& selection,
+// handle) moves the whole area within the limits of plotAreaDragged.
+bool nudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelection& selection,
                     int dx, int dy);
 
 // Zoom in to a rectangle drawn in the plot area (`band`, in pixels, any
@@ -154,7 +154,7 @@ bool NudgeSelection(plot_t& plot, const GraphHitBoxes& boxes, const GraphSelecti
 // by pl_symmetric_range and stored smaller first. A bottom axis spanning
 // less than 1e-31 (linear) or one decade (logarithmic) stops the zoom; such
 // a left axis is left as it is. Returns true when a range changed.
-bool ZoomToBand(plot_t& plot, const pl_rect& area, QRect band);
+bool zoomToBand(plot_t& plot, const pl_rect& area, QRect band);
 
 // ---- mouse wheel and panning ----------------------------------------------
 
@@ -175,7 +175,7 @@ enum class WheelAxes { Both, Bottom, Left };
 // nor out once its span exceeds 10 times (logarithmic: 1000 times) its
 // reference span (the view's range at the last automatic scaling); such an
 // axis is left as it is. Returns true when a range changed.
-bool ZoomAboutPoint(plot_t& plot, const pl_rect& area, QPoint at, int notches, WheelAxes axes,
+bool zoomAboutPoint(plot_t& plot, const pl_rect& area, QPoint at, int notches, WheelAxes axes,
                     const pl_range& bottomReference, const pl_range& leftReference);
 
 // The bottom and left ranges (the start of a pan).
@@ -191,7 +191,7 @@ struct PanStart {
 // a logarithmic one by whole decades (the displacement rounded to the nearest
 // decade), so a short drag leaves it where it was. Returns true when a range
 // differs from what it was before the call.
-bool PanRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint delta);
+bool panRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint delta);
 
 // Adds a line, rectangle or ellipse drawn from `a` to `b` (pixels): a line
 // needs two different points, a box a size in both directions, and fewer than
@@ -199,29 +199,29 @@ bool PanRanges(plot_t& plot, const pl_rect& area, const PanStart& start, QPoint 
 // first point; positions are frame units relative to the graph frame. The
 // new item has flags 0, width 1 (and, for a line, no arrow heads); its other
 // settings are those already in the slot. Returns its index, or -1.
-int AddAnnotation(plot_t& plot, const pl_rect& frame, GraphItem kind, QPoint a, QPoint b);
+int addAnnotation(plot_t& plot, const pl_rect& frame, GraphItem kind, QPoint a, QPoint b);
 
 // Appends the text `text` as a new text annotation with its box from `at` to
 // `at + extent` (pixels) over the drawing surface's size: hidden bits and
 // owner tag cleared. Needs fewer than 16 texts, a text of 1 to 254
 // characters and a drawing surface of at least 100 × 100 pixels. Returns the
 // index, or -1.
-int AddTextAnnotation(plot_t& plot, const std::u16string& text, QPoint at, QSize extent);
+int addTextAnnotation(plot_t& plot, const std::u16string& text, QPoint at, QSize extent);
 
 // Writes a text into an annotation's text field (at most 255 characters).
-void SetAnnotationText(pl_text& item, const std::u16string& text);
+void setAnnotationText(pl_text& item, const std::u16string& text);
 
 // Removes the selected annotation: the following slots move down one place
 // (with their font objects and pixel boxes), the count drops, and the freed
 // last slot takes the settings of the same slot of `defaults` (the default
 // graph) with an empty pixel box. False when nothing was removed.
-bool RemoveAnnotation(pl_graph& graph, const plot_t& defaults, const GraphSelection& selection);
+bool removeAnnotation(pl_graph& graph, const plot_t& defaults, const GraphSelection& selection);
 
 // Removes text annotation `index` as an emptied text: the following texts
 // move down, the freed last slot's text, box and font object are cleared.
-bool RemoveTextAnnotation(pl_graph& graph, int index);
+bool removeTextAnnotation(pl_graph& graph, int index);
 
 // The next (or previous) visible annotation after `current`, in the order
 // texts, lines, rectangles, ellipses, wrapping around; none when there is
 // none.
-GraphSelection NextAnnotation(const plot_t& plot, const GraphSelection& current, bool forward);
+GraphSelection nextAnnotation(const plot_t& plot, const GraphSelection& current, bool forward);

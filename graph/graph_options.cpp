@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/kovra_app.h"
+#include "core/application.h"
 #include "core/number_box.h"
 #include "libmath/ml_number.h"
 
@@ -91,7 +91,7 @@ void writeRefLineEnds(pl_refline& line, RefLineKind kind, double position, doubl
 
 }  // namespace
 
-int GraphColorIndex(pl_rgb color) {
+int graphColorIndex(pl_rgb color) {
     for (int i = 0; i < 16; ++i)
         if (kGraphColors[i].color == color) return i;
     return -1;
@@ -107,22 +107,22 @@ double NumberField::read(int maxLength) const {
 
 bool NumberField::isNumber(int maxLength) const {
     if (!edited()) return true;
-    return text.size() <= maxLength && IsNumberText(text);
+    return text.size() <= maxLength && isNumberText(text);
 }
 
-QString GraphNumberText(double value) {
+QString graphNumberText(double value) {
     return QString::fromStdU16String(ml_number_to_text(value));
 }
 
 // ---------------------------------------------------------------------------
 // Curve page
 
-int GraphCurveCount(const plot_t& plot) {
+int graphCurveCount(const plot_t& plot) {
     return std::clamp<int32_t>(plot.curve_count, 0, PL_MAX_CURVES);
 }
 
-bool LoadCurveOptions(const plot_t& plot, int curve, CurveOptions& o) {
-    if (curve < 0 || curve >= GraphCurveCount(plot)) return false;
+bool loadCurveOptions(const plot_t& plot, int curve, CurveOptions& o) {
+    if (curve < 0 || curve >= graphCurveCount(plot)) return false;
     const pl_curve& c = plot.curves[curve];
     o.legend = fieldText(c.legend.text, PL_TEXT_LEN).left(60);
     o.showLegend = c.show_legend != 0;
@@ -142,18 +142,18 @@ bool LoadCurveOptions(const plot_t& plot, int curve, CurveOptions& o) {
     return true;
 }
 
-bool ApplyCurveOptions(plot_t& plot, int curve, const CurveOptions& options,
+bool applyCurveOptions(plot_t& plot, int curve, const CurveOptions& options,
                        const CurveOptionsChanged& changed) {
-    if (curve < 0 || curve >= GraphCurveCount(plot)) return false;
+    if (curve < 0 || curve >= graphCurveCount(plot)) return false;
     pl_curve& c = plot.curves[curve];
     setField(c.legend.text, PL_TEXT_LEN, options.legend, 60);
     writeCurve(c, options, changed);
     return true;
 }
 
-int ApplyCurveOptionsToAll(plot_t& plot, const CurveOptions& options,
+int applyCurveOptionsToAll(plot_t& plot, const CurveOptions& options,
                            const CurveOptionsChanged& changed) {
-    const int count = GraphCurveCount(plot);
+    const int count = graphCurveCount(plot);
     for (int i = 0; i < count; ++i) writeCurve(plot.curves[i], options, changed);
     return count;
 }
@@ -161,7 +161,7 @@ int ApplyCurveOptionsToAll(plot_t& plot, const CurveOptions& options,
 // ---------------------------------------------------------------------------
 // Axes page
 
-bool LoadAxisOptions(const plot_t& plot, int axis, AxisOptions& o) {
+bool loadAxisOptions(const plot_t& plot, int axis, AxisOptions& o) {
     if (!validAxis(axis)) return false;
     const pl_axis& a = plot.axes[axis];
     o.showAxis = !pl_is_hidden(a.flags);
@@ -218,7 +218,7 @@ void writeAxisShared(pl_axis& a, const AxisOptions& o) {
 
 }  // namespace
 
-bool ApplyAxisOptions(plot_t& plot, int axis, const AxisOptions& options,
+bool applyAxisOptions(plot_t& plot, int axis, const AxisOptions& options,
                       const AxisOptionsChanged& changed) {
     if (!validAxis(axis)) return false;
     pl_axis& a = plot.axes[axis];
@@ -229,7 +229,7 @@ bool ApplyAxisOptions(plot_t& plot, int axis, const AxisOptions& options,
     return true;
 }
 
-void ApplyAxisOptionsToAll(plot_t& plot, const AxisOptions& options,
+void applyAxisOptionsToAll(plot_t& plot, const AxisOptions& options,
                            const AxisOptionsChanged& changed) {
     for (pl_axis& a : plot.axes) {
         writeAxisColors(a, options, changed);
@@ -243,7 +243,7 @@ void ApplyAxisOptionsToAll(plot_t& plot, const AxisOptions& options,
     if (pl_is_hidden(left.flags)) setHidden(plot.axes[PL_AXIS_RIGHT].flags, true);
 }
 
-LinkTrial TryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy, bool refreshing,
+LinkTrial tryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy, bool refreshing,
                          const ReadoutEvaluator& evaluate) {
     LinkTrial trial;
     if (axis != PL_AXIS_BOTTOM && axis != PL_AXIS_LEFT) return trial;
@@ -295,15 +295,15 @@ LinkTrial TryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy,
 // ---------------------------------------------------------------------------
 // Line page
 
-int RefLineCount(const plot_t& plot, RefLineKind kind) {
+int refLineCount(const plot_t& plot, RefLineKind kind) {
     const int32_t count = kind == RefLineKind::Horizontal ? plot.hline_count : plot.vline_count;
     return std::clamp<int32_t>(count, 0, PL_MAX_ITEMS);
 }
 
-bool LoadRefLineOptions(const plot_t& plot, RefLineKind kind, int index, RefLineOptions& o) {
-    if (index < 0 || index >= RefLineCount(plot, kind)) {
+bool loadRefLineOptions(const plot_t& plot, RefLineKind kind, int index, RefLineOptions& o) {
+    if (index < 0 || index >= refLineCount(plot, kind)) {
         o = RefLineOptions{};
-        o.position = NumberField::of(0, GraphNumberText(0));
+        o.position = NumberField::of(0, graphNumberText(0));
         o.min = o.position;
         o.max = o.position;
         return false;
@@ -316,15 +316,15 @@ bool LoadRefLineOptions(const plot_t& plot, RefLineKind kind, int index, RefLine
     const double position = horizontal ? line.ends.y0 : line.ends.x0;
     const double min = horizontal ? line.ends.x0 : line.ends.y0;
     const double max = horizontal ? line.ends.x1 : line.ends.y1;
-    o.position = NumberField::of(position, GraphNumberText(position));
-    o.min = NumberField::of(min, GraphNumberText(min));
-    o.max = NumberField::of(max, GraphNumberText(max));
+    o.position = NumberField::of(position, graphNumberText(position));
+    o.min = NumberField::of(min, graphNumberText(min));
+    o.max = NumberField::of(max, graphNumberText(max));
     return true;
 }
 
-bool ApplyRefLineOptions(plot_t& plot, RefLineKind kind, int index, const RefLineOptions& o,
+bool applyRefLineOptions(plot_t& plot, RefLineKind kind, int index, const RefLineOptions& o,
                          const RefLineChanged& changed) {
-    if (index < 0 || index >= RefLineCount(plot, kind)) return false;
+    if (index < 0 || index >= refLineCount(plot, kind)) return false;
     pl_refline& line = refLines(plot, kind)[index];
     if (inRange(o.width, 1, 7)) line.width = o.width;
     if (changed.style) line.style = o.style;
@@ -334,8 +334,8 @@ bool ApplyRefLineOptions(plot_t& plot, RefLineKind kind, int index, const RefLin
     return true;
 }
 
-int AddRefLine(plot_t& plot, RefLineKind kind, const RefLineOptions& o) {
-    const int count = RefLineCount(plot, kind);
+int addRefLine(plot_t& plot, RefLineKind kind, const RefLineOptions& o) {
+    const int count = refLineCount(plot, kind);
     if (count >= PL_MAX_ITEMS) return -1;
     const double position = o.position.read(kRefLineTextLength);
     pl_refline* lines = refLines(plot, kind);
@@ -352,16 +352,16 @@ int AddRefLine(plot_t& plot, RefLineKind kind, const RefLineOptions& o) {
     return count;
 }
 
-bool RemoveLastRefLine(plot_t& plot, RefLineKind kind) {
-    const int count = RefLineCount(plot, kind);
+bool removeLastRefLine(plot_t& plot, RefLineKind kind) {
+    const int count = refLineCount(plot, kind);
     if (count == 0) return false;
     refLineCountField(plot, kind) = count - 1;
     return true;
 }
 
-int ApplyRefLineStyleToAll(plot_t& plot, RefLineKind kind, const RefLineOptions& o,
+int applyRefLineStyleToAll(plot_t& plot, RefLineKind kind, const RefLineOptions& o,
                            const RefLineChanged& changed) {
-    const int count = RefLineCount(plot, kind);
+    const int count = refLineCount(plot, kind);
     pl_refline* lines = refLines(plot, kind);
     for (int i = 0; i < count; ++i) {
         if (inRange(o.width, 1, 7)) lines[i].width = o.width;
@@ -374,14 +374,14 @@ int ApplyRefLineStyleToAll(plot_t& plot, RefLineKind kind, const RefLineOptions&
 // ---------------------------------------------------------------------------
 // Scale page
 
-int LabelDigits(const QString& text) {
+int labelDigits(const QString& text) {
     const QString t = text.trimmed();
     if (t.size() != 1 || !t[0].isDigit()) return -1;
     const int d = t[0].digitValue();
     return inRange(d, 0, 9) ? d : -1;
 }
 
-QString BuildLabelFormat(int pre, int suf, LabelFormatKind kind) {
+QString buildLabelFormat(int pre, int suf, LabelFormatKind kind) {
     if (!inRange(pre, 0, 9) || !inRange(suf, 0, 9) || kind == LabelFormatKind::None) return {};
     QString format = QStringLiteral("%");
     if (pre != 0 && suf != 0)
@@ -400,7 +400,7 @@ QString BuildLabelFormat(int pre, int suf, LabelFormatKind kind) {
     }
 }
 
-bool LoadScaleOptions(const plot_t& plot, int axis, ScaleOptions& o) {
+bool loadScaleOptions(const plot_t& plot, int axis, ScaleOptions& o) {
     if (!validAxis(axis)) return false;
     const pl_axis& a = plot.axes[axis];
     const std::u16string format = pl_field_text(a.format, PL_FORMAT_LEN);
@@ -428,7 +428,7 @@ bool LoadScaleOptions(const plot_t& plot, int axis, ScaleOptions& o) {
     return true;
 }
 
-bool ApplyScaleOptions(plot_t& plot, int axis, const ScaleOptions& o) {
+bool applyScaleOptions(plot_t& plot, int axis, const ScaleOptions& o) {
     if (!validAxis(axis)) return false;
     pl_axis& a = plot.axes[axis];
     plot.round_limits = byteOf(o.roundLimits);
@@ -438,7 +438,7 @@ bool ApplyScaleOptions(plot_t& plot, int axis, const ScaleOptions& o) {
         a.min = from;
         a.max = to;
     }
-    const QString format = BuildLabelFormat(LabelDigits(o.pre), LabelDigits(o.suf), o.format);
+    const QString format = buildLabelFormat(labelDigits(o.pre), labelDigits(o.suf), o.format);
     if (format.isEmpty()) return false;
     ml_u16_copy(a.format, PL_FORMAT_LEN, u16(format));
     a.scale = o.log ? PL_SCALE_LOG : PL_SCALE_LINEAR;
@@ -450,7 +450,7 @@ bool ApplyScaleOptions(plot_t& plot, int axis, const ScaleOptions& o) {
 // ---------------------------------------------------------------------------
 // General page
 
-void LoadGeneralOptions(const plot_t& plot, GeneralOptions& o) {
+void loadGeneralOptions(const plot_t& plot, GeneralOptions& o) {
     o.title = fieldText(plot.title.text, PL_TEXT_LEN).left(kPlotTitleMaxLength);
     o.titleColor = plot.title.font.color;
     o.showTitle = plot.show_title != 0;
@@ -459,26 +459,26 @@ void LoadGeneralOptions(const plot_t& plot, GeneralOptions& o) {
     o.maxPoints = QString::number(plot.max_points);
 }
 
-int CorrectedMaxPoints(const QString& text) {
+int correctedMaxPoints(const QString& text) {
     bool ok = false;
     const long long v = text.trimmed().toLongLong(&ok);
     if (!ok) return PL_MIN_MAX_POINTS;
     return static_cast<int>(std::clamp<long long>(v, PL_MIN_MAX_POINTS, PL_MAX_MAX_POINTS));
 }
 
-int ApplyGeneralOptions(plot_t& plot, const GeneralOptions& o, const GeneralChanged& changed) {
+int applyGeneralOptions(plot_t& plot, const GeneralOptions& o, const GeneralChanged& changed) {
     setField(plot.title.text, PL_TEXT_LEN, o.title, kPlotTitleMaxLength);
     plot.show_title = byteOf(o.showTitle);
     if (changed.titleColor) plot.title.font.color = o.titleColor;
     if (changed.areaColor) plot.area_color = o.areaColor;
     if (changed.frameColor) plot.frame_color = o.frameColor;
-    plot.max_points = CorrectedMaxPoints(o.maxPoints);
+    plot.max_points = correctedMaxPoints(o.maxPoints);
     return plot.max_points;
 }
 
 // ---------------------------------------------------------------------------
 
-void SetGraphAsDefault(CKovraApp& app, const pl_graph& graph) {
+void setGraphAsDefault(Application& app, const pl_graph& graph) {
     pl_copy(&app.defaultGraphRecord(), &graph, &app.status());
-    app.SaveDefaultGraph();
+    app.saveDefaultGraph();
 }

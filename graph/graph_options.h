@@ -21,7 +21,7 @@
 #include "graph/coordinate_readout.h"
 #include "libplot/pl_plot.h"
 
-class CKovraApp;
+class Application;
 
 // The pages, in their tab order.
 enum class GraphOptionsPage { Curve = 0, Axes = 1, Line = 2, Scale = 3, General = 4 };
@@ -90,13 +90,13 @@ inline constexpr GraphPickerEntry kGraphConnections[5] = {
 
 // The first entry of `table` with that value, or -1.
 template <int N>
-int GraphPickerIndex(const GraphPickerEntry (&table)[N], uint8_t value) {
+int graphPickerIndex(const GraphPickerEntry (&table)[N], uint8_t value) {
     for (int i = 0; i < N; ++i)
         if (table[i].value == value) return i;
     return -1;
 }
 // The named colour entry of a colour, or -1 (the colour is a custom one).
-int GraphColorIndex(pl_rgb color);
+int graphColorIndex(pl_rgb color);
 
 // ---------------------------------------------------------------------------
 // Number fields.
@@ -119,7 +119,7 @@ struct NumberField {
 };
 
 // A number as the pages show it (ml_number_to_text).
-QString GraphNumberText(double value);
+QString graphNumberText(double value);
 
 // ---------------------------------------------------------------------------
 // Curve page.
@@ -150,9 +150,9 @@ struct CurveOptionsChanged {
 };
 
 // The number of curves (0..16, whatever the record holds).
-int GraphCurveCount(const plot_t& plot);
+int graphCurveCount(const plot_t& plot);
 // The settings of curve `curve`; false (nothing loaded) when out of range.
-bool LoadCurveOptions(const plot_t& plot, int curve, CurveOptions& options);
+bool loadCurveOptions(const plot_t& plot, int curve, CurveOptions& options);
 // Writes the legend text (at most 60 characters), show legend, the three
 // widths and the symbol size (when in range), and the changed pickers: line
 // style and connection (the two halves of the line byte), symbol, drop-line
@@ -161,11 +161,11 @@ bool LoadCurveOptions(const plot_t& plot, int curve, CurveOptions& options);
 // when it has a symbol; applying the symbol colour to a curve with a symbol
 // and no line makes the legend colour the symbol colour. False when the
 // curve is out of range.
-bool ApplyCurveOptions(plot_t& plot, int curve, const CurveOptions& options,
+bool applyCurveOptions(plot_t& plot, int curve, const CurveOptions& options,
                        const CurveOptionsChanged& changed);
 // "Apply To All Curves": the same for every curve, the legend text excepted
 // (it belongs to each curve's column). Returns the curves written.
-int ApplyCurveOptionsToAll(plot_t& plot, const CurveOptions& options,
+int applyCurveOptionsToAll(plot_t& plot, const CurveOptions& options,
                            const CurveOptionsChanged& changed);
 
 // ---------------------------------------------------------------------------
@@ -199,17 +199,17 @@ struct AxisOptionsChanged {
 inline constexpr int kAxisTitleMaxLength = 246;
 
 // The settings of axis 0..3 (bottom, left, top, right); false when out of range.
-bool LoadAxisOptions(const plot_t& plot, int axis, AxisOptions& options);
+bool loadAxisOptions(const plot_t& plot, int axis, AxisOptions& options);
 // Writes every field of the page into the axis except the link formula (see
-// TryLinkFormula). False when the axis is out of range.
-bool ApplyAxisOptions(plot_t& plot, int axis, const AxisOptions& options,
+// tryLinkFormula). False when the axis is out of range.
+bool applyAxisOptions(plot_t& plot, int axis, const AxisOptions& options,
                       const AxisOptionsChanged& changed);
 // "Apply To All Axes": the changed colours into all four axes; show title,
 // thickness, the four grid and tick switches, show tick labels and both
 // division counts into all four; show axis into the bottom and left axes, the
 // top axis hidden with a hidden bottom axis and the right axis with a hidden
 // left axis.
-void ApplyAxisOptionsToAll(plot_t& plot, const AxisOptions& options,
+void applyAxisOptionsToAll(plot_t& plot, const AxisOptions& options,
                            const AxisOptionsChanged& changed);
 
 // The trial of a link formula typed for the bottom (x) or left (y) axis.
@@ -235,7 +235,7 @@ inline constexpr int kLinkMaxLength = 63;  //!< longest formula evaluated
 // axis minimum ("x=%e", at most 31 characters), the formula evaluated, and
 // the variable put back with full precision when it could be read. Only a
 // formula that evaluates is stored.
-LinkTrial TryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy, bool refreshing,
+LinkTrial tryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy, bool refreshing,
                          const ReadoutEvaluator& evaluate);
 
 // ---------------------------------------------------------------------------
@@ -259,20 +259,20 @@ struct RefLineChanged {
 inline constexpr int kRefLineTextLength = 16;
 
 // The lines of the list (the count forced into 0..16).
-int RefLineCount(const plot_t& plot, RefLineKind kind);
+int refLineCount(const plot_t& plot, RefLineKind kind);
 // The settings of line `index`; false when out of range (the options are
 // then those of a new line: solid, width 1, the default colour, 0 everywhere).
-bool LoadRefLineOptions(const plot_t& plot, RefLineKind kind, int index, RefLineOptions& options);
+bool loadRefLineOptions(const plot_t& plot, RefLineKind kind, int index, RefLineOptions& options);
 // Writes width, position and span, and the changed style and colour.
-bool ApplyRefLineOptions(plot_t& plot, RefLineKind kind, int index, const RefLineOptions& options,
+bool applyRefLineOptions(plot_t& plot, RefLineKind kind, int index, const RefLineOptions& options,
                          const RefLineChanged& changed);
 // Appends a line with the page's values (flags cleared) when the list has
 // fewer than 16 lines and none at the same position. Returns its index, or -1.
-int AddRefLine(plot_t& plot, RefLineKind kind, const RefLineOptions& options);
+int addRefLine(plot_t& plot, RefLineKind kind, const RefLineOptions& options);
 // Removes the last line of the list; false when the list is empty.
-bool RemoveLastRefLine(plot_t& plot, RefLineKind kind);
+bool removeLastRefLine(plot_t& plot, RefLineKind kind);
 // "Apply To All Lines": width, and the changed style and colour, into every line.
-int ApplyRefLineStyleToAll(plot_t& plot, RefLineKind kind, const RefLineOptions& options,
+int applyRefLineStyleToAll(plot_t& plot, RefLineKind kind, const RefLineOptions& options,
                            const RefLineChanged& changed);
 
 // ---------------------------------------------------------------------------
@@ -298,17 +298,17 @@ inline constexpr int kScaleTextLength = 29;  //!< longer From and To texts count
 // "%" + digits + "f", "e" or "g": both digits nonzero "2.3", only the first
 // "4.0", only the second ".2", neither nothing. Empty for no format or digits
 // outside 0..9.
-QString BuildLabelFormat(int pre, int suf, LabelFormatKind kind);
+QString buildLabelFormat(int pre, int suf, LabelFormatKind kind);
 // A digit count typed into Pre or Suf: 0..9, or -1.
-int LabelDigits(const QString& text);
+int labelDigits(const QString& text);
 
-bool LoadScaleOptions(const plot_t& plot, int axis, ScaleOptions& options);
+bool loadScaleOptions(const plot_t& plot, int axis, ScaleOptions& options);
 // Writes the round-limits switch and the range when From is below To; then,
 // only with both digit counts
 // 0..9 and a format chosen, the label format, the scale (9 minor divisions on
 // a logarithmic axis) and the absolute-value switch, and returns true. False
 // when it stopped after the range.
-bool ApplyScaleOptions(plot_t& plot, int axis, const ScaleOptions& options);
+bool applyScaleOptions(plot_t& plot, int axis, const ScaleOptions& options);
 
 // ---------------------------------------------------------------------------
 // General page.
@@ -328,13 +328,13 @@ struct GeneralChanged {
 
 inline constexpr int kPlotTitleMaxLength = 254;
 
-void LoadGeneralOptions(const plot_t& plot, GeneralOptions& options);
+void loadGeneralOptions(const plot_t& plot, GeneralOptions& options);
 // A maximum of points as applied: the text's number, below 32 → 32, above 1024 → 1024.
-int CorrectedMaxPoints(const QString& text);
+int correctedMaxPoints(const QString& text);
 // Writes the page; returns the maximum of points stored (to be shown).
-int ApplyGeneralOptions(plot_t& plot, const GeneralOptions& options, const GeneralChanged& changed);
+int applyGeneralOptions(plot_t& plot, const GeneralOptions& options, const GeneralChanged& changed);
 
 // ---------------------------------------------------------------------------
 // "Set as default": the whole graph becomes the application's default graph
 // (pl_copy) and is saved to "plotdef.par".
-void SetGraphAsDefault(CKovraApp& app, const pl_graph& graph);
+void setGraphAsDefault(Application& app, const pl_graph& graph);

@@ -13,7 +13,7 @@ void recordReferences(const pl_graph& graph, PlotViewState& state) {
 
 }  // namespace
 
-PlotPaintResult PaintPlot(pl_graph& graph, pl_surface* surface, pl_surface* window,
+PlotPaintResult paintPlot(pl_graph& graph, pl_surface* surface, pl_surface* window,
                           PlotViewState& state, PlotDrawFunction draw) {
     PlotPaintResult result;
     if (surface == nullptr) return result;
@@ -56,12 +56,12 @@ PlotPaintResult PaintPlot(pl_graph& graph, pl_surface* surface, pl_surface* wind
     return result;
 }
 
-void ZoomOutPlot(pl_graph& graph, PlotViewState& state) {
-    InitReferenceRanges(graph, state);
+void zoomOutPlot(pl_graph& graph, PlotViewState& state) {
+    initReferenceRanges(graph, state);
     ml_status status{};
     pl_zoom_out(&graph, state.bottomReference, state.leftReference, &status);
 }
 
-void InitReferenceRanges(const pl_graph& graph, PlotViewState& state) {
+void initReferenceRanges(const pl_graph& graph, PlotViewState& state) {
     if (!state.haveReferences) recordReferences(graph, state);
 }

@@ -43,13 +43,13 @@ struct PlotPaintResult {
 //      or after drawing, with a message, has the message logged through
 //      Output (time stamp, no box) followed by "\r\n" without a time stamp.
 // The record's surface reference is dropped again before returning.
-PlotPaintResult PaintPlot(pl_graph& graph, pl_surface* surface, pl_surface* window,
+PlotPaintResult paintPlot(pl_graph& graph, pl_surface* surface, pl_surface* window,
                           PlotViewState& state, PlotDrawFunction draw);
 
 // Zoom out with the view's reference ranges (the axis ranges when the view
 // has not auto-scaled yet).
-void ZoomOutPlot(pl_graph& graph, PlotViewState& state);
+void zoomOutPlot(pl_graph& graph, PlotViewState& state);
 
 // Records the current bottom and left ranges as reference ranges when none
 // are recorded yet (a view attaching to its graph).
-void InitReferenceRanges(const pl_graph& graph, PlotViewState& state);
+void initReferenceRanges(const pl_graph& graph, PlotViewState& state);

@@ -20,7 +20,7 @@ QString withoutPatternPart(const QString& caption) {
 
 }  // namespace
 
-QList<FileFilterEntry> ParseFileFilter(const QString& filter) {
+QList<FileFilterEntry> parseFileFilter(const QString& filter) {
     QString text = filter;
     const qsizetype end = text.indexOf(QStringLiteral("||"));
     if (end >= 0) text.truncate(end);
@@ -42,16 +42,16 @@ QList<FileFilterEntry> ParseFileFilter(const QString& filter) {
     return entries;
 }
 
-QString QtFileFilter(const QString& filter) {
+QString qtFileFilter(const QString& filter) {
     QStringList out;
-    for (const FileFilterEntry& e : ParseFileFilter(filter))
+    for (const FileFilterEntry& e : parseFileFilter(filter))
         out << withoutPatternPart(e.caption) + QStringLiteral(" (") + e.patterns.join(u' ') +
                    QStringLiteral(")");
     if (out.isEmpty()) return QStringLiteral("All files (*)");
     return out.join(QStringLiteral(";;"));
 }
 
-QString WithDefaultExtension(const QString& path, const QString& defaultExtension) {
+QString withDefaultExtension(const QString& path, const QString& defaultExtension) {
     if (path.isEmpty() || defaultExtension.isEmpty()) return path;
     if (!QFileInfo(path).suffix().isEmpty()) return path;
     if (path.endsWith(u'.')) return path + defaultExtension;

@@ -15,13 +15,13 @@ struct FileFilterEntry {
 // The entries of a filter. A caption without its pattern part takes the
 // patterns in its own parentheses ("Junctiometer Document (*.ivm)||" gives
 // "*.ivm"); "*.*" becomes "*" (every file, with or without a point).
-QList<FileFilterEntry> ParseFileFilter(const QString& filter);
+QList<FileFilterEntry> parseFileFilter(const QString& filter);
 
 // The filter in Qt's form: each entry as "caption (patterns)" with the
 // patterns separated by blanks, entries separated by ";;". An empty filter
 // gives "All files (*)".
-QString QtFileFilter(const QString& filter);
+QString qtFileFilter(const QString& filter);
 
 // The path a dialog returns: when the file name has no extension and a
 // default extension is given, ".ext" is appended.
-QString WithDefaultExtension(const QString& path, const QString& defaultExtension);
+QString withDefaultExtension(const QString& path, const QString& defaultExtension);

@@ -17,10 +17,10 @@ void pumpPendingEvents() {
 
 }  // namespace
 
-void InstallMessagePump() {
+void installMessagePump() {
     ml_set_pump_hook(&pumpPendingEvents);
 }
 
-void RemoveMessagePump() {
+void removeMessagePump() {
     ml_set_pump_hook(nullptr);
 }

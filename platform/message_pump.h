@@ -4,6 +4,6 @@
 // request can arrive while an import, a formula or a fit runs.
 
 // Installs the hook (QCoreApplication::processEvents); idempotent.
-void InstallMessagePump();
+void installMessagePump();
 // Removes it: ml_pump_messages does nothing again.
-void RemoveMessagePump();
+void removeMessagePump();

@@ -34,7 +34,7 @@ std::optional<QString> ScriptedPlatformServices::chooseFile(QWidget*,
 }
 
 QString ScriptedPlatformServices::settingsFolder() const {
-    return (!folder.isEmpty() && EnsureSettingsFolder(folder)) ? folder : QString();
+    return (!folder.isEmpty() && ensureSettingsFolder(folder)) ? folder : QString();
 }
 
 bool ScriptedPlatformServices::openWithDesktop(const QString& path) {

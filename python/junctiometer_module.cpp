@@ -1,5 +1,5 @@
 // junctiometer._core: the program's analyses for Python. Every entry runs the
-// code the command line runs (RunAnalysis, the batch row, the text import, the
+// code the command line runs (runAnalysis, the batch row, the text import, the
 // document reader and writer, the model functions); the analysis options are
 // given as the command line's own options and read by its parser, so that a
 // call means exactly what the same `junctiometer-cli analyse` means.
@@ -29,8 +29,8 @@
 #include "cli/doc_json.h"
 #include "core/doc_data.h"
 #include "core/doc_file.h"
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "fitting/analysis_job.h"
@@ -49,15 +49,15 @@ struct Failure : std::runtime_error {
 
 // Number text is written and read with a decimal point whatever locale the
 // Python program has set: each call runs its thread under the C locale.
-class CNumericLocale {
+class NumericLocale {
 public:
-    CNumericLocale() {
+    NumericLocale() {
         static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
         m_previous = uselocale(c);
     }
-    ~CNumericLocale() { uselocale(m_previous); }
-    CNumericLocale(const CNumericLocale&) = delete;
-    CNumericLocale& operator=(const CNumericLocale&) = delete;
+    ~NumericLocale() { uselocale(m_previous); }
+    NumericLocale(const NumericLocale&) = delete;
+    NumericLocale& operator=(const NumericLocale&) = delete;
 
 private:
     locale_t m_previous;
@@ -107,7 +107,7 @@ public:
         if (!m_file.open())
             throw Failure("Cannot write a temporary file in " +
                           QDir::tempPath().toStdString());
-        CNumericLocale locale;
+        NumericLocale locale;
         std::string text = "V (V)\tI (A)\n";
         char line[80];
         for (size_t k = 0; k < v.size(); ++k) {
@@ -148,18 +148,18 @@ Analysis analyse(const QString& path, const std::vector<std::string>& args,
     Analysis out;
     {
         py::gil_scoped_release release;
-        CNumericLocale locale;
-        std::function<QString(CKovraDoc&)> finish;
+        NumericLocale locale;
+        std::function<QString(Document&)> finish;
         if (save)
-            finish = [&](CKovraDoc& doc) -> QString {
-                if (WriteDocumentFile(qtext(*save), doc.data(), &doc.graph()) != 1)
+            finish = [&](Document& doc) -> QString {
+                if (writeDocumentFile(qtext(*save), doc.data(), &doc.graph()) != 1)
                     return QStringLiteral("Cannot write the document: ") + qtext(*save);
                 return QString();
             };
-        const AnalysisResult r = RunAnalysis(path, options, finish);
+        const AnalysisResult r = runAnalysis(path, options, finish);
         out.ran = r.opened && r.sessionOpened;
         out.failure = cli::messageText(r.failure);
-        out.row = BatchCsvRow(qtext(name), r, options.area.has_value());
+        out.row = batchCsvRow(qtext(name), r, options.area.has_value());
         if (wantJson) {
             std::ostringstream text;
             cli::Json json(text);
@@ -178,14 +178,14 @@ py::tuple asTuple(const Analysis& a) {
 // show, for this thread; built-in settings.
 struct Session {
     RecordingServices ui;
-    CKovraApp app;
+    Application app;
     std::optional<ScopedOutputLog> scope;
     explicit Session(const QString& settingsFolder = QString()) {
         app.outputLog().setServices(&ui);
         scope.emplace(&app.outputLog());
-        if (!settingsFolder.isEmpty()) app.SetSettingsFolder(settingsFolder);
-        app.LoadSettings();
-        app.LoadDefaultGraph();
+        if (!settingsFolder.isEmpty()) app.setSettingsFolder(settingsFolder);
+        app.loadSettings();
+        app.loadDefaultGraph();
         app.options().import_dialog = 0;
     }
     std::string failureText(const char* fallback) const {
@@ -196,9 +196,9 @@ struct Session {
 
 // Closes the document however the call ends.
 struct DocumentGuard {
-    std::unique_ptr<CKovraDoc> doc;
+    std::unique_ptr<Document> doc;
     ~DocumentGuard() {
-        if (doc) doc->OnCloseDocument();
+        if (doc) doc->onCloseDocument();
     }
 };
 
@@ -210,7 +210,7 @@ py::tuple readText(const std::string& path, const std::vector<std::string>& args
     std::string failure;
     {
         py::gil_scoped_release release;
-        CNumericLocale locale;
+        NumericLocale locale;
         Session session(options.settingsFolder);
         app_options_t& settings = session.app.options();
         if (options.delimiter) settings.delimiter = *options.delimiter;
@@ -224,9 +224,9 @@ py::tuple readText(const std::string& path, const std::vector<std::string>& args
         if (!file.exists() || !file.isFile() || !file.isReadable()) {
             failure = "Cannot open file.";
         } else {
-            DocumentGuard guard{std::make_unique<CKovraDoc>(session.app)};
-            guard.doc->SetOpenedFromText(true, qtext(path));
-            if (guard.doc->OnNewDocument()) {
+            DocumentGuard guard{std::make_unique<Document>(session.app)};
+            guard.doc->setOpenedFromText(true, qtext(path));
+            if (guard.doc->onNewDocument()) {
                 const doc_data_t& d = *guard.doc->data();
                 const int n = std::min(d.data[0].count, d.data[1].count);
                 v.assign(d.data[0].values, d.data[0].values + n);
@@ -255,10 +255,10 @@ py::dict readDocument(const std::string& path) {
     std::vector<std::string> log;
     {
         py::gil_scoped_release release;
-        CNumericLocale locale;
+        NumericLocale locale;
         session = std::make_unique<Session>();
-        guard.doc = std::make_unique<CKovraDoc>(session->app);
-        if (!guard.doc->OnOpenDocument(qtext(path)))
+        guard.doc = std::make_unique<Document>(session->app);
+        if (!guard.doc->onOpenDocument(qtext(path)))
             failure = session->failureText("Cannot open document.");
         for (const QString& line : session->app.outputLog().lines())
             log.push_back(line.toStdString());
@@ -280,8 +280,8 @@ py::dict readDocument(const std::string& path) {
     out["fit_current"] = column(d.fit[1]);
     out["note"] = cli::fieldText(d.note, DOC_NOTE_LEN);
     out["fit_json"] = fitRecordJson(d.fits[0]);
-    out["model"] = FitModelName(FitModelOf(d.fits[0])).toStdString();
-    out["cells"] = CellsOf(d.fits[0]);
+    out["model"] = fitModelName(fitModelOf(d.fits[0])).toStdString();
+    out["cells"] = cellsOf(d.fits[0]);
     out["T"] = d.fits[0].extra[1];
     out["log"] = log;
     return out;
@@ -307,19 +307,19 @@ void writeDocument(const std::string& path, const Array& va, const Array& ia,
     {
         CurveFile file(v, i);
         py::gil_scoped_release release;
-        CNumericLocale locale;
+        NumericLocale locale;
         Session session;
-        DocumentGuard guard{std::make_unique<CKovraDoc>(session.app)};
-        guard.doc->SetOpenedFromText(true, file.path());
-        if (!guard.doc->OnNewDocument()) {
+        DocumentGuard guard{std::make_unique<Document>(session.app)};
+        guard.doc->setOpenedFromText(true, file.path());
+        if (!guard.doc->onNewDocument()) {
             failure = session.failureText("Cannot open file.");
         } else {
-            guard.doc->SetNote(noteText);
-            if (fit_t* fit = guard.doc->GetFitRecord(0)) {
+            guard.doc->setNote(noteText);
+            if (fit_t* fit = guard.doc->getFitRecord(0)) {
                 if (temperature) fit->extra[1] = *temperature;
-                if (cells) SetCells(*fit, *cells);
+                if (cells) setCells(*fit, *cells);
             }
-            if (WriteDocumentFile(qtext(path), guard.doc->data(), &guard.doc->graph()) != 1)
+            if (writeDocumentFile(qtext(path), guard.doc->data(), &guard.doc->graph()) != 1)
                 failure = session.failureText("Cannot save document.");
         }
     }
@@ -380,7 +380,7 @@ PYBIND11_MODULE(_core, m) {
         [](const std::vector<std::string>& args) { parseOptions(args); }, py::arg("args"),
         "ValueError when the command line would refuse these analysis options.");
 
-    m.def("batch_header", &BatchCsvHeader, py::arg("area") = false,
+    m.def("batch_header", &batchCsvHeader, py::arg("area") = false,
           "The header line of the batch CSV.");
 
     m.def("read_text", &readText, py::arg("path"), py::arg("args"),

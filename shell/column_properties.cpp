@@ -1,6 +1,6 @@
 #include "shell/column_properties.h"
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "libmath/ml_number.h"
@@ -26,7 +26,7 @@ int digitCount(const QString& text) {
 
 }  // namespace
 
-bool ColumnProperties::canOpen(CKovraDoc& doc, int table, int index) {
+bool ColumnProperties::canOpen(Document& doc, int table, int index) {
     const doc_data_t* d = doc.data();
     const int count = d == nullptr ? 0 : table == 0 ? d->data_count : d->fit_count;
     if (count >= 1 && count <= DOC_MAX_COLUMNS && index >= 0 && index < count) return true;
@@ -35,7 +35,7 @@ bool ColumnProperties::canOpen(CKovraDoc& doc, int table, int index) {
     return false;
 }
 
-ColumnProperties::ColumnProperties(CKovraDoc& doc, int table, int index)
+ColumnProperties::ColumnProperties(Document& doc, int table, int index)
     : m_doc(doc), m_table(table), m_index(index) {
     load(index);
 }
@@ -98,7 +98,7 @@ void ColumnProperties::load(int index) {
             heading = Heading::Label;
             break;
     }
-    m_doc.UpdateAllViews();
+    m_doc.updateAllViews();
 }
 
 QString ColumnProperties::buildFormat(Kind kind, int width, int precision) {
@@ -133,13 +133,13 @@ bool ColumnProperties::apply() {
     ml_u16_copy(c->format, ML_VECTOR_FORMAT_LEN, view(buildFormat(k, width, precision)));
     const QString text = label.left(kMaxLabel);
     ml_u16_copy(c->label, ML_VECTOR_LABEL_LEN, view(text));
-    if (vector_t* fit = fitCounterpart(*c)) DocDataLabelFitColumn(*fit, text);
+    if (vector_t* fit = fitCounterpart(*c)) docDataLabelFitColumn(*fit, text);
     const uint8_t mode = heading == Heading::Name   ? ML_HEADING_NAME
                          : heading == Heading::Both ? ML_HEADING_BOTH
                                                     : ML_HEADING_LABEL;
     c->heading_mode = static_cast<uint8_t>((c->heading_mode & 0x0f) | mode);
-    m_doc.SetModifiedFlag(true);
-    m_doc.UpdateAllViews();
+    m_doc.setModifiedFlag(true);
+    m_doc.updateAllViews();
     return true;
 }
 

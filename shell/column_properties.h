@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class CKovraDoc;
+class Document;
 struct vector_t;
 
 class ColumnProperties {
@@ -17,9 +17,9 @@ public:
     // `table` 0 for the data columns, 1 for the fit columns. False (with
     // "Cannot show the properties dialog: invalid column." logged) when the
     // set has no column or `index` is not one of them.
-    static bool canOpen(CKovraDoc& doc, int table, int index);
+    static bool canOpen(Document& doc, int table, int index);
 
-    ColumnProperties(CKovraDoc& doc, int table, int index);
+    ColumnProperties(Document& doc, int table, int index);
 
     int index() const { return m_index; }
     int count() const;
@@ -57,7 +57,7 @@ private:
     vector_t* column(int index) const;
     vector_t* fitCounterpart(const vector_t& column) const;
 
-    CKovraDoc& m_doc;
+    Document& m_doc;
     int m_table;
     int m_index;
 };

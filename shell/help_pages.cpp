@@ -6,11 +6,11 @@
 
 #include "core/safe_file.h"
 
-QStringList HelpPageFiles() {
+QStringList helpPageFiles() {
     return {QStringLiteral("contents.html"), QStringLiteral("console.html")};
 }
 
-HelpPage ParseHelpPage(const QString& file, const QString& html) {
+HelpPage parseHelpPage(const QString& file, const QString& html) {
     HelpPage page;
     page.file = file;
     static const QRegularExpression heading(
@@ -45,13 +45,13 @@ HelpPage ParseHelpPage(const QString& file, const QString& html) {
     return page;
 }
 
-QList<HelpPage> LoadHelpPages(const QString& folder) {
+QList<HelpPage> loadHelpPages(const QString& folder) {
     QList<HelpPage> pages;
-    for (const QString& name : HelpPageFiles()) {
+    for (const QString& name : helpPageFiles()) {
         QFile file;
-        if (!OpenRegularFile(file, QDir(folder).filePath(name))) continue;
+        if (!openRegularFile(file, QDir(folder).filePath(name))) continue;
         const QByteArray bytes = file.read(4 * 1024 * 1024);
-        pages.push_back(ParseHelpPage(name, QString::fromUtf8(bytes)));
+        pages.push_back(parseHelpPage(name, QString::fromUtf8(bytes)));
     }
     return pages;
 }

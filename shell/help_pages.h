@@ -22,12 +22,12 @@ struct HelpPage {
 };
 
 // The help pages, in the order the window lists them.
-QStringList HelpPageFiles();
+QStringList helpPageFiles();
 
 // Gives every h1 and h2 heading of `html` an anchor "hN" (N counting from 1)
 // and lists the headings in order.
-HelpPage ParseHelpPage(const QString& file, const QString& html);
+HelpPage parseHelpPage(const QString& file, const QString& html);
 
 // Reads the help pages from `folder`; pages that cannot be read are left
 // out (an empty list when none can).
-QList<HelpPage> LoadHelpPages(const QString& folder);
+QList<HelpPage> loadHelpPages(const QString& folder);

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/safe_file.h"
 #include "core/services.h"
@@ -18,29 +18,29 @@ int readDigits(const QString& text) {
     return ok && v >= 0 ? v : 0;
 }
 
-int dataColumns(CKovraDoc& doc) {
+int dataColumns(Document& doc) {
     const doc_data_t* d = doc.data();
     return d ? std::clamp(d->data_count, 0, DOC_MAX_COLUMNS) : 0;
 }
 
-bool importInto(CKovraApp& app, CKovraDoc& doc, const QString& path) {
+bool importInto(Application& app, Document& doc, const QString& path) {
     // Without a chosen file the import fails with the library's own message.
     doc_data_t* d = doc.data();
     if (d == nullptr) return false;
     int rows = 0;
     doc.busy = 1;
-    const bool ok = app.ImportIvFile(path, d->data, dataColumns(doc), &rows, d->note);
+    const bool ok = app.importIvFile(path, d->data, dataColumns(doc), &rows, d->note);
     doc.busy = 0;
     return ok;
 }
 
 }  // namespace
 
-QStringList ImportDelimiterCaptions() {
+QStringList importDelimiterCaptions() {
     return {QStringLiteral("TAB"), QStringLiteral(";"), QStringLiteral("SPACE")};
 }
 
-int ImportDelimiterIndex(char16_t delimiter) {
+int importDelimiterIndex(char16_t delimiter) {
     switch (delimiter) {
         case u';':
             return 1;
@@ -51,7 +51,7 @@ int ImportDelimiterIndex(char16_t delimiter) {
     }
 }
 
-char16_t ImportDelimiterOf(int index) {
+char16_t importDelimiterOf(int index) {
     switch (index) {
         case 1:
             return u';';
@@ -62,7 +62,7 @@ char16_t ImportDelimiterOf(int index) {
     }
 }
 
-QString ImportFileInfoText(qint64 size, const QDateTime& created, const QDateTime& modified) {
+QString importFileInfoText(qint64 size, const QDateTime& created, const QDateTime& modified) {
     const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
     const QDateTime born = created.isValid() ? created : modified;
     const QString head = size <= 1024 ? QStringLiteral("Size: %1 B, Created: ").arg(size)
@@ -71,13 +71,13 @@ QString ImportFileInfoText(qint64 size, const QDateTime& created, const QDateTim
            modified.toLocalTime().toString(format);
 }
 
-QString ImportFileInfoText(const QFileInfo& file) {
-    return ImportFileInfoText(file.size(), file.birthTime(), file.lastModified());
+QString importFileInfoText(const QFileInfo& file) {
+    return importFileInfoText(file.size(), file.birthTime(), file.lastModified());
 }
 
 ImportOptions ImportOptions::of(const app_options_t& options) {
     ImportOptions o;
-    o.delimiter = ImportDelimiterIndex(options.delimiter);
+    o.delimiter = importDelimiterIndex(options.delimiter);
     o.rowsToSkip = QString::number(options.rows_to_skip);
     o.rows = QString::number(options.import_rows);
     o.readTitles = options.read_titles != 0;
@@ -85,7 +85,7 @@ ImportOptions ImportOptions::of(const app_options_t& options) {
 }
 
 void ImportOptions::store(app_options_t& options) const {
-    options.delimiter = ImportDelimiterOf(delimiter);
+    options.delimiter = importDelimiterOf(delimiter);
     options.rows_to_skip = readDigits(rowsToSkip);
     options.import_rows = readDigits(rows);
     options.read_titles = readTitles ? 1 : 0;
@@ -93,23 +93,23 @@ void ImportOptions::store(app_options_t& options) const {
 
 // ---------------------------------------------------------------------------
 
-bool ImportAsciiDialog::canOpen(CKovraDoc& doc) {
+bool ImportAsciiDialog::canOpen(Document& doc) {
     if (dataColumns(doc) > 0) return true;
     Output(QStringLiteral("Cannot show the 'Import ASCII' dialog: invalid columns.\r\n"), 1, 1,
            static_cast<int>(MessageIcon::Error), -1);
     return false;
 }
 
-ImportAsciiDialog::ImportAsciiDialog(CKovraApp& app, CKovraDoc& doc)
+ImportAsciiDialog::ImportAsciiDialog(Application& app, Document& doc)
     : options(ImportOptions::of(app.options())), m_app(app), m_doc(doc) {}
 
 bool ImportAsciiDialog::choose(const QString& path, TextSink& preview) {
     if (path.size() < kMinPath || path.size() > kMaxPath) return false;
     int lines = 0;
-    if (m_app.PreviewTextFile(path, &preview, &lines, false) != 1) return false;
+    if (m_app.previewTextFile(path, &preview, &lines, false) != 1) return false;
     options.rows = QString::number(lines);
     m_fileName = path;
-    m_fileInfo = ImportFileInfoText(QFileInfo(path));
+    m_fileInfo = importFileInfoText(QFileInfo(path));
     return true;
 }
 
@@ -120,7 +120,7 @@ bool ImportAsciiDialog::ok() {
 
 // ---------------------------------------------------------------------------
 
-ImportDropDialog::ImportDropDialog(CKovraApp& app, CKovraDoc& doc)
+ImportDropDialog::ImportDropDialog(Application& app, Document& doc)
     : options(ImportOptions::of(app.options())), m_app(app), m_doc(doc) {}
 
 bool ImportDropDialog::open(const QString& path) {
@@ -130,7 +130,7 @@ bool ImportDropDialog::open(const QString& path) {
     // Only a regular file is opened (a dropped named pipe would wait for a writer).
     QFile file;
     QString why;
-    if (!OpenRegularFile(file, path, &why)) {
+    if (!openRegularFile(file, path, &why)) {
         Output(QStringLiteral("Couldn't read file: %1\r\n").arg(why), 1, 1,
                static_cast<int>(MessageIcon::Error), -1);
         return false;
@@ -142,7 +142,7 @@ bool ImportDropDialog::open(const QString& path) {
         return false;
     }
     m_fileName = path;
-    m_fileInfo = ImportFileInfoText(info);
+    m_fileInfo = importFileInfoText(info);
     return true;
 }
 

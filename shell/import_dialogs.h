@@ -1,7 +1,7 @@
 #pragma once
-// The two "Import ASCII" dialogs without their windows: CImportDlg chooses a
+// The two "Import ASCII" dialogs without their windows: ImportAsciiDialogWidget chooses a
 // text file, previews it and sets the import options before the document's
-// data columns are read from it; CImportDropDlg sets the options for a file
+// data columns are read from it; ImportDropDialogWidget sets the options for a file
 // that was dropped on the program or opened directly.
 //
 // The options (delimiter, rows to skip, number of rows, read titles) are the
@@ -14,26 +14,26 @@
 
 #include "core/app_options.h"
 
-class CKovraApp;
-class CKovraDoc;
+class Application;
+class Document;
 class QFileInfo;
 class TextSink;
 
 // The delimiter choices as the combo box shows them, and their characters.
-QStringList ImportDelimiterCaptions();  // "TAB", ";", "SPACE"
-int ImportDelimiterIndex(char16_t delimiter);
-char16_t ImportDelimiterOf(int index);
+QStringList importDelimiterCaptions();  // "TAB", ";", "SPACE"
+int importDelimiterIndex(char16_t delimiter);
+char16_t importDelimiterOf(int index);
 
 // "Size: %d B, Created: " (up to 1,024 bytes) or "Size: %d KB, Created: "
 // (the size divided by 1,024), the creation time, ", Modified: " and the
 // modification time, both "dd/MM/yyyy HH:mm:ss" in local time; a file
 // without a creation time shows its modification time twice.
-QString ImportFileInfoText(qint64 size, const QDateTime& created, const QDateTime& modified);
-QString ImportFileInfoText(const QFileInfo& file);
+QString importFileInfoText(qint64 size, const QDateTime& created, const QDateTime& modified);
+QString importFileInfoText(const QFileInfo& file);
 
 // The options both dialogs show.
 struct ImportOptions {
-    int delimiter = 0;  //!< index into ImportDelimiterCaptions()
+    int delimiter = 0;  //!< index into importDelimiterCaptions()
     QString rowsToSkip;
     QString rows;
     bool readTitles = false;
@@ -51,9 +51,9 @@ public:
 
     // False (with "Cannot show the 'Import ASCII' dialog: invalid columns."
     // logged) when the document has no data columns.
-    static bool canOpen(CKovraDoc& doc);
+    static bool canOpen(Document& doc);
 
-    ImportAsciiDialog(CKovraApp& app, CKovraDoc& doc);
+    ImportAsciiDialog(Application& app, Document& doc);
 
     ImportOptions options;
     QString fileName() const { return m_fileName; }
@@ -69,8 +69,8 @@ public:
     bool ok();
 
 private:
-    CKovraApp& m_app;
-    CKovraDoc& m_doc;
+    Application& m_app;
+    Document& m_doc;
     QString m_fileName;
     QString m_fileInfo;
 };
@@ -84,7 +84,7 @@ public:
     // denied."). False when the dialog cannot open.
     bool open(const QString& path);
 
-    ImportDropDialog(CKovraApp& app, CKovraDoc& doc);
+    ImportDropDialog(Application& app, Document& doc);
 
     ImportOptions options;
     QString fileName() const { return m_fileName; }
@@ -95,8 +95,8 @@ public:
     bool ok();
 
 private:
-    CKovraApp& m_app;
-    CKovraDoc& m_doc;
+    Application& m_app;
+    Document& m_doc;
     QString m_fileName;
     QString m_fileInfo;
 };

@@ -87,7 +87,7 @@ MenuItem calculationMenu() {
 
 }  // namespace
 
-CommandText CommandTexts(Cmd cmd) {
+CommandText commandTexts(Cmd cmd) {
     switch (cmd) {
         case Cmd::FileNew:
             return text("&New", "Create a new document\nNew");
@@ -245,7 +245,7 @@ CommandText CommandTexts(Cmd cmd) {
     return {};
 }
 
-const std::vector<Accelerator>& AcceleratorTable() {
+const std::vector<Accelerator>& acceleratorTable() {
     static const std::vector<Accelerator> table = {
         {QStringLiteral("Ctrl+C"), Cmd::EditCopy},
         {QStringLiteral("Ctrl+N"), Cmd::FileNew},
@@ -269,10 +269,10 @@ const std::vector<Accelerator>& AcceleratorTable() {
     return table;
 }
 
-QStringList CommandKeys(Cmd cmd) {
+QStringList commandKeys(Cmd cmd) {
     QStringList keys;
     QStringList claimed;
-    for (const Accelerator& a : AcceleratorTable()) {
+    for (const Accelerator& a : acceleratorTable()) {
         if (claimed.contains(a.key)) continue;
         claimed << a.key;
         if (a.cmd == cmd) keys << a.key;
@@ -288,7 +288,7 @@ QStringList CommandKeys(Cmd cmd) {
     return keys;
 }
 
-std::vector<MenuItem> MenuBar(MenuKind kind) {
+std::vector<MenuItem> menuBarItems(MenuKind kind) {
     switch (kind) {
         case MenuKind::NoDocument:
             return {fileMenu(false, Cmd::ExportData),
@@ -343,19 +343,19 @@ std::vector<MenuItem> MenuBar(MenuKind kind) {
     return {};
 }
 
-std::vector<Cmd> MenuCommands(const std::vector<MenuItem>& menu) {
+std::vector<Cmd> menuCommands(const std::vector<MenuItem>& menu) {
     std::vector<Cmd> out;
     for (const MenuItem& item : menu) {
         if (item.kind == MenuItem::Kind::Command) out.push_back(item.cmd);
         if (item.kind == MenuItem::Kind::Submenu) {
-            const std::vector<Cmd> inner = MenuCommands(item.children);
+            const std::vector<Cmd> inner = menuCommands(item.children);
             out.insert(out.end(), inner.begin(), inner.end());
         }
     }
     return out;
 }
 
-std::vector<ToolBarSpec> ToolBars() {
+std::vector<ToolBarSpec> toolBars() {
     return {
         {QStringLiteral("Standard"),
          Cmd::ToggleStandardBar,

@@ -20,7 +20,7 @@ struct CommandText {
 };
 
 // The texts of a command.
-CommandText CommandTexts(Cmd cmd);
+CommandText commandTexts(Cmd cmd);
 
 // The accelerator table of the main window, in order; a key listed twice
 // belongs to its first command. Keys in QKeySequence's portable text form.
@@ -28,11 +28,11 @@ struct Accelerator {
     QString key;
     Cmd cmd;
 };
-const std::vector<Accelerator>& AcceleratorTable();
+const std::vector<Accelerator>& acceleratorTable();
 
 // The keys of a command, primary key first, each key only for the first
 // command that claims it in the table.
-QStringList CommandKeys(Cmd cmd);
+QStringList commandKeys(Cmd cmd);
 
 enum class MenuKind {
     NoDocument,  //!< no document window active
@@ -54,10 +54,10 @@ struct MenuItem {
 };
 
 // The menu bar for a kind of active window: its top-level menus (submenus).
-std::vector<MenuItem> MenuBar(MenuKind kind);
+std::vector<MenuItem> menuBarItems(MenuKind kind);
 
 // Every command a menu bar lists (submenus included), in order.
-std::vector<Cmd> MenuCommands(const std::vector<MenuItem>& menu);
+std::vector<Cmd> menuCommands(const std::vector<MenuItem>& menu);
 
 // The three toolbars.
 enum class ToolBarKind { Standard, Data, Graph };
@@ -66,4 +66,4 @@ struct ToolBarSpec {
     Cmd toggle;                   //!< the command that shows and hides it
     std::vector<MenuItem> items;  //!< commands and separators
 };
-std::vector<ToolBarSpec> ToolBars();
+std::vector<ToolBarSpec> toolBars();

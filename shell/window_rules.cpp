@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-bool IsValidPlacement(const WindowFractions& f) {
+bool isValidPlacement(const WindowFractions& f) {
     for (double v : f)
         if (!(v >= 0.0 && v <= 1.0)) return false;
     return f[2] > f[0] + 0.05 && f[3] > f[1] + 0.05;
 }
 
-bool CanPlaceByFractions(const QSize& mainSize) {
+bool canPlaceByFractions(const QSize& mainSize) {
     return mainSize.width() >= 320 && mainSize.height() >= 240;
 }
 
-QRect ToolWindowRect(const QSize& mainSize, const QSize& ownSize, const WindowFractions& saved,
+QRect toolWindowRect(const QSize& mainSize, const QSize& ownSize, const WindowFractions& saved,
                      bool wholeRect) {
-    if (CanPlaceByFractions(mainSize) && IsValidPlacement(saved)) {
+    if (canPlaceByFractions(mainSize) && isValidPlacement(saved)) {
         const int left = static_cast<int>(std::lround(saved[0] * mainSize.width()));
         const int top = static_cast<int>(std::lround(saved[1] * mainSize.height()));
         if (!wholeRect) return QRect(QPoint(left, top), ownSize);
@@ -29,8 +29,8 @@ QRect ToolWindowRect(const QSize& mainSize, const QSize& ownSize, const WindowFr
     return QRect(QPoint(right - ownSize.width(), top), ownSize);
 }
 
-bool FractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& out) {
-    if (!CanPlaceByFractions(mainSize)) return false;
+bool fractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& out) {
+    if (!canPlaceByFractions(mainSize)) return false;
     const double w = mainSize.width();
     const double h = mainSize.height();
     out = {window.left() / w, window.top() / h, (window.right() + 1) / w,
@@ -38,11 +38,11 @@ bool FractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& ou
     return true;
 }
 
-bool IsGraphFrame(FrameKind kind) {
+bool isGraphFrame(FrameKind kind) {
     return kind == FrameKind::Graph || kind == FrameKind::Residuals || kind == FrameKind::SemiLog;
 }
 
-FrameCloseAction CloseActionFor(FrameKind kind, bool dataVisible, bool fitVisible,
+FrameCloseAction closeActionFor(FrameKind kind, bool dataVisible, bool fitVisible,
                                 bool graphVisible) {
     switch (kind) {
         case FrameKind::Data:
@@ -61,7 +61,7 @@ FrameCloseAction CloseActionFor(FrameKind kind, bool dataVisible, bool fitVisibl
     return FrameCloseAction::CloseDocument;
 }
 
-QString FrameCaption(FrameKind kind, const QString& documentTitle) {
+QString frameCaption(FrameKind kind, const QString& documentTitle) {
     QString title = documentTitle;
     while (title.endsWith(u'*')) title.chop(1);
     switch (kind) {
@@ -79,16 +79,16 @@ QString FrameCaption(FrameKind kind, const QString& documentTitle) {
     return title;
 }
 
-QSize DatasheetFrameSize(const QSize& grid, int captionOffset) {
+QSize datasheetFrameSize(const QSize& grid, int captionOffset) {
     return grid + QSize(2 * captionOffset, 2 * captionOffset);
 }
 
-QPoint DatasheetFramePosition(const QRect& remembered, int captionOffset) {
+QPoint datasheetFramePosition(const QRect& remembered, int captionOffset) {
     const QPoint origin = remembered.top() != 0 ? remembered.topLeft() : QPoint(0, 0);
     return origin + QPoint(captionOffset, captionOffset);
 }
 
-QStringList DroppedFilesToOpen(const QStringList& files, int openDocuments) {
+QStringList droppedFilesToOpen(const QStringList& files, int openDocuments) {
     const int room = std::max(0, 16 - openDocuments);
     QStringList out;
     for (qsizetype i = 0; i < files.size() && i < room; ++i) {

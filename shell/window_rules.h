@@ -16,10 +16,10 @@ using WindowFractions = std::array<double, 4>;
 
 // A placement is used when all four fractions lie in 0..1, right > left + 0.05
 // and bottom > top + 0.05.
-bool IsValidPlacement(const WindowFractions& f);
+bool isValidPlacement(const WindowFractions& f);
 
 // The main window is large enough for placements by fractions: 320 x 240.
-bool CanPlaceByFractions(const QSize& mainSize);
+bool canPlaceByFractions(const QSize& mainSize);
 
 // Where a tool window opens inside a main window of `mainSize` (coordinates
 // relative to the main window): at the saved fractions when the main window
@@ -27,12 +27,12 @@ bool CanPlaceByFractions(const QSize& mainSize);
 // `wholeRect`, else only the top-left corner with `ownSize`); otherwise with
 // `ownSize`, its right edge 16 pixels inside the main window's right edge and
 // its top 32 pixels above the main window's vertical middle.
-QRect ToolWindowRect(const QSize& mainSize, const QSize& ownSize, const WindowFractions& saved,
+QRect toolWindowRect(const QSize& mainSize, const QSize& ownSize, const WindowFractions& saved,
                      bool wholeRect);
 
 // The fractions of a tool window's rectangle (relative to the main window);
 // false (nothing stored) when the main window is smaller than 320 x 240.
-bool FractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& out);
+bool fractionsOf(const QSize& mainSize, const QRect& window, WindowFractions& out);
 
 // ---- document windows ----
 
@@ -45,7 +45,7 @@ enum class FrameKind {
 };
 
 // The kinds that show a graph (and take the graph window's menus and commands).
-bool IsGraphFrame(FrameKind kind);
+bool isGraphFrame(FrameKind kind);
 
 enum class FrameCloseAction {
     CloseDocument,    //!< the document closes (with the save question)
@@ -62,29 +62,29 @@ enum class FrameCloseAction {
 //   graph: when the datasheet exists and is visible, hides the graph and
 //     shows the datasheet; otherwise closes the document;
 //   residuals, semi-log view: closes that window only.
-FrameCloseAction CloseActionFor(FrameKind kind, bool dataVisible, bool fitVisible,
+FrameCloseAction closeActionFor(FrameKind kind, bool dataVisible, bool fitVisible,
                                 bool graphVisible);
 
 // The caption of a document window: the title without trailing "*", then
 // " : Datasheet", " : Datasheet (Fit)", " : Graph", " : Residuals" or
 // " : Semi-log |I|".
-QString FrameCaption(FrameKind kind, const QString& documentTitle);
+QString frameCaption(FrameKind kind, const QString& documentTitle);
 
 // The datasheet frame's size for a grid area `grid` (what the first rows and
 // columns need): the grid plus twice the caption offset in each direction
 // (no offset once the document's windows have been placed).
-QSize DatasheetFrameSize(const QSize& grid, int captionOffset);
+QSize datasheetFrameSize(const QSize& grid, int captionOffset);
 
 // Where the next datasheet frame opens: at the remembered rectangle's
 // top-left when it has a non-zero top, else at the area's origin; shifted by
 // the caption offset in both directions.
-QPoint DatasheetFramePosition(const QRect& remembered, int captionOffset);
+QPoint datasheetFramePosition(const QRect& remembered, int captionOffset);
 
 // ---- dropped files ----
 
 // The files a drop opens: at most 16 - `openDocuments` of them are taken, in
 // order; of those, names of 5 to 254 characters are opened.
-QStringList DroppedFilesToOpen(const QStringList& files, int openDocuments);
+QStringList droppedFilesToOpen(const QStringList& files, int openDocuments);
 
 // ---- minimum sizes ----
 

@@ -6,7 +6,7 @@
 
 #include "console/line_interpreter.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 
@@ -19,9 +19,9 @@ struct Sheet : ::testing::Test {
     ScopedOutputLog scope{&log};
     CalculatorState state;
     LineInterpreter interpreter{state};
-    CKovraDoc doc{host};
+    Document doc{host};
 
-    void SetUp() override { ASSERT_TRUE(doc.OnNewDocument()); }
+    void SetUp() override { ASSERT_TRUE(doc.onNewDocument()); }
 
     // Puts values into a data column (mask bytes 0).
     void setColumn(int index, const std::vector<double>& values) {
@@ -55,7 +55,7 @@ TEST_F(Sheet, FormulaFillsTheRowsFromTheOtherColumns) {
     EXPECT_TRUE(f.apply());
     EXPECT_EQ(column(1), (std::vector<double>{2, 4, 6, 8, 10}));
     EXPECT_EQ(doc.data()->data[1].masks[2], 0);
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.isModified());
     // The formula stays with the column; a second Apply without a change
     // does nothing more.
     ColumnFormula again(doc, 1, interpreter);

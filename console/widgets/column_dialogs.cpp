@@ -27,7 +27,7 @@ QLineEdit* box(QWidget* parent, int maxLength, const QString& text) {
 }
 
 QLineEdit* realBox(QWidget* parent, const QString& text) {
-    auto* edit = new CEditReal(parent);
+    auto* edit = new RealEdit(parent);
     edit->setMaxLength(30);
     edit->setText(text);
     return edit;
@@ -41,7 +41,7 @@ QString numberText(double v) { return QString::number(v, 'g', 15); }
 // ---------------------------------------------------------------------------
 // Set Column Values
 
-CFormulaDlg::CFormulaDlg(ColumnFormula& formula, LineInterpreter& interpreter, QWidget* parent)
+FormulaDialog::FormulaDialog(ColumnFormula& formula, LineInterpreter& interpreter, QWidget* parent)
     : QDialog(parent), m_logic(formula), m_interpreter(interpreter) {
     setObjectName(QStringLiteral("formulaDialog"));
     setWindowTitle(tr("Set Column Values"));
@@ -52,11 +52,11 @@ CFormulaDlg::CFormulaDlg(ColumnFormula& formula, LineInterpreter& interpreter, Q
         m_formula->setCursorPosition(m_formula->cursorPosition() - caretBack);
         m_formula->setFocus();
     };
-    FillFunctionsMenu(menuBar->addMenu(tr("F&unctions")), insert);
-    FillConstantsMenu(menuBar->addMenu(tr("&Constants")), insert);
+    fillFunctionsMenu(menuBar->addMenu(tr("F&unctions")), insert);
+    fillConstantsMenu(menuBar->addMenu(tr("&Constants")), insert);
     QMenu* options = menuBar->addMenu(tr("&Options"));
     static const char* const units[] = {"&Radian", "&Degree", "&Gradian"};
-    FillAngleUnitItems(options, units, m_interpreter.state().angleUnit(), [this](int u) {
+    fillAngleUnitItems(options, units, m_interpreter.state().angleUnit(), [this](int u) {
         m_interpreter.state().setAngleUnit(static_cast<uint8_t>(u));
     });
 
@@ -102,7 +102,7 @@ CFormulaDlg::CFormulaDlg(ColumnFormula& formula, LineInterpreter& interpreter, Q
     buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     m_apply->setAutoDefault(false);
-    connect(m_apply, &QPushButton::clicked, this, &CFormulaDlg::apply);
+    connect(m_apply, &QPushButton::clicked, this, &FormulaDialog::apply);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -117,16 +117,16 @@ CFormulaDlg::CFormulaDlg(ColumnFormula& formula, LineInterpreter& interpreter, Q
     m_apply->setEnabled(false);
 }
 
-void CFormulaDlg::showBoxes() {
+void FormulaDialog::showBoxes() {
     m_apply->setEnabled(m_logic.isChanged());
 }
 
-void CFormulaDlg::apply() {
+void FormulaDialog::apply() {
     m_logic.apply();
     showBoxes();
 }
 
-void CFormulaDlg::done(int result) {
+void FormulaDialog::done(int result) {
     if (result == QDialog::Accepted) {
         if (!m_logic.ok()) {
             showBoxes();
@@ -141,7 +141,7 @@ void CFormulaDlg::done(int result) {
 // ---------------------------------------------------------------------------
 // Create Series
 
-CSeriesDlg::CSeriesDlg(ColumnSeries& series, QWidget* parent) : QDialog(parent), m_logic(series) {
+SeriesDialog::SeriesDialog(ColumnSeries& series, QWidget* parent) : QDialog(parent), m_logic(series) {
     setObjectName(QStringLiteral("seriesDialog"));
     setWindowTitle(tr("Create Series"));
     m_from = realBox(this, numberText(series.from));
@@ -172,7 +172,7 @@ CSeriesDlg::CSeriesDlg(ColumnSeries& series, QWidget* parent) : QDialog(parent),
     layout->addWidget(buttons);
 }
 
-void CSeriesDlg::accept() {
+void SeriesDialog::accept() {
     // Every box must hold a number.
     struct Field {
         QLineEdit* edit;
@@ -182,7 +182,7 @@ void CSeriesDlg::accept() {
                         {m_increment, &m_logic.increment},
                         {m_multiplier, &m_logic.multiplier}};
     for (const Field& f : fields)
-        if (f.edit->isEnabled() && !CheckNumberBox(f.edit, f.value)) return;
+        if (f.edit->isEnabled() && !checkNumberBox(f.edit, f.value)) return;
     m_logic.toEnabled = m_toCheck->isChecked();
     if (m_logic.ok()) QDialog::accept();
 }

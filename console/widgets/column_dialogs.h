@@ -1,5 +1,5 @@
 #pragma once
-// "Set Column Values" (CFormulaDlg) and "Create Series" (CSeriesDlg): the
+// "Set Column Values" (FormulaDialog) and "Create Series" (SeriesDialog): the
 // windows of ColumnFormula and ColumnSeries (console/column_formula.h).
 
 #include <QDialog>
@@ -11,11 +11,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CFormulaDlg : public QDialog {
+class FormulaDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CFormulaDlg(ColumnFormula& formula, LineInterpreter& interpreter, QWidget* parent);
+    FormulaDialog(ColumnFormula& formula, LineInterpreter& interpreter, QWidget* parent);
 
     QLineEdit* formulaBox() const { return m_formula; }
     QLineEdit* fromBox() const { return m_from; }
@@ -38,11 +38,11 @@ private:
     QPushButton* m_apply = nullptr;
 };
 
-class CSeriesDlg : public QDialog {
+class SeriesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CSeriesDlg(ColumnSeries& series, QWidget* parent);
+    SeriesDialog(ColumnSeries& series, QWidget* parent);
 
     QLineEdit* fromBox() const { return m_from; }
     QLineEdit* toBox() const { return m_to; }

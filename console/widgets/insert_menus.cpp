@@ -37,11 +37,11 @@ void fill(QMenu* menu, const Insertion (&items)[N], const InsertText& insert) {
 
 }  // namespace
 
-void FillFunctionsMenu(QMenu* menu, const InsertText& insert) { fill(menu, kFunctions, insert); }
+void fillFunctionsMenu(QMenu* menu, const InsertText& insert) { fill(menu, kFunctions, insert); }
 
-void FillConstantsMenu(QMenu* menu, const InsertText& insert) { fill(menu, kConstants, insert); }
+void fillConstantsMenu(QMenu* menu, const InsertText& insert) { fill(menu, kConstants, insert); }
 
-void FillAngleUnitItems(QMenu* menu, const char* const captions[3], int current,
+void fillAngleUnitItems(QMenu* menu, const char* const captions[3], int current,
                         const std::function<void(int)>& choose) {
     auto* group = new QActionGroup(menu);
     for (int u = 0; u < 3; ++u) {

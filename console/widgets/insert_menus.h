@@ -13,10 +13,10 @@ class QObject;
 // `insert` receives the text and how many characters the caret goes back.
 using InsertText = std::function<void(const QString& text, int caretBack)>;
 
-void FillFunctionsMenu(QMenu* menu, const InsertText& insert);
-void FillConstantsMenu(QMenu* menu, const InsertText& insert);
+void fillFunctionsMenu(QMenu* menu, const InsertText& insert);
+void fillConstantsMenu(QMenu* menu, const InsertText& insert);
 
 // Three checkable items for radian, degree and gradian (captions as given),
 // the one of `current` checked; `choose` receives 0, 1 or 2.
-void FillAngleUnitItems(QMenu* menu, const char* const captions[3], int current,
+void fillAngleUnitItems(QMenu* menu, const char* const captions[3], int current,
                         const std::function<void(int)>& choose);

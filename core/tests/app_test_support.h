@@ -15,8 +15,8 @@
 
 #include "core/app_shell.h"
 #include "core/doc_file.h"
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "tests/support/test_support.h"
@@ -33,8 +33,8 @@ public:
     int framesCreated = 0;
     int framesDestroyed = 0;
     int framesShown = 0;
-    std::set<const CKovraDoc*> withFrame;
-    std::vector<const CKovraDoc*> activated;
+    std::set<const Document*> withFrame;
+    std::vector<const Document*> activated;
     QStringList announcements;
     std::optional<bool> dialogResult;      // runImportDialog's answer
     std::optional<bool> dropDialogResult;  // runImportDropDialog's answer
@@ -43,43 +43,43 @@ public:
     int notesReloaded = 0;
     int performancesMarked = 0;
 
-    bool createFrame(CKovraDoc& doc) override {
+    bool createFrame(Document& doc) override {
         if (frameFails) return false;
         ++framesCreated;
         withFrame.insert(&doc);
         return true;
     }
-    void destroyFrame(CKovraDoc& doc) override {
+    void destroyFrame(Document& doc) override {
         ++framesDestroyed;
         withFrame.erase(&doc);
     }
-    void showFrame(CKovraDoc&) override { ++framesShown; }
-    bool activateDatasheet(CKovraDoc& doc) override {
+    void showFrame(Document&) override { ++framesShown; }
+    bool activateDatasheet(Document& doc) override {
         if (!withFrame.count(&doc)) return false;
         activated.push_back(&doc);
         return true;
     }
     void announce(const QString& text) override { announcements << text; }
-    std::optional<bool> runImportDialog(CKovraDoc&) override {
+    std::optional<bool> runImportDialog(Document&) override {
         ++dialogs;
         return dialogResult;
     }
-    std::optional<bool> runImportDropDialog(CKovraDoc&, const QString&) override {
+    std::optional<bool> runImportDropDialog(Document&, const QString&) override {
         ++dropDialogs;
         return dropDialogResult;
     }
-    void markPerformances(CKovraDoc& doc) override {
+    void markPerformances(Document& doc) override {
         ++performancesMarked;
         AppShell::markPerformances(doc);
     }
-    void reloadNoteWindow(CKovraDoc&) override { ++notesReloaded; }
+    void reloadNoteWindow(Document&) override { ++notesReloaded; }
 };
 
 struct AppEnvironment {
     jmtest::TempDir dir;
     TestShell shell;
     RecordingServices ui;
-    std::unique_ptr<CKovraApp> app;
+    std::unique_ptr<Application> app;
     std::unique_ptr<ScopedOutputLog> scope;
 
     AppEnvironment() { start(); }
@@ -89,11 +89,11 @@ struct AppEnvironment {
 
     // A fresh application on the same settings folder.
     void start() {
-        app = std::make_unique<CKovraApp>(&shell);
+        app = std::make_unique<Application>(&shell);
         app->outputLog().setServices(&ui);
         app->outputLog().setClock([] { return QTime(12, 34, 56); });
         scope = std::make_unique<ScopedOutputLog>(&app->outputLog());
-        app->InitInstance(qpath(settings()));
+        app->initInstance(qpath(settings()));
         // Text files are read directly unless a test asks for the dialog.
         app->options().import_dialog = 0;
     }
@@ -109,11 +109,11 @@ struct AppEnvironment {
     }
     // A document file as File > Save writes a new document.
     std::filesystem::path writeDocument(const std::string& name) {
-        CKovraDoc doc(*app);
-        EXPECT_TRUE(doc.OnNewDocument());
+        Document doc(*app);
+        EXPECT_TRUE(doc.onNewDocument());
         auto path = dir.file(name);
-        EXPECT_EQ(WriteDocumentFile(qpath(path), doc.data(), &doc.graph()), 1);
-        doc.OnCloseDocument();
+        EXPECT_EQ(writeDocumentFile(qpath(path), doc.data(), &doc.graph()), 1);
+        doc.onCloseDocument();
         return path;
     }
     // The last message box's text (UTF-8, readable in failure messages).

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/ascii_commands.h"
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "core/tests/app_test_support.h"
 #include "libmath/ml_number.h"
 #include "tests/support/test_support.h"
@@ -25,23 +25,23 @@ const QString kNoCurrent = QStringLiteral(
     "No current read: every row holds one field (Please verify the ASCII delimiter).");
 
 struct AsciiTest : ::testing::Test, AppEnvironment {
-    CKovraApp& a() { return *app; }
-    CKovraDoc* newDoc() {
-        CKovraDoc* doc = a().OnFileNew();
+    Application& a() { return *app; }
+    Document* newDoc() {
+        Document* doc = a().onFileNew();
         EXPECT_NE(doc, nullptr);
         return doc;
     }
-    bool importInto(CKovraDoc& doc, const std::string& text) {
+    bool importInto(Document& doc, const std::string& text) {
         doc_data_t& d = *doc.data();
         int rows = 0;
-        return a().ImportIvFile(qpath(writeText("in.txt", text)), d.data, d.data_count, &rows,
+        return a().importIvFile(qpath(writeText("in.txt", text)), d.data, d.data_count, &rows,
                                 d.note);
     }
 };
 
 TEST_F(AsciiTest, ImportsACharacteristicWithItsFormatsAndLog) {
     a().options().read_titles = 0;
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     ui.messageBoxes.clear();
     a().outputLog().clear();
     EXPECT_TRUE(importInto(*doc, "0.1\t-0.002\n0.2\t-0.001\n0.3\t0.0005\n"));
@@ -55,7 +55,7 @@ TEST_F(AsciiTest, ImportsACharacteristicWithItsFormatsAndLog) {
     EXPECT_EQ(a().outputLog().text(),
               QStringLiteral("[12:34:56] Data read from file: 3 lines.\r\n"));
     // The note holds the time of the reading and the path.
-    const QString note = doc->GetNote();
+    const QString note = doc->getNote();
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral(R"(^\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\]\r\n.*in\.txt\r\n$)"))
                     .match(note)
@@ -82,7 +82,7 @@ TEST_F(AsciiTest, RefusesWhatIsNoCharacteristic) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CKovraDoc* doc = newDoc();
+        Document* doc = newDoc();
         ui.messageBoxes.clear();
         a().outputLog().clear();
         EXPECT_FALSE(importInto(*doc, c.text));
@@ -90,13 +90,13 @@ TEST_F(AsciiTest, RefusesWhatIsNoCharacteristic) {
         EXPECT_EQ(ui.messageBoxes[0].text, c.message);
         EXPECT_EQ(ui.messageBoxes[0].icon, MessageIcon::Error);
         EXPECT_EQ(a().outputLog().text(), "[12:34:56] " + c.message + "\r\n");
-        a().CloseDocument(doc);
+        a().closeDocument(doc);
     }
 }
 
 TEST_F(AsciiTest, DescendingSweepIsPutInAscendingOrder) {
     a().options().read_titles = 0;
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     ASSERT_TRUE(importInto(*doc, "0.3\t0.05\n0.2\t-0.2\n0.1\t-0.3\n-0.1\t-0.31\n"));
     const doc_data_t& d = *doc->data();
     ASSERT_EQ(d.data[0].count, 4);
@@ -112,7 +112,7 @@ TEST_F(AsciiTest, DescendingSweepIsPutInAscendingOrder) {
 TEST_F(AsciiTest, CurrentLimitCoversModulesAndKeepsTheEarlierCheckSelectable) {
     a().options().read_titles = 0;
     const std::string module = "-1\t-13.5\n20\t-13.2\n41\t0.5\n";
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     EXPECT_TRUE(importInto(*doc, module));
     EXPECT_EQ(doc->data()->data[1].values[0], -13.5);
     a().setImportCurrentLimit(10);
@@ -153,7 +153,7 @@ TEST_F(AsciiTest, FileOfTwoSweepsGivesTheChosenSweep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CKovraDoc* doc = newDoc();
+        Document* doc = newDoc();
         a().outputLog().clear();
         a().setImportSweep(c.sweep);
         ASSERT_TRUE(importInto(*doc, c.text)) << lastBox();
@@ -167,18 +167,18 @@ TEST_F(AsciiTest, FileOfTwoSweepsGivesTheChosenSweep) {
         }
         EXPECT_TRUE(a().outputLog().text().contains(QString::fromUtf8(c.note)))
             << a().outputLog().text().toStdString();
-        a().CloseDocument(doc);
+        a().closeDocument(doc);
     }
     a().setImportSweep(1);
     // Too short a second sweep, or a third direction: no characteristic.
     for (const char* text : {"0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.1\t-0.7\n",
                              "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.1\t-0.6\n0\t-0.7\n0.1\t-0.6\n"}) {
-        CKovraDoc* doc = newDoc();
+        Document* doc = newDoc();
         ui.messageBoxes.clear();
         EXPECT_FALSE(importInto(*doc, text)) << text;
         EXPECT_EQ(lastBox(), kNotCharacteristic.toStdString());
         EXPECT_EQ(a().lastImportSweeps(), 1);
-        a().CloseDocument(doc);
+        a().closeDocument(doc);
     }
 }
 
@@ -188,10 +188,10 @@ TEST_F(AsciiTest, OpeningAFileOfTwoSweepsOpensBoth) {
     a().options().read_titles = 0;
     const auto path = writeText("loop.txt", "0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.15\t-0.6\n0.05\t-0.95\n0\t-1.1\n");
     const size_t before = a().documents().size();
-    CKovraDoc* first = a().OpenCommandLineFile(qpath(path));
+    Document* first = a().openCommandLineFile(qpath(path));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(a().documents().size(), before + 2);
-    CKovraDoc* second = a().ActiveDocument();
+    Document* second = a().activeDocument();
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
     EXPECT_EQ(first->data()->data[1].values[0], -1.0);
@@ -206,7 +206,7 @@ TEST_F(AsciiTest, PositivePhotocurrentAsksWhetherToTurnTheSign) {
     a().options().read_titles = 0;
     const std::string tracer = "0\t1\n0.3\t0\n0.6\t-0.1\n";
     for (QuestionAnswer answer : {QuestionAnswer::Yes, QuestionAnswer::No}) {
-        CKovraDoc* doc = newDoc();
+        Document* doc = newDoc();
         ui.questions.clear();
         ui.answers = {answer};
         a().outputLog().clear();
@@ -218,18 +218,18 @@ TEST_F(AsciiTest, PositivePhotocurrentAsksWhetherToTurnTheSign) {
         EXPECT_EQ(doc->data()->data[1].values[0], yes ? -1.0 : 1.0);
         EXPECT_FALSE(std::signbit(doc->data()->data[1].values[1]));  // 0 stays +0
         EXPECT_EQ(a().outputLog().text().contains(QStringLiteral("taken with the other sign")), yes);
-        a().CloseDocument(doc);
+        a().closeDocument(doc);
     }
     // The program's own convention and dark curves ask nothing.
     for (const char* text : {"0\t-1\n0.3\t-0.9\n0.6\t0.1\n", "0\t0\n0.3\t1e-6\n0.6\t1e-3\n"}) {
-        CKovraDoc* doc = newDoc();
+        Document* doc = newDoc();
         ui.questions.clear();
         EXPECT_TRUE(importInto(*doc, text));
         EXPECT_TRUE(ui.questions.empty()) << text;
-        a().CloseDocument(doc);
+        a().closeDocument(doc);
     }
     a().setImportSignQuestion(false);
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     ui.questions.clear();
     ASSERT_TRUE(importInto(*doc, tracer));
     EXPECT_TRUE(ui.questions.empty());
@@ -237,7 +237,7 @@ TEST_F(AsciiTest, PositivePhotocurrentAsksWhetherToTurnTheSign) {
 }
 
 TEST_F(AsciiTest, ImportsTheSampleMeasurementWithItsTitles) {
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     const std::string sample = jmtest::readFile(std::filesystem::path(JM_TEST_DATA_DIR) / ".." /
                                                 ".." / "examples" / "rtc-france-33C.txt");
     ASSERT_FALSE(sample.empty());
@@ -251,11 +251,11 @@ TEST_F(AsciiTest, ImportsTheSampleMeasurementWithItsTitles) {
 }
 
 TEST_F(AsciiTest, ExportReportsSuccessAndFailure) {
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     const doc_data_t& d = *doc->data();
     a().outputLog().clear();
     auto path = dir.file("out.txt");
-    EXPECT_TRUE(a().ExportIvFile(qpath(path), d.data, 2));
+    EXPECT_TRUE(a().exportIvFile(qpath(path), d.data, 2));
     EXPECT_EQ(a().outputLog().text(), QStringLiteral("[12:34:56] Data writing...\r\n"));
     // A new document's cells are empty: only the labels and the delimiters.
     std::string text = jmtest::readFile(path);
@@ -263,26 +263,26 @@ TEST_F(AsciiTest, ExportReportsSuccessAndFailure) {
     EXPECT_TRUE(ui.messageBoxes.empty());
 
     a().outputLog().clear();
-    EXPECT_FALSE(a().ExportIvFile(qpath(dir.file("no/such/folder.txt")), d.data, 2));
+    EXPECT_FALSE(a().exportIvFile(qpath(dir.file("no/such/folder.txt")), d.data, 2));
     EXPECT_EQ(lastBox(), "Cannot open file.");
     EXPECT_EQ(a().outputLog().text(), QStringLiteral("[12:34:56] Cannot open file.\r\n"));
 }
 
 TEST_F(AsciiTest, ImportCommandReplacesTheDataAndTheDataCurve) {
-    CKovraDoc* doc = newDoc();
-    doc->SetModifiedFlag(false);
+    Document* doc = newDoc();
+    doc->setModifiedFlag(false);
     a().options().read_titles = 1;
     auto path = writeText("meas.txt", "V\tI\n-0.1\t-0.7\n0.2\t-0.6\n0.5\t0.1\n0.6\t0.5\n");
     ui.chosenFiles.push_back(qpath(path));
     int updates = 0;
-    QObject::connect(doc, &CKovraDoc::viewsUpdated, [&updates] { ++updates; });
-    EXPECT_TRUE(OnImportAscii(a(), *doc));
-    EXPECT_EQ(doc->GetColumnLength(0, 0), 4);
-    EXPECT_EQ(doc->GetValue(0, 1, 3), 0.5);
-    EXPECT_TRUE(doc->IsModified());
+    QObject::connect(doc, &Document::viewsUpdated, [&updates] { ++updates; });
+    EXPECT_TRUE(onImportAscii(a(), *doc));
+    EXPECT_EQ(doc->getColumnLength(0, 0), 4);
+    EXPECT_EQ(doc->getValue(0, 1, 3), 0.5);
+    EXPECT_TRUE(doc->isModified());
     EXPECT_EQ(doc->dataChanged, 1);
     EXPECT_EQ(doc->rescaleRequest, 1);
-    EXPECT_TRUE(doc->IsUndoAvailable());
+    EXPECT_TRUE(doc->isUndoAvailable());
     EXPECT_GE(updates, 1);
     EXPECT_EQ(shell.notesReloaded, 1);
     EXPECT_EQ(shell.performancesMarked, 1);
@@ -298,65 +298,65 @@ TEST_F(AsciiTest, ImportCommandReplacesTheDataAndTheDataCurve) {
                                              "All files (*.*)|*.*||"));
     // Undo brings back the new document's 51 rows.
     doc->Undo();
-    EXPECT_EQ(doc->GetColumnLength(0, 0), 51);
+    EXPECT_EQ(doc->getColumnLength(0, 0), 51);
 }
 
 TEST_F(AsciiTest, FailedImportCommandRestoresTheDocument) {
-    CKovraDoc* doc = newDoc();
-    doc->SetValue(0, 1, 0, -0.125);
-    doc->SetModifiedFlag(false);
+    Document* doc = newDoc();
+    doc->setValue(0, 1, 0, -0.125);
+    doc->setModifiedFlag(false);
     a().options().read_titles = 0;
     // Reads three rows, then fails: the columns were written half-way.
     auto path = writeText("half.txt", "0.1\t-0.5\n0.2\t-0.4\n0.3\t-0.2\n0.4\tx\n");
-    EXPECT_FALSE(ImportAsciiFile(a(), *doc, qpath(path)));
+    EXPECT_FALSE(importAsciiFile(a(), *doc, qpath(path)));
     EXPECT_EQ(lastBox(), "Data format not valid.");
-    EXPECT_EQ(doc->GetColumnLength(0, 0), 51);
-    EXPECT_EQ(doc->GetValue(0, 1, 0), -0.125);
-    EXPECT_EQ(doc->GetValue(0, 0, 0), -1.0);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->getColumnLength(0, 0), 51);
+    EXPECT_EQ(doc->getValue(0, 1, 0), -0.125);
+    EXPECT_EQ(doc->getValue(0, 0, 0), -1.0);
+    EXPECT_FALSE(doc->isModified());
     // A fresh snapshot was taken: undo is available and changes nothing.
-    EXPECT_TRUE(doc->IsUndoAvailable());
-    EXPECT_FALSE(doc->IsRedoAvailable());
+    EXPECT_TRUE(doc->isUndoAvailable());
+    EXPECT_FALSE(doc->isRedoAvailable());
     EXPECT_EQ(doc->busy, 0);
     // A cancelled dialog imports nothing.
-    EXPECT_FALSE(OnImportAscii(a(), *doc));
+    EXPECT_FALSE(onImportAscii(a(), *doc));
 }
 
 TEST_F(AsciiTest, BusyDocumentIsNotImportedInto) {
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     doc->busy = 1;
     auto path = writeText("busy.txt", "V\tI\n0.1\t-0.5\n0.2\t-0.4\n0.3\t-0.2\n");
-    EXPECT_FALSE(ImportAsciiFile(a(), *doc, qpath(path)));
-    EXPECT_EQ(doc->GetColumnLength(0, 0), 51);
-    EXPECT_FALSE(OnImportAsciiDialog(a(), *doc));
+    EXPECT_FALSE(importAsciiFile(a(), *doc, qpath(path)));
+    EXPECT_EQ(doc->getColumnLength(0, 0), 51);
+    EXPECT_FALSE(onImportAsciiDialog(a(), *doc));
     EXPECT_EQ(shell.dialogs, 0);
 }
 
 TEST_F(AsciiTest, ImportDialogCommandKeepsOrRestoresTheData) {
-    CKovraDoc* doc = newDoc();
-    doc->SetValue(0, 1, 0, -0.125);
+    Document* doc = newDoc();
+    doc->setValue(0, 1, 0, -0.125);
     // The headless shell has no dialog: nothing is imported.
     shell.dialogResult = std::nullopt;
-    EXPECT_FALSE(OnImportAsciiDialog(a(), *doc));
+    EXPECT_FALSE(onImportAsciiDialog(a(), *doc));
     EXPECT_EQ(shell.dialogs, 1);
-    EXPECT_EQ(doc->GetValue(0, 1, 0), -0.125);
+    EXPECT_EQ(doc->getValue(0, 1, 0), -0.125);
     shell.dialogResult = true;
-    EXPECT_TRUE(OnImportAsciiDialog(a(), *doc));
+    EXPECT_TRUE(onImportAsciiDialog(a(), *doc));
     EXPECT_EQ(shell.performancesMarked, 1);
     EXPECT_EQ(doc->dataChanged, 1);
 }
 
 TEST_F(AsciiTest, ExportCommandWritesTheDataColumns) {
-    CKovraDoc* doc = newDoc();
+    Document* doc = newDoc();
     a().options().delimiter = 59;
     for (int r = 0; r < 51; ++r) {
-        doc->SetValue(0, 1, r, r * 1e-3);
-        doc->SetMask(0, 0, r, 0);
-        doc->SetMask(0, 1, r, 0);
+        doc->setValue(0, 1, r, r * 1e-3);
+        doc->setMask(0, 0, r, 0);
+        doc->setMask(0, 1, r, 0);
     }
     auto path = dir.file("export.csv");
     ui.chosenFiles.push_back(qpath(path));
-    EXPECT_TRUE(OnExportData(a(), *doc));
+    EXPECT_TRUE(onExportData(a(), *doc));
     const FileDialogRequest& request = ui.fileDialogs.back();
     EXPECT_FALSE(request.mustExist);
     EXPECT_TRUE(request.overwritePrompt);
@@ -369,14 +369,14 @@ TEST_F(AsciiTest, ExportCommandWritesTheDataColumns) {
     EXPECT_EQ(lines[1], "-1.000;0.00e+00");
     EXPECT_EQ(lines[51], "1.000;5.00e-02");
     // Cancelled: nothing.
-    EXPECT_FALSE(OnExportData(a(), *doc));
+    EXPECT_FALSE(onExportData(a(), *doc));
 }
 
 struct PreviewTest : AsciiTest {
     StringTextSink box;
     int lines = -1;
     int preview(const std::filesystem::path& path, bool windows = true) {
-        return a().PreviewTextFile(qpath(path), &box, &lines, windows);
+        return a().previewTextFile(qpath(path), &box, &lines, windows);
     }
 };
 
@@ -450,7 +450,7 @@ TEST_F(PreviewTest, ReportsWhyAFileCannotBeShown) {
         SCOPED_TRACE(c.name);
         shell.announcements.clear();
         lines = -1;
-        EXPECT_EQ(a().PreviewTextFile(c.path, c.box ? &box : nullptr, &lines, true), 0);
+        EXPECT_EQ(a().previewTextFile(c.path, c.box ? &box : nullptr, &lines, true), 0);
         EXPECT_EQ(lastBox(), c.message.toStdString());
         EXPECT_EQ(lines, -1);
         EXPECT_EQ(shell.announcements.last(), QStringLiteral("Done."));

@@ -89,8 +89,8 @@ struct DocFileTest : ::testing::Test {
     jmtest::TempDir dir;
     QString path(const char* name) const { return qpath(dir.file(name)); }
     std::string bytes(const char* name) const { return jmtest::readFile(dir.file(name)); }
-    int write(const CKovraDoc& doc, const char* name) {
-        return WriteDocumentFile(path(name), doc.data(), &doc.graph());
+    int write(const Document& doc, const char* name) {
+        return writeDocumentFile(path(name), doc.data(), &doc.graph());
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(DocFileTest, NewDocumentSavesTo44637BytesWithItsSectionsInPlace) {
     ASSERT_EQ(write(*doc, "new.ivm"), 1);
     const std::string b = bytes("new.ivm");
     ASSERT_EQ(b.size(), 44637u);
-    EXPECT_EQ(DocFileSize(51, 51), 44637);
+    EXPECT_EQ(docFileSize(51, 51), 44637);
     EXPECT_TRUE(env.messages().isEmpty());
 
     struct Marker {
@@ -286,10 +286,10 @@ TEST_F(DocFileTest, RoundTripKeepsRecordAndGraph) {
         SCOPED_TRACE(c.name);
         auto doc = env.newDocument();
         doctest::resizeColumns(*doc, c.dataPoints, c.fitPoints);
-        doc->SetNote(QStringLiteral("Cell 4, 1000 W/m2,\r\nµ-crystalline"));
-        doc->GetStats(0, 0)->points = c.dataPoints;
-        doc->GetStats(0, 0)->mean = 0.125;
-        doc->GetFitRecord(0)->chi = 3e-5;
+        doc->setNote(QStringLiteral("Cell 4, 1000 W/m2,\r\nµ-crystalline"));
+        doc->getStats(0, 0)->points = c.dataPoints;
+        doc->getStats(0, 0)->mean = 0.125;
+        doc->getFitRecord(0)->chi = 3e-5;
         plot_t& g = doc->graph().image;
         ml_u16_copy(g.axes[PL_AXIS_LEFT].title.text, PL_TEXT_LEN, u"Current (mA)");
         g.axes[PL_AXIS_LEFT].scale = PL_SCALE_LOG;
@@ -299,10 +299,10 @@ TEST_F(DocFileTest, RoundTripKeepsRecordAndGraph) {
         g.texts[0].owner = 2;
 
         ASSERT_EQ(write(*doc, "a.ivm"), 1);
-        EXPECT_EQ(FileSizeOf(path("a.ivm")), DocFileSize(c.dataPoints, c.fitPoints));
+        EXPECT_EQ(fileSizeOf(path("a.ivm")), docFileSize(c.dataPoints, c.fitPoints));
 
-        CKovraDoc read(env.host);
-        ASSERT_TRUE(read.OnOpenDocument(path("a.ivm"))) << env.messages().join(u'|').toStdString();
+        Document read(env.host);
+        ASSERT_TRUE(read.onOpenDocument(path("a.ivm"))) << env.messages().join(u'|').toStdString();
         expectEqualRecords(*doc->data(), *read.data());
         EXPECT_EQ(read.data()->next_id, 5);
         const plot_t& rg = read.graph().image;
@@ -314,8 +314,8 @@ TEST_F(DocFileTest, RoundTripKeepsRecordAndGraph) {
         // What was read writes the same bytes again.
         ASSERT_EQ(write(read, "b.ivm"), 1);
         EXPECT_TRUE(bytes("a.ivm") == bytes("b.ivm"));
-        read.OnCloseDocument();
-        doc->OnCloseDocument();
+        read.onCloseDocument();
+        doc->onCloseDocument();
     }
     EXPECT_TRUE(env.messages().isEmpty());
 }
@@ -328,24 +328,24 @@ TEST_F(DocFileTest, ReaderAcceptsEveryFileSizeTheWriterMakes) {
     auto doc = env.newDocument();
     doctest::resizeColumns(*doc, 8192, 8192);
     ASSERT_EQ(write(*doc, "largest.ivm"), 1);
-    EXPECT_EQ(FileSizeOf(path("largest.ivm")), DOC_FILE_MAX_SIZE);
-    CKovraDoc read(env.host);
-    EXPECT_TRUE(read.OnOpenDocument(path("largest.ivm")));
-    EXPECT_EQ(read.GetColumnLength(1, 1), 8192);
+    EXPECT_EQ(fileSizeOf(path("largest.ivm")), DOC_FILE_MAX_SIZE);
+    Document read(env.host);
+    EXPECT_TRUE(read.onOpenDocument(path("largest.ivm")));
+    EXPECT_EQ(read.getColumnLength(1, 1), 8192);
 
     // One byte more is refused before the file is opened.
     std::string b = bytes("largest.ivm");
     jmtest::writeFile(dir.file("toolarge.ivm"), b + '\0');
-    CKovraDoc refused(env.host);
-    EXPECT_FALSE(refused.OnOpenDocument(path("toolarge.ivm")));
+    Document refused(env.host);
+    EXPECT_FALSE(refused.onOpenDocument(path("toolarge.ivm")));
     EXPECT_EQ(env.messages(), QStringList{QStringLiteral("Cannot open document.")});
 }
 
-TEST_F(DocFileTest, FileSizeOf) {
-    EXPECT_EQ(FileSizeOf(path("missing.ivm")), 0);
+TEST_F(DocFileTest, fileSizeOf) {
+    EXPECT_EQ(fileSizeOf(path("missing.ivm")), 0);
     jmtest::writeFile(dir.file("seven.txt"), "1234567");
-    EXPECT_EQ(FileSizeOf(path("seven.txt")), 7);
-    EXPECT_EQ(FileSizeOf(qpath(dir.path())), 0);
+    EXPECT_EQ(fileSizeOf(path("seven.txt")), 7);
+    EXPECT_EQ(fileSizeOf(qpath(dir.path())), 0);
 }
 
 // Regression: a named pipe given as a document blocked for ever (the size
@@ -357,9 +357,9 @@ TEST_F(DocFileTest, NamedPipesAndFoldersAreRefusedUnopened) {
         SCOPED_TRACE(refused.toStdString());
         const int result = jmtest::runInChild(
             [&] {
-                if (FileSizeOf(refused) != 0) return 1;
-                CKovraDoc doc(env.host);
-                if (doc.OnOpenDocument(refused)) return 2;
+                if (fileSizeOf(refused) != 0) return 1;
+                Document doc(env.host);
+                if (doc.onOpenDocument(refused)) return 2;
                 return env.messages() == QStringList{QStringLiteral("Cannot open document.")} ? 0
                                                                                              : 3;
             },
@@ -376,11 +376,11 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
     struct Case {
         const char* file;
         QString message;  // empty: the file is accepted
-        std::function<void(CKovraDoc&)> check;
+        std::function<void(Document&)> check;
     } cases[] = {
-        {"new.ivm", {}, [](CKovraDoc& d) { EXPECT_EQ(d.GetColumnLength(0, 0), 51); }},
+        {"new.ivm", {}, [](Document& d) { EXPECT_EQ(d.getColumnLength(0, 0), 51); }},
         // A document from before the fit record's model choice.
-        {"classic_fit.ivm", {}, [](CKovraDoc& d) {
+        {"classic_fit.ivm", {}, [](Document& d) {
              const fit_t& fit = d.data()->fits[0];
              EXPECT_EQ(fit.model_id, 81);
              EXPECT_EQ(fit.param_count, 4);
@@ -401,12 +401,12 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
         {"fit_count_3.ivm", format, {}},
         {"unterminated_texts.ivm",
          {},
-         [](CKovraDoc& d) {
-             EXPECT_EQ(d.GetNote(), QString(1023, u'n'));
+         [](Document& d) {
+             EXPECT_EQ(d.getNote(), QString(1023, u'n'));
              EXPECT_EQ(ml_u16_field(d.data()->build_date, DOC_BUILD_DATE_LEN),
                        std::u16string(63, u'd'));
              QString heading;
-             d.GetColumnHeading(0, 0, heading);
+             d.getColumnHeading(0, 0, heading);
              EXPECT_EQ(heading, QString(31, u'L'));
          }},
         {"marker_data_wrong.ivm", format, {}},
@@ -424,25 +424,25 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
         {"column_link_negative.ivm", format, {}},
         {"column_values_nan.ivm",
          {},
-         [](CKovraDoc& d) {
-             EXPECT_TRUE(std::isnan(d.GetValue(0, 0, 0)));
-             EXPECT_TRUE(std::isinf(d.GetValue(0, 0, 1)));
+         [](Document& d) {
+             EXPECT_TRUE(std::isnan(d.getValue(0, 0, 0)));
+             EXPECT_TRUE(std::isinf(d.getValue(0, 0, 1)));
          }},
         // Regression: 10 or more digits of width or precision overflowed the
         // format check of every column (info, export, render, analyse).
         {"column_format_wide.ivm",
          {},
-         [](CKovraDoc& d) {
+         [](Document& d) {
              EXPECT_EQ(ml_u16_field(d.data()->data[0].format, ML_VECTOR_FORMAT_LEN),
                        u"%99999999999999");  // 16 units cut to the field
          }},
         {"column_format_precise.ivm", {}, {}},
         {"plot_title_font_min.ivm",
          {},
-         [](CKovraDoc& d) { EXPECT_EQ(d.graph().image.axes[1].title.font.size, INT32_MIN); }},
+         [](Document& d) { EXPECT_EQ(d.graph().image.axes[1].title.font.size, INT32_MIN); }},
         {"plot_counts_200.ivm",
          {},
-         [](CKovraDoc& d) {
+         [](Document& d) {
              const plot_t& g = d.graph().image;
              EXPECT_EQ(g.curve_count, 2);  // the document's two curves, added after reading
              for (int32_t n : {g.vline_count, g.hline_count, g.text_count, g.line_count,
@@ -462,10 +462,10 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         DocEnvironment env;
-        CKovraDoc doc(env.host);
+        Document doc(env.host);
         const QString path = QStringLiteral(JM_TEST_DATA_DIR "/ivm/") + QString::fromUtf8(c.file);
         ASSERT_TRUE(QFile::exists(path));
-        const bool ok = doc.OnOpenDocument(path);
+        const bool ok = doc.onOpenDocument(path);
         EXPECT_EQ(ok, c.message.isEmpty());
         if (ok) {
             EXPECT_TRUE(env.messages().isEmpty());
@@ -511,8 +511,8 @@ TEST_F(DocFileTest, FileCutInAnySectionIsRefused) {
         ASSERT_GE(c.length, size_t(DOC_FILE_MIN_SIZE));
         jmtest::writeFile(dir.file("cut.ivm"), full.substr(0, c.length));
         env.ui.messageBoxes.clear();
-        CKovraDoc read(env.host);
-        EXPECT_FALSE(read.OnOpenDocument(path("cut.ivm")));
+        Document read(env.host);
+        EXPECT_FALSE(read.onOpenDocument(path("cut.ivm")));
         EXPECT_EQ(env.messages(),
                   QStringList{QStringLiteral("Cannot open document: invalid file format.")});
     }
@@ -525,12 +525,12 @@ TEST_F(DocFileTest, SavedFileIsReadOnlyAndCanBeSavedOverAgain) {
     const QFile::Permissions p = QFile::permissions(path("ro.ivm"));
     EXPECT_FALSE(p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
     EXPECT_TRUE(p & QFile::ReadOwner);
-    doc->SetValue(0, 1, 0, 0.5);
+    doc->setValue(0, 1, 0, 0.5);
     ASSERT_EQ(write(*doc, "ro.ivm"), 1);
     EXPECT_FALSE(QFile::permissions(path("ro.ivm")) & QFile::WriteOwner);
-    CKovraDoc read(env.host);
-    ASSERT_TRUE(read.OnOpenDocument(path("ro.ivm")));
-    EXPECT_EQ(read.GetValue(0, 1, 0), 0.5);
+    Document read(env.host);
+    ASSERT_TRUE(read.onOpenDocument(path("ro.ivm")));
+    EXPECT_EQ(read.getValue(0, 1, 0), 0.5);
     // Nothing but the document is left in the folder.
     EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files), QStringList{"ro.ivm"});
 }
@@ -538,15 +538,15 @@ TEST_F(DocFileTest, SavedFileIsReadOnlyAndCanBeSavedOverAgain) {
 TEST_F(DocFileTest, WriterReportsItsFailures) {
     auto doc = env.newDocument();
     // No folder to create the file in.
-    EXPECT_EQ(WriteDocumentFile(path("missing/x.ivm"), doc->data(), &doc->graph()), 0);
+    EXPECT_EQ(writeDocumentFile(path("missing/x.ivm"), doc->data(), &doc->graph()), 0);
     EXPECT_EQ(env.messages(),
               QStringList{QStringLiteral("Cannot save document: file opening failed.")});
 
     // A column that cannot be copied (8193 points after an insertion into a full one).
     env.ui.messageBoxes.clear();
     doctest::resizeColumns(*doc, 8192, 51);
-    ASSERT_EQ(doc->InsertRow(0, 0), 1);
-    ASSERT_EQ(doc->GetColumnLength(0, 0), 8193);
+    ASSERT_EQ(doc->insertRow(0, 0), 1);
+    ASSERT_EQ(doc->getColumnLength(0, 0), 8193);
     EXPECT_EQ(write(*doc, "big.ivm"), 0);
     EXPECT_EQ(env.messages(), QStringList{QStringLiteral("Cannot save document: invalid data.")});
     EXPECT_FALSE(QFile::exists(path("big.ivm")));
@@ -554,14 +554,14 @@ TEST_F(DocFileTest, WriterReportsItsFailures) {
     // Missing arguments and other column counts: 0 without a message.
     env.ui.messageBoxes.clear();
     doc_data_t oneColumn{};
-    DocDataCopy(oneColumn, *env.newDocument()->data());
+    docDataCopy(oneColumn, *env.newDocument()->data());
     oneColumn.fit_count = 1;
-    EXPECT_EQ(WriteDocumentFile(path("c.ivm"), &oneColumn, &doc->graph()), 0);
-    EXPECT_EQ(WriteDocumentFile(path("c.ivm"), nullptr, &doc->graph()), 0);
-    EXPECT_EQ(WriteDocumentFile(path("c.ivm"), doc->data(), nullptr), 0);
-    EXPECT_EQ(WriteDocumentFile(QString(), doc->data(), &doc->graph()), 0);
+    EXPECT_EQ(writeDocumentFile(path("c.ivm"), &oneColumn, &doc->graph()), 0);
+    EXPECT_EQ(writeDocumentFile(path("c.ivm"), nullptr, &doc->graph()), 0);
+    EXPECT_EQ(writeDocumentFile(path("c.ivm"), doc->data(), nullptr), 0);
+    EXPECT_EQ(writeDocumentFile(QString(), doc->data(), &doc->graph()), 0);
     EXPECT_TRUE(env.messages().isEmpty());
-    DocDataClear(oneColumn);
+    docDataClear(oneColumn);
 }
 
 // Regression: a graph whose axis range fails the reader's check (minimum not
@@ -609,8 +609,8 @@ TEST_F(DocFileTest, FailedSaveLeavesTheOldFileUntouched) {
     EXPECT_TRUE(bytes("keep.ivm") == before);
     EXPECT_FALSE(QFile::permissions(path("keep.ivm")) & QFile::WriteOwner);
     EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files), QStringList{"keep.ivm"});
-    CKovraDoc read(env.host);
-    EXPECT_TRUE(read.OnOpenDocument(path("keep.ivm")));
+    Document read(env.host);
+    EXPECT_TRUE(read.onOpenDocument(path("keep.ivm")));
 }
 
 TEST(AdmBlock, ChecksTextsBeforeVersionAndVersionBeforeTheRest) {
@@ -620,7 +620,7 @@ TEST(AdmBlock, ChecksTextsBeforeVersionAndVersionBeforeTheRest) {
     {
         QBuffer out(&good);
         out.open(QIODevice::WriteOnly);
-        ASSERT_EQ(TransferAdmBlock(out, *doc->data(), 1), 1);
+        ASSERT_EQ(transferAdmBlock(out, *doc->data(), 1), 1);
     }
     ASSERT_EQ(good.size(), DOC_ADM_BLOCK_SIZE);
     auto patch = [&](std::initializer_list<std::pair<int, QByteArray>> changes) {
@@ -653,7 +653,7 @@ TEST(AdmBlock, ChecksTextsBeforeVersionAndVersionBeforeTheRest) {
         QBuffer buffer(&in);
         buffer.open(QIODevice::ReadOnly);
         doc_data_t record{};
-        EXPECT_EQ(TransferAdmBlock(buffer, record, 0), c.message ? 0 : 1);
+        EXPECT_EQ(transferAdmBlock(buffer, record, 0), c.message ? 0 : 1);
         EXPECT_EQ(env.messages(),
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
     }
@@ -663,7 +663,7 @@ TEST(Renumbering, FollowsXColumnsPartnersAndTheFitRecord) {
     DocEnvironment env;
     auto doc = env.newDocument();
     doc_data_t d{};
-    ASSERT_EQ(DocDataCopy(d, *doc->data()), 1);
+    ASSERT_EQ(docDataCopy(d, *doc->data()), 1);
     // Ids as they may stand after editing: voltage 7, current 9 (x id 7),
     // fit voltage 12, fit current 15 (x id 12); the fit record carries the
     // fit current's id.
@@ -676,7 +676,7 @@ TEST(Renumbering, FollowsXColumnsPartnersAndTheFitRecord) {
     d.fit[1].id = 15;
     d.fit[1].x_id = 12;
     d.fits[0].id = 15;
-    RenumberColumnIds(d);
+    renumberColumnIds(d);
     EXPECT_EQ(d.data[0].id, 1);
     EXPECT_EQ(d.data[1].id, 2);
     EXPECT_EQ(d.data[1].x_id, 1);
@@ -690,10 +690,10 @@ TEST(Renumbering, FollowsXColumnsPartnersAndTheFitRecord) {
 
     // A current column without a partner, or without fit columns, loses it.
     d.data[1].partner_id = -1;
-    RenumberColumnIds(d);
+    renumberColumnIds(d);
     EXPECT_EQ(d.data[1].partner_id, 0);
     EXPECT_EQ(d.fit[0].renumber_mark, 0);  // never reached
-    DocDataClear(d);
+    docDataClear(d);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "core/doc_data.h"
 #include "core/doc_file.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "doc_test_support.h"
 
 namespace {
@@ -31,12 +31,12 @@ DocSettings sample() {
 
 TEST(DocSettings, DefaultsLeaveTheBytesZero) {
     doc_data_t d{};
-    EXPECT_EQ(ReadDocSettings(d), DocSettings{});
+    EXPECT_EQ(readDocSettings(d), DocSettings{});
     std::memset(d.reserved0, 0x5A, sizeof d.reserved0);
-    WriteDocSettings(d, DocSettings{});
+    writeDocSettings(d, DocSettings{});
     for (size_t k = 0; k < 144; ++k) EXPECT_EQ(d.reserved0[k], 0) << k;
-    WriteDocSettings(d, sample());
-    EXPECT_EQ(ReadDocSettings(d), sample());
+    writeDocSettings(d, sample());
+    EXPECT_EQ(readDocSettings(d), sample());
     EXPECT_EQ(std::memcmp(d.reserved0, "JMS1", 4), 0);
 }
 
@@ -44,13 +44,13 @@ TEST(DocSettings, SurviveASavedDocument) {
     doctest::DocEnvironment env;
     auto doc = env.newDocument();
     ASSERT_TRUE(doc);
-    WriteDocSettings(*doc->data(), sample());
+    writeDocSettings(*doc->data(), sample());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.ivm"));
-    ASSERT_EQ(WriteDocumentFile(path, doc->data(), &doc->graph()), 1);
-    auto reopened = std::make_unique<CKovraDoc>(env.host);
-    ASSERT_TRUE(reopened->OnOpenDocument(path));
-    EXPECT_EQ(ReadDocSettings(*reopened->data()), sample());
+    ASSERT_EQ(writeDocumentFile(path, doc->data(), &doc->graph()), 1);
+    auto reopened = std::make_unique<Document>(env.host);
+    ASSERT_TRUE(reopened->onOpenDocument(path));
+    EXPECT_EQ(readDocSettings(*reopened->data()), sample());
 }
 
 TEST(DocSettings, DamagedValuesGiveTheDefaults) {
@@ -70,8 +70,8 @@ TEST(DocSettings, DamagedValuesGiveTheDefaults) {
         doc_data_t d{};
         DocSettings s = sample();
         c.damage(s);
-        WriteDocSettings(d, s);
-        EXPECT_EQ(ReadDocSettings(d), DocSettings{});
+        writeDocSettings(d, s);
+        EXPECT_EQ(readDocSettings(d), DocSettings{});
     }
 }
 

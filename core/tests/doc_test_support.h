@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 
@@ -24,9 +24,9 @@ struct DocEnvironment {
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
 
-    std::unique_ptr<CKovraDoc> newDocument() {
-        auto doc = std::make_unique<CKovraDoc>(host);
-        if (!doc->OnNewDocument()) return nullptr;
+    std::unique_ptr<Document> newDocument() {
+        auto doc = std::make_unique<Document>(host);
+        if (!doc->onNewDocument()) return nullptr;
         return doc;
     }
     // Texts of the message boxes shown so far.
@@ -39,7 +39,7 @@ inline QString qpath(const std::filesystem::path& p) {
 
 // Gives the data columns `dataPoints` rows and the fit columns `fitPoints`
 // rows, with distinct values and mask bytes 0 (the columns then hold data).
-inline void resizeColumns(CKovraDoc& doc, int dataPoints, int fitPoints) {
+inline void resizeColumns(Document& doc, int dataPoints, int fitPoints) {
     auto resize = [](vector_t* columns, int points) {
         for (int c = 0; c < 2; ++c) {
             vector_t& col = columns[c];

@@ -214,7 +214,7 @@ TEST(OutputRouting, FreeFunctionsWriteToThreadLogElseProcessLog) {
         other.join();
     }
     Output(QStringLiteral("p2\r\n"), 0, 0, 1, -1);
-    StatusMessage(QStringLiteral("Done."), 0);
+    showStatusMessage(QStringLiteral("Done."), 0);
     setProcessOutputLog(nullptr);
     EXPECT_EQ(processLog.text(), QStringLiteral("p1\r\np2\r\n"));
     EXPECT_EQ(threadLog.text(), QStringLiteral("t1\r\n"));

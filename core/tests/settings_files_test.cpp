@@ -33,7 +33,7 @@ T get(const std::string& bytes, size_t offset) {
 // The bytes of "options.par" with every default.
 std::string defaultOptionsBytes() {
     app_options_t options;
-    AppOptionsSetDefaults(options);
+    appOptionsSetDefaults(options);
     return std::string(reinterpret_cast<const char*>(&options), APP_OPTIONS_SIZE);
 }
 
@@ -49,9 +49,9 @@ struct SettingsTest : ::testing::Test {
 };
 
 TEST_F(SettingsTest, DefaultBlockHasTheStoredLayout) {
-    ASSERT_TRUE(SaveSettingsFile(folder(), [] {
+    ASSERT_TRUE(saveSettingsFile(folder(), [] {
         app_options_t o;
-        AppOptionsSetDefaults(o);
+        appOptionsSetDefaults(o);
         return o;
     }()));
     std::string bytes = jmtest::readFile(dir.file("options.par"));
@@ -82,7 +82,7 @@ TEST_F(SettingsTest, DefaultBlockHasTheStoredLayout) {
 }
 
 TEST_F(SettingsTest, SavedBlockLoadsBackUnchanged) {
-    AppOptionsSetDefaults(options);
+    appOptionsSetDefaults(options);
     options.window_state = APP_WINDOW_MAXIMISED;
     options.output_rect[0] = 0.25;
     options.note_rect[3] = 0.75;
@@ -95,9 +95,9 @@ TEST_F(SettingsTest, SavedBlockLoadsBackUnchanged) {
     options.default_fit.iterations = 100;
     options.default_fit.damping = 0.5;
     options.console_font.object_slot = 0xDEAD;  // a run-time value is never written
-    ASSERT_TRUE(SaveSettingsFile(folder(), options));
+    ASSERT_TRUE(saveSettingsFile(folder(), options));
     app_options_t loaded;
-    EXPECT_TRUE(LoadSettingsFile(folder(), loaded, status));
+    EXPECT_TRUE(loadSettingsFile(folder(), loaded, status));
     options.console_font.object_slot = 0;
     EXPECT_EQ(std::memcmp(&loaded, &options, APP_OPTIONS_SIZE), 0);
     EXPECT_EQ(status.tolerance, 1e-7);
@@ -218,7 +218,7 @@ TEST_F(SettingsTest, LoadingAppliesItsRules) {
         c.change(bytes);
         writeOptions(bytes);
         ml_status_init(status);
-        LoadSettingsFile(folder(), options, status);
+        loadSettingsFile(folder(), options, status);
         c.check(options, status);
     }
 }
@@ -240,22 +240,22 @@ TEST_F(SettingsTest, DelimitersOtherThanTheOfferedOnesFallBackToTab) {
         std::string bytes = defaultOptionsBytes();
         put<char16_t>(bytes, 172, c.stored);
         writeOptions(bytes);
-        ASSERT_TRUE(LoadSettingsFile(folder(), options, status));
+        ASSERT_TRUE(loadSettingsFile(folder(), options, status));
         EXPECT_EQ(options.delimiter, c.loaded);
     }
 }
 
 TEST_F(SettingsTest, MissingFileOrFolderGivesTheDefaults) {
     app_options_t defaults;
-    AppOptionsSetDefaults(defaults);
-    EXPECT_FALSE(LoadSettingsFile(folder(), options, status));
+    appOptionsSetDefaults(defaults);
+    EXPECT_FALSE(loadSettingsFile(folder(), options, status));
     EXPECT_EQ(std::memcmp(&options, &defaults, APP_OPTIONS_SIZE), 0);
-    EXPECT_FALSE(LoadSettingsFile(QString(), options, status));
+    EXPECT_FALSE(loadSettingsFile(QString(), options, status));
     EXPECT_EQ(std::memcmp(&options, &defaults, APP_OPTIONS_SIZE), 0);
-    EXPECT_FALSE(SaveSettingsFile(QString(), options));
+    EXPECT_FALSE(saveSettingsFile(QString(), options));
     // A folder named options.par is no settings file.
     std::filesystem::create_directory(dir.file("options.par"));
-    EXPECT_FALSE(LoadSettingsFile(folder(), options, status));
+    EXPECT_FALSE(loadSettingsFile(folder(), options, status));
 }
 
 // Any 1408 bytes load into a block whose checked values are in range.
@@ -272,7 +272,7 @@ TEST_F(SettingsTest, ArbitraryContentNeverEscapesTheChecks) {
         }
         writeOptions(bytes);
         ml_status_init(status);
-        ASSERT_TRUE(LoadSettingsFile(folder(), options, status));
+        ASSERT_TRUE(loadSettingsFile(folder(), options, status));
         EXPECT_GE(options.tolerance, APP_TOLERANCE_MIN);
         EXPECT_LE(options.tolerance, APP_TOLERANCE_MAX);
         EXPECT_GE(options.rel_tolerance, APP_TOLERANCE_MIN);
@@ -290,11 +290,11 @@ TEST_F(SettingsTest, ArbitraryContentNeverEscapesTheChecks) {
 TEST(SettingsFolder, IsTheXdgConfigFolderAndIsCreatedWhenMissing) {
     jmtest::TempDir dir;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.path().string()));
-    EXPECT_EQ(DefaultSettingsFolder(), qpath(dir.path() / "Junctiometer"));
-    EXPECT_TRUE(EnsureSettingsFolder(DefaultSettingsFolder()));
+    EXPECT_EQ(defaultSettingsFolder(), qpath(dir.path() / "Junctiometer"));
+    EXPECT_TRUE(ensureSettingsFolder(defaultSettingsFolder()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Junctiometer"));
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_FALSE(EnsureSettingsFolder(QString()));
+    EXPECT_FALSE(ensureSettingsFolder(QString()));
 }
 
 struct DefaultGraphTest : ::testing::Test {
@@ -312,10 +312,10 @@ TEST_F(DefaultGraphTest, SavedGraphLoadsBack) {
     graph->image.axes[PL_AXIS_BOTTOM].min = -0.5;
     graph->image.axes[PL_AXIS_BOTTOM].max = 0.75;
     graph->image.frame_color = pl_rgb{10, 20, 30};
-    ASSERT_TRUE(SaveDefaultGraphFile(folder(), *graph));
+    ASSERT_TRUE(saveDefaultGraphFile(folder(), *graph));
     EXPECT_EQ(std::filesystem::file_size(dir.file("plotdef.par")), 35616u);
     auto loaded = std::make_unique<pl_graph>();
-    EXPECT_TRUE(LoadDefaultGraphFile(folder(), *loaded));
+    EXPECT_TRUE(loadDefaultGraphFile(folder(), *loaded));
     EXPECT_EQ(loaded->image.axes[PL_AXIS_BOTTOM].min, -0.5);
     EXPECT_EQ(loaded->image.axes[PL_AXIS_BOTTOM].max, 0.75);
     EXPECT_EQ(loaded->image.frame_color, (pl_rgb{10, 20, 30}));
@@ -334,7 +334,7 @@ TEST_F(DefaultGraphTest, SavingKeepsOnlyTheAppearance) {
     p.vlines[0].ends.x0 = 0.4;
     p.hlines[0].ends.y0 = -0.2;
     p.axes[PL_AXIS_BOTTOM].minor_grid_color = pl_rgb{1, 2, 3};
-    ASSERT_TRUE(SaveDefaultGraphFile(folder(), *graph));
+    ASSERT_TRUE(saveDefaultGraphFile(folder(), *graph));
     std::string bytes = jmtest::readFile(dir.file("plotdef.par"));
     ASSERT_EQ(bytes.size(), 35616u);
     plot_t stored;
@@ -386,7 +386,7 @@ TEST_F(DefaultGraphTest, BadFilesKeepTheDefaults) {
         jmtest::writeFile(dir.file("plotdef.par"), c.bytes);
         auto graph = std::make_unique<pl_graph>();
         graph->image.frame_color = pl_rgb{9, 9, 9};
-        EXPECT_FALSE(LoadDefaultGraphFile(folder(), *graph));
+        EXPECT_FALSE(loadDefaultGraphFile(folder(), *graph));
         EXPECT_EQ(std::memcmp(&graph->image, &reference->image, PL_PLOT_SIZE), 0);
     }
 }
@@ -413,7 +413,7 @@ TEST_F(DefaultGraphTest, ArbitraryRecordsNeverCrash) {
         std::memset(bytes.data() + offsetof(plot_t, invalid), 0, 4);
         jmtest::writeFile(dir.file("plotdef.par"), bytes);
         auto graph = std::make_unique<pl_graph>();
-        if (LoadDefaultGraphFile(folder(), *graph)) {
+        if (loadDefaultGraphFile(folder(), *graph)) {
             EXPECT_EQ(graph->image.invalid, 0);
             EXPECT_EQ(graph->image.curve_count, 0);
             EXPECT_GE(graph->image.vline_count, 0);

@@ -10,7 +10,7 @@
 #include "console/calculator_state.h"
 #include "console/line_interpreter.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "libmath/ml_number.h"
 #include "libmath/ml_vector.h"
 
@@ -21,20 +21,20 @@ namespace {
 class DatasheetModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(doc.OnNewDocument());
-        doc.SetModifiedFlag(false);
+        ASSERT_TRUE(doc.onNewDocument());
+        doc.setModifiedFlag(false);
         data.setEvaluator([this](const QString& text, const QString& format, double& value,
                                  DatasheetModel::EntrySource) {
             QString answer;
             return interpreter.run(text, answer, &value, format);
         });
-        QObject::connect(&doc, &CKovraDoc::viewsUpdated, &data, &DatasheetModel::refresh);
-        QObject::connect(&doc, &CKovraDoc::viewsUpdated, &fit, &DatasheetModel::refresh);
-        doc.UpdateAllViews();
+        QObject::connect(&doc, &Document::viewsUpdated, &data, &DatasheetModel::refresh);
+        QObject::connect(&doc, &Document::viewsUpdated, &fit, &DatasheetModel::refresh);
+        doc.updateAllViews();
     }
 
     BasicDocumentHost host;
-    CKovraDoc doc{host};
+    Document doc{host};
     DatasheetModel data{&doc, 0};
     DatasheetModel fit{&doc, 1};
     QAbstractItemModelTester dataTester{&data,
@@ -71,19 +71,19 @@ TEST_F(DatasheetModelTest, CellTextFollowsTheColumnFormatAndIsTidied) {
         {"%.3f", std::numeric_limits<double>::infinity(), u"\u221e"},
         {"%d", 1.5, u"1.5"},  // a refused format prints with "%.3f"
     };
-    vector_t* v = doc.FindColumn(0, 0, 0);
+    vector_t* v = doc.findColumn(0, 0, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         ml_u16_copy(v->format, ML_VECTOR_FORMAT_LEN,
                     QString::fromLatin1(c.format).toStdU16String());
-        doc.SetValue(0, 0, 3, c.value);
-        doc.SetMask(0, 0, 3, 0);
+        doc.setValue(0, 0, 3, c.value);
+        doc.setMask(0, 0, 3, 0);
         EXPECT_EQ(data.cellText(3, 0), QString::fromStdU16String(c.text));
     }
 }
 
 TEST_F(DatasheetModelTest, HeadingModesNameTheColumn) {
-    vector_t* v = doc.FindColumn(0, 0, 0);
+    vector_t* v = doc.findColumn(0, 0, 0);
     v->heading_mode = ML_HEADING_BOTH;
     EXPECT_EQ(data.headerData(0, Qt::Horizontal).toString(), QStringLiteral("[AX] V (V)"));
     v->heading_mode = ML_HEADING_NAME;
@@ -109,33 +109,33 @@ TEST_F(DatasheetModelTest, EditsStoreTheEvaluatedValue) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(data.setData(data.index(row, 0), QString::fromLatin1(c.text)), c.stored);
         if (c.stored) {
-            EXPECT_DOUBLE_EQ(doc.GetValue(0, 0, row), c.value);
-            EXPECT_EQ(doc.GetMask(0, 0, row), 0);  // the empty point became a valid one
+            EXPECT_DOUBLE_EQ(doc.getValue(0, 0, row), c.value);
+            EXPECT_EQ(doc.getMask(0, 0, row), 0);  // the empty point became a valid one
         } else {
-            EXPECT_EQ(doc.GetMask(0, 0, row) & 0x0F, 0x0F);  // still empty
+            EXPECT_EQ(doc.getMask(0, 0, row) & 0x0F, 0x0F);  // still empty
         }
         ++row;
     }
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.isModified());
     EXPECT_EQ(doc.dataChanged, 1);
-    EXPECT_EQ(doc.FindColumn(0, 0, 0)->status, 0);
+    EXPECT_EQ(doc.findColumn(0, 0, 0)->status, 0);
 }
 
 TEST_F(DatasheetModelTest, RefusedEditLeavesDocumentUntouched) {
     EXPECT_FALSE(data.setData(data.index(0, 0), QStringLiteral("1+")));
-    EXPECT_FALSE(doc.IsModified());
-    EXPECT_FALSE(doc.IsUndoAvailable());
-    EXPECT_EQ(doc.FindColumn(0, 0, 0)->status, 255);  // still "never held data"
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_EQ(doc.findColumn(0, 0, 0)->status, 255);  // still "never held data"
 }
 
 TEST_F(DatasheetModelTest, MaskedPointsAndTheFitSheetAreReadOnly) {
-    doc.SetValue(0, 1, 2, 0.5);
-    doc.SetMask(0, 1, 2, 0x01);
+    doc.setValue(0, 1, 2, 0.5);
+    doc.setMask(0, 1, 2, 0x01);
     EXPECT_TRUE(data.data(data.index(2, 1), DatasheetModel::MaskedRole).toBool());
     EXPECT_EQ(data.data(data.index(2, 1)).toString(), QStringLiteral("5e-1"));
     EXPECT_FALSE(data.flags(data.index(2, 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(data.setData(data.index(2, 1), QStringLiteral("9")));
-    EXPECT_DOUBLE_EQ(doc.GetValue(0, 1, 2), 0.5);
+    EXPECT_DOUBLE_EQ(doc.getValue(0, 1, 2), 0.5);
     EXPECT_FALSE(fit.setData(fit.index(0, 0), QStringLiteral("9")));
     EXPECT_FALSE(fit.isCellWritable(0, 0));
 }
@@ -153,33 +153,33 @@ TEST_F(DatasheetModelTest, UndoAndRedoOfAnEditReachTheModel) {
 }
 
 TEST_F(DatasheetModelTest, SameValueCommitsNothing) {
-    doc.SetValue(0, 0, 0, 3);
-    doc.SetMask(0, 0, 0, 0);
+    doc.setValue(0, 0, 0, 3);
+    doc.setMask(0, 0, 0, 0);
     EXPECT_TRUE(data.setData(data.index(0, 0), QStringLiteral("1+2")));
-    EXPECT_FALSE(doc.IsUndoAvailable());
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_FALSE(doc.isModified());
 }
 
 TEST_F(DatasheetModelTest, RowsFollowTheDocument) {
     QSignalSpy inserted(&data, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&data, &QAbstractItemModel::rowsRemoved);
-    ASSERT_EQ(doc.InsertRow(0, 10), 11);
-    doc.UpdateAllViews();
+    ASSERT_EQ(doc.insertRow(0, 10), 11);
+    doc.updateAllViews();
     EXPECT_EQ(data.rowCount(), 52);
     EXPECT_EQ(inserted.count(), 1);
-    ASSERT_EQ(doc.DeleteRow(0, 0), 0);
-    ASSERT_EQ(doc.DeleteRow(0, 0), 0);
-    doc.UpdateAllViews();
+    ASSERT_EQ(doc.deleteRow(0, 0), 0);
+    ASSERT_EQ(doc.deleteRow(0, 0), 0);
+    doc.updateAllViews();
     EXPECT_EQ(data.rowCount(), 50);
     EXPECT_EQ(removed.count(), 1);
 }
 
 TEST_F(DatasheetModelTest, StoreCellTextReadsSingleDigitsAndEmptyText) {
     EXPECT_TRUE(data.storeCellText(0, 0, QStringLiteral("7")));
-    EXPECT_DOUBLE_EQ(doc.GetValue(0, 0, 0), 7);
+    EXPECT_DOUBLE_EQ(doc.getValue(0, 0, 0), 7);
     EXPECT_TRUE(data.storeCellText(1, 0, QString()));
-    EXPECT_DOUBLE_EQ(doc.GetValue(0, 0, 1), 0);
-    EXPECT_EQ(doc.GetMask(0, 0, 1), 0);
+    EXPECT_DOUBLE_EQ(doc.getValue(0, 0, 1), 0);
+    EXPECT_EQ(doc.getMask(0, 0, 1), 0);
     EXPECT_FALSE(data.storeCellText(2, 0, QStringLiteral("2*")));
     EXPECT_FALSE(data.storeCellText(60, 0, QStringLiteral("1")));
 }

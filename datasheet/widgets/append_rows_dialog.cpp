@@ -13,7 +13,7 @@
 AppendRowsDialog::AppendRowsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("appendRowsDialog"));
     setWindowTitle(tr("Input"));
-    m_entry = new CEditReal(QStringLiteral("1"), this);
+    m_entry = new RealEdit(QStringLiteral("1"), this);
     m_entry->setObjectName(QStringLiteral("rowCount"));
     m_entry->setMaxLength(kMaxLength);
     m_entry->selectAll();

@@ -15,7 +15,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ bool isNavigationKey(int key) {
 // widens itself to its text (plus two spaces) as far as the sheet reaches.
 // `arrowsEndEditing` is set when typing began the entry: the arrows and
 // Page Up/Down then end it.
-class CInEdit : public QLineEdit {
+class CellEditor : public QLineEdit {
 public:
-    explicit CInEdit(QWidget* parent) : QLineEdit(parent) {
+    explicit CellEditor(QWidget* parent) : QLineEdit(parent) {
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setFrame(false);
         setMaxLength(255);
@@ -91,19 +91,19 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == QStyle::SH_Table_GridLineColor)
-            return static_cast<int>(CDatasheet::kGridColor.rgba());
+            return static_cast<int>(Datasheet::kGridColor.rgba());
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
 // Draws masked points in red (a selected one in the highlight text colour
 // like every selected cell), without a focus rectangle: the focus cell shows
-// through its bold headers. Edits a cell in a CInEdit that starts with what
+// through its bold headers. Edits a cell in a CellEditor that starts with what
 // the cell shows. The editor's navigation keys end the entry and move on (see
-// CDatasheet::continueAfterEdit).
+// Datasheet::continueAfterEdit).
 class CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(CDatasheet* sheet) : QStyledItemDelegate(sheet), m_sheet(sheet) {}
+    explicit CellDelegate(Datasheet* sheet) : QStyledItemDelegate(sheet), m_sheet(sheet) {}
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -114,8 +114,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
-        auto* editor = new CInEdit(parent);
-        CDatasheet* sheet = m_sheet;
+        auto* editor = new CellEditor(parent);
+        Datasheet* sheet = m_sheet;
         // Every change of the entry tells the document that its data moves.
         connect(editor, &QLineEdit::textEdited, editor, [sheet] {
             if (sheet->document() != nullptr) sheet->document()->dataChanged = 1;
@@ -141,7 +141,7 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        auto* editor = dynamic_cast<CInEdit*>(object);
+        auto* editor = dynamic_cast<CellEditor*>(object);
         if (editor != nullptr && event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const int k = key->key();
@@ -171,7 +171,7 @@ protected:
     }
 
 private:
-    CDatasheet* m_sheet;
+    Datasheet* m_sheet;
 };
 
 }  // namespace
@@ -190,7 +190,7 @@ void SheetHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logica
     if (isSectionEmphasised(logicalIndex)) option->state |= QStyle::State_On;
 }
 
-CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
+Datasheet::Datasheet(Document* doc, int table, QWidget* parent)
     : QTableView(parent), m_model(new DatasheetModel(doc, table, this)) {
     auto* style = new SheetStyle;
     style->setParent(this);
@@ -233,7 +233,7 @@ CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
                 [this, header](const QPoint& pos) { headerMenu(header->orientation(), pos); });
     }
     // Runs after the view's own column selection of a drag across titles.
-    connect(horizontalHeader(), &QHeaderView::sectionEntered, this, &CDatasheet::columnEntered);
+    connect(horizontalHeader(), &QHeaderView::sectionEntered, this, &Datasheet::columnEntered);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
         if (column < 0 || column >= m_model->columnCount()) return;
         endCellEdit();
@@ -243,22 +243,22 @@ CDatasheet::CDatasheet(CKovraDoc* doc, int table, QWidget* parent)
     applyDefaultSizes();
 }
 
-void CDatasheet::setEvaluator(DatasheetModel::Evaluator evaluator) {
+void Datasheet::setEvaluator(DatasheetModel::Evaluator evaluator) {
     m_model->setEvaluator(std::move(evaluator));
 }
 
-void CDatasheet::setClipboard(ClipboardGetter getter, ClipboardSetter setter) {
+void Datasheet::setClipboard(ClipboardGetter getter, ClipboardSetter setter) {
     m_getClipboard = std::move(getter);
     m_setClipboard = std::move(setter);
 }
 
-QString CDatasheet::clipboardText() const {
+QString Datasheet::clipboardText() const {
     if (m_getClipboard) return m_getClipboard();
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->text() : QString();
 }
 
-void CDatasheet::setClipboardText(const QString& text) {
+void Datasheet::setClipboardText(const QString& text) {
     if (m_setClipboard) {
         m_setClipboard(text);
         return;
@@ -266,7 +266,7 @@ void CDatasheet::setClipboardText(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
-void CDatasheet::applyDefaultSizes() {
+void Datasheet::applyDefaultSizes() {
     const QFontMetrics metrics(font());
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
     const int header = metrics.horizontalAdvance(QLatin1String(kHeaderSample)) + margin;
@@ -279,7 +279,7 @@ void CDatasheet::applyDefaultSizes() {
         setColumnWidth(c, std::max(value, kMinColumnWidth));
 }
 
-QSize CDatasheet::gridExtent(int maxRows, int maxColumns) const {
+QSize Datasheet::gridExtent(int maxRows, int maxColumns) const {
     int height = horizontalHeader()->sizeHint().height();
     const int rows = std::min(m_model->rowCount(), maxRows - 1);
     for (int r = 0; r < rows; ++r) height += rowHeight(r);
@@ -290,7 +290,7 @@ QSize CDatasheet::gridExtent(int maxRows, int maxColumns) const {
     return QSize(width + frame, height + frame);
 }
 
-void CDatasheet::documentUpdated() {
+void Datasheet::documentUpdated() {
     const int oldColumns = horizontalHeader()->count();
     m_model->refresh();
     // New columns take the width of the first data column.
@@ -303,7 +303,7 @@ void CDatasheet::documentUpdated() {
 // ---------------------------------------------------------------------------
 // selection
 
-CellRect CDatasheet::selectionBounds() const {
+CellRect Datasheet::selectionBounds() const {
     CellRect bounds;
     if (selectionModel() == nullptr) return bounds;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
@@ -320,16 +320,16 @@ CellRect CDatasheet::selectionBounds() const {
     return bounds;
 }
 
-bool CDatasheet::isCellSelected(int row, int column) const {
+bool Datasheet::isCellSelected(int row, int column) const {
     const QModelIndex index = m_model->index(row, column);
     return index.isValid() && selectionModel() && selectionModel()->isSelected(index);
 }
 
-CellPredicate CDatasheet::selectedCells() const {
+CellPredicate Datasheet::selectedCells() const {
     return [this](int row, int column) { return isCellSelected(row, column); };
 }
 
-void CDatasheet::selectRange(const CellRect& range) {
+void Datasheet::selectRange(const CellRect& range) {
     if (selectionModel() == nullptr) return;
     const int top = std::max(range.top, 0);
     const int left = std::max(range.left, 0);
@@ -344,21 +344,21 @@ void CDatasheet::selectRange(const CellRect& range) {
         QItemSelectionModel::ClearAndSelect);
 }
 
-void CDatasheet::setFocusCell(int row, int column) {
+void Datasheet::setFocusCell(int row, int column) {
     const QModelIndex index = m_model->index(row, column);
     if (index.isValid() && selectionModel())
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
-bool CDatasheet::isColumnFullySelected(int column) const {
-    return IsColumnFullySelected(*m_model, column, selectedCells());
+bool Datasheet::isColumnFullySelected(int column) const {
+    return ::isColumnFullySelected(*m_model, column, selectedCells());
 }
 
-int CDatasheet::selectedWholeColumn() const {
-    return ColumnRuleColumn(*m_model, selectionBounds());
+int Datasheet::selectedWholeColumn() const {
+    return columnRuleColumn(*m_model, selectionBounds());
 }
 
-void CDatasheet::columnEntered(int column) {
+void Datasheet::columnEntered(int column) {
     // A long sheet: a drag across titles selects only the column under the mouse.
     if (m_model->rowCount() <= kManyRows || column < 0 || column >= m_model->columnCount()) return;
     if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
@@ -368,22 +368,22 @@ void CDatasheet::columnEntered(int column) {
 // ---------------------------------------------------------------------------
 // commands
 
-bool CDatasheet::commandEnabled(SheetCommand command) const {
+bool Datasheet::commandEnabled(SheetCommand command) const {
     const bool clipboard = command == SheetCommand::Paste && !clipboardText().isEmpty();
-    return SheetCommandEnabled(command, *m_model, selectionBounds(), clipboard);
+    return sheetCommandEnabled(command, *m_model, selectionBounds(), clipboard);
 }
 
-bool CDatasheet::copySelection() {
+bool Datasheet::copySelection() {
     const CellRect bounds = selectionBounds();
     if (!bounds.isValid()) return false;
-    setClipboardText(BuildClipboardText(
+    setClipboardText(buildClipboardText(
         bounds, selectedCells(), [this](int r, int c) { return m_model->cellText(r, c); },
         [this](int r) { return isRowHidden(r) || rowHeight(r) == 0; },
         [this](int c) { return isColumnHidden(c) || columnWidth(c) == 0; }));
     return true;
 }
 
-bool CDatasheet::cutSelection() {
+bool Datasheet::cutSelection() {
     if (!isEditable()) return false;
     endCellEdit();
     if (!copySelection()) return false;
@@ -391,7 +391,7 @@ bool CDatasheet::cutSelection() {
     return true;
 }
 
-bool CDatasheet::pasteSelection() {
+bool Datasheet::pasteSelection() {
     endCellEdit();
     const CellRect bounds = selectionBounds();
     if (bounds.isValid()) return pasteAt(bounds.top, bounds.left, true);
@@ -401,9 +401,9 @@ bool CDatasheet::pasteSelection() {
     return topLeft.isValid() && pasteAt(topLeft.row(), topLeft.column(), true);
 }
 
-bool CDatasheet::pasteAt(int row, int column, bool select) {
+bool Datasheet::pasteAt(int row, int column, bool select) {
     CellRect written;
-    if (!PasteText(*m_model, row, column, clipboardText(), &written)) return false;
+    if (!pasteText(*m_model, row, column, clipboardText(), &written)) return false;
     if (select)
         selectRange(written);
     else
@@ -412,47 +412,47 @@ bool CDatasheet::pasteAt(int row, int column, bool select) {
     return true;
 }
 
-bool CDatasheet::clearSelectedCells() {
-    return ClearCells(*m_model, selectionBounds(), selectedCells());
+bool Datasheet::clearSelectedCells() {
+    return clearCells(*m_model, selectionBounds(), selectedCells());
 }
 
-bool CDatasheet::insertRow() {
+bool Datasheet::insertRow() {
     endCellEdit();
     const CellRect bounds = selectionBounds();
-    return bounds.isValid() && InsertRowAfter(*m_model, bounds.top);
+    return bounds.isValid() && insertRowAfter(*m_model, bounds.top);
 }
 
-bool CDatasheet::deleteRows() {
+bool Datasheet::deleteRows() {
     endCellEdit();
     const CellRect bounds = selectionBounds();
-    return bounds.isValid() && DeleteRows(*m_model, bounds.top, bounds.bottom);
+    return bounds.isValid() && ::deleteRows(*m_model, bounds.top, bounds.bottom);
 }
 
-int CDatasheet::appendRows(double count) {
+int Datasheet::appendRows(double count) {
     endCellEdit();
-    return AppendRows(*m_model, count);
+    return ::appendRows(*m_model, count);
 }
 
-bool CDatasheet::applyMask(MaskCommand command) {
+bool Datasheet::applyMask(MaskCommand command) {
     endCellEdit();
-    return ApplyMaskCommand(*m_model, command, selectionBounds(), selectedCells());
+    return applyMaskCommand(*m_model, command, selectionBounds(), selectedCells());
 }
 
-bool CDatasheet::sortColumn(bool ascending) {
+bool Datasheet::sortColumn(bool ascending) {
     endCellEdit();
     const CellRect bounds = selectionBounds();
     if (!bounds.isValid()) return false;
     const QModelIndex focus = currentIndex();
     const int key = focus.isValid() ? focus.column() : bounds.left;
-    return SortByColumn(*m_model, key, ascending, bounds, selectedCells());
+    return ::sortByColumn(*m_model, key, ascending, bounds, selectedCells());
 }
 
-void CDatasheet::fitAllColumns() {
+void Datasheet::fitAllColumns() {
     resizeColumnsToContents();
     viewport()->update();
 }
 
-SheetPlace CDatasheet::placeAt(const QPoint& point) const {
+SheetPlace Datasheet::placeAt(const QPoint& point) const {
     const QHeaderView* columns = horizontalHeader();
     const QHeaderView* rows = verticalHeader();
     if (columns->isVisible() && columns->geometry().contains(point))
@@ -471,13 +471,13 @@ SheetPlace CDatasheet::placeAt(const QPoint& point) const {
 // ---------------------------------------------------------------------------
 // editing
 
-QLineEdit* CDatasheet::cellEditor() const {
+QLineEdit* Datasheet::cellEditor() const {
     if (state() != QAbstractItemView::EditingState) return nullptr;
     if (auto* line = qobject_cast<QLineEdit*>(indexWidget(currentIndex()))) return line;
     return findChild<QLineEdit*>(QStringLiteral("cellEditor"));
 }
 
-void CDatasheet::endCellEdit() {
+void Datasheet::endCellEdit() {
     if (state() == QAbstractItemView::EditingState) {
         QWidget* editor = cellEditor();
         if (editor == nullptr) editor = QApplication::focusWidget();
@@ -488,7 +488,7 @@ void CDatasheet::endCellEdit() {
     }
 }
 
-bool CDatasheet::beginCellEdit(int row, int column, int startKey) {
+bool Datasheet::beginCellEdit(int row, int column, int startKey) {
     const QModelIndex index = m_model->index(row, column);
     if (!index.isValid() || !m_model->isCellWritable(row, column)) return false;
     if (state() == QAbstractItemView::EditingState) endCellEdit();
@@ -499,7 +499,7 @@ bool CDatasheet::beginCellEdit(int row, int column, int startKey) {
     return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
 }
 
-bool CDatasheet::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+bool Datasheet::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     if (state() == QAbstractItemView::EditingState) return QTableView::edit(index, trigger, event);
     int startKey = m_pendingStartKey;
     m_pendingStartKey = 0;
@@ -510,7 +510,7 @@ bool CDatasheet::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
             startKey = static_cast<QKeyEvent*>(event)->key();
     }
     if (!QTableView::edit(index, trigger, event)) return false;
-    auto* line = dynamic_cast<CInEdit*>(indexWidget(index));
+    auto* line = dynamic_cast<CellEditor*>(indexWidget(index));
     if (line == nullptr) return true;
     line->arrowsEndEditing = startKey != kStartKeyDefault;
     if (startKey == kStartKeyDefault || startKey == Qt::Key_Return || startKey == Qt::Key_Enter) {
@@ -525,7 +525,7 @@ bool CDatasheet::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     return true;
 }
 
-void CDatasheet::continueAfterEdit(int key, Qt::KeyboardModifiers modifiers) {
+void Datasheet::continueAfterEdit(int key, Qt::KeyboardModifiers modifiers) {
     CursorAction action = MoveNext;
     switch (key) {
         case Qt::Key_Tab:
@@ -563,7 +563,7 @@ void CDatasheet::continueAfterEdit(int key, Qt::KeyboardModifiers modifiers) {
     beginCellEdit(next.row(), next.column(), key);
 }
 
-QModelIndex CDatasheet::movePage(bool down) {
+QModelIndex Datasheet::movePage(bool down) {
     const QModelIndex current = currentIndex();
     const int rows = m_model->rowCount();
     if (!current.isValid() || rows < 1) return current;
@@ -584,7 +584,7 @@ QModelIndex CDatasheet::movePage(bool down) {
     return m_model->index(row, current.column());
 }
 
-void CDatasheet::scrollContentsBy(int dx, int dy) {
+void Datasheet::scrollContentsBy(int dx, int dy) {
     // Scrolling ends an open entry (it is stored).
     if (state() == QAbstractItemView::EditingState && !m_endingEntry) {
         m_endingEntry = true;
@@ -594,7 +594,7 @@ void CDatasheet::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
 }
 
-QModelIndex CDatasheet::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+QModelIndex Datasheet::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     if (cursorAction == MovePageUp || cursorAction == MovePageDown)
         return movePage(cursorAction == MovePageDown);
     const QModelIndex current = currentIndex();
@@ -620,7 +620,7 @@ QModelIndex CDatasheet::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
 // ---------------------------------------------------------------------------
 // keys and mouse
 
-void CDatasheet::keyPressEvent(QKeyEvent* event) {
+void Datasheet::keyPressEvent(QKeyEvent* event) {
     if (state() == QAbstractItemView::EditingState) {
         QTableView::keyPressEvent(event);
         return;
@@ -690,7 +690,7 @@ void CDatasheet::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-void CDatasheet::mousePressEvent(QMouseEvent* event) {
+void Datasheet::mousePressEvent(QMouseEvent* event) {
     m_prepareEdit = QPersistentModelIndex();
     // A right click ends an entry and asks for a menu; it leaves the
     // selection and the focus cell as they are.
@@ -724,7 +724,7 @@ void CDatasheet::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
-void CDatasheet::mouseReleaseEvent(QMouseEvent* event) {
+void Datasheet::mouseReleaseEvent(QMouseEvent* event) {
     if (m_prepareEdit.isValid()) {
         const QModelIndex index = m_prepareEdit;
         m_prepareEdit = QPersistentModelIndex();
@@ -736,21 +736,21 @@ void CDatasheet::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
 }
 
-void CDatasheet::contextMenuEvent(QContextMenuEvent* event) {
+void Datasheet::contextMenuEvent(QContextMenuEvent* event) {
     endCellEdit();
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid()) {
         clearSelection();
-        emit contextMenuRequested(SheetContextMenuId(SheetPlace::Outside, isEditable()),
+        emit contextMenuRequested(sheetContextMenuId(SheetPlace::Outside, isEditable()),
                                   event->globalPos());
     } else {
-        emit contextMenuRequested(SheetContextMenuId(SheetPlace::Cell, isEditable()),
+        emit contextMenuRequested(sheetContextMenuId(SheetPlace::Cell, isEditable()),
                                   event->globalPos());
     }
     event->accept();
 }
 
-void CDatasheet::headerMenu(Qt::Orientation orientation, const QPoint& pos) {
+void Datasheet::headerMenu(Qt::Orientation orientation, const QPoint& pos) {
     endCellEdit();
     const bool columns = orientation == Qt::Horizontal;
     QHeaderView* header = columns ? horizontalHeader() : verticalHeader();
@@ -758,7 +758,7 @@ void CDatasheet::headerMenu(Qt::Orientation orientation, const QPoint& pos) {
     const QPoint global = header->mapToGlobal(pos);
     if (section < 0) {
         clearSelection();
-        emit contextMenuRequested(SheetContextMenuId(SheetPlace::Outside, isEditable()), global);
+        emit contextMenuRequested(sheetContextMenuId(SheetPlace::Outside, isEditable()), global);
         return;
     }
     if (columns) {
@@ -766,12 +766,12 @@ void CDatasheet::headerMenu(Qt::Orientation orientation, const QPoint& pos) {
         if (!isColumnFullySelected(section)) selectColumn(section);
         const QModelIndex focus = currentIndex();
         setFocusCell(focus.isValid() ? focus.row() : 0, section);
-        emit contextMenuRequested(SheetContextMenuId(SheetPlace::ColumnHeader, isEditable()),
+        emit contextMenuRequested(sheetContextMenuId(SheetPlace::ColumnHeader, isEditable()),
                                   global);
     } else {
         // The focus moves to the row; the selection stays as it is.
         const QModelIndex focus = currentIndex();
         setFocusCell(section, focus.isValid() ? focus.column() : 0);
-        emit contextMenuRequested(SheetContextMenuId(SheetPlace::RowHeader, isEditable()), global);
+        emit contextMenuRequested(sheetContextMenuId(SheetPlace::RowHeader, isEditable()), global);
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// CDatasheet: the grid window that shows one column set of a document, a
+// Datasheet: the grid window that shows one column set of a document, a
 // QTableView over a DatasheetModel. The horizontal header shows the column
 // titles, the vertical header the point numbers; values are right-aligned in
 // their column formats, empty points blank, masked points in red. The fit
@@ -44,7 +44,7 @@
 #include "datasheet/datasheet_model.h"
 #include "datasheet/sheet_commands.h"
 
-class CKovraDoc;
+class Document;
 class QLineEdit;
 
 // A header of the sheet: the section of the focus cell's row or column is
@@ -60,7 +60,7 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
-class CDatasheet : public QTableView {
+class Datasheet : public QTableView {
     Q_OBJECT
 
 public:
@@ -74,10 +74,10 @@ public:
     static constexpr int kStartKeyDefault = 1;  //!< F2, Enter, click: caret at the end
 
     // `table` 0 = data columns (editable), 1 = fit columns (read-only).
-    CDatasheet(CKovraDoc* doc, int table, QWidget* parent = nullptr);
+    Datasheet(Document* doc, int table, QWidget* parent = nullptr);
 
     DatasheetModel* sheetModel() const { return m_model; }
-    CKovraDoc* document() const { return m_model->document(); }
+    Document* document() const { return m_model->document(); }
     bool isEditable() const { return m_model->isEditable(); }
     void setEvaluator(DatasheetModel::Evaluator evaluator);
 
@@ -157,7 +157,7 @@ public:
 
 signals:
     // A right click asks for one of the sheet's menus (301, 329, 307, 330,
-    // 308, 327, 336; see SheetContextMenu) at a global position.
+    // 308, 327, 336; see sheetContextMenu) at a global position.
     void contextMenuRequested(int menuId, const QPoint& globalPos);
     // A double click on a column title (the column is selected).
     void columnPropertiesRequested(int column);

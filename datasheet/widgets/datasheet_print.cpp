@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "datasheet/widgets/datasheet.h"
 
 namespace {
@@ -44,7 +44,7 @@ void paintHeaderCell(QPainter& painter, const QRectF& cell, const QString& text,
 
 }  // namespace
 
-bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
+bool paintDatasheetPage(QPainter& painter, const Datasheet& sheet,
                         const DatasheetPrintLayout& layout, int n, const QString& title,
                         const QDateTime& when) {
     const DatasheetPages::Span span = layout.pages.page(n);
@@ -65,7 +65,7 @@ bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
     painter.setPen(Qt::black);
     painter.drawText(header, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, title);
     painter.drawText(header, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-                     DatasheetPrintDate(when));
+                     datasheetPrintDate(when));
     painter.drawLine(header.bottomLeft(), header.bottomRight());
 
     // The rows and columns of this page that fit its body.
@@ -118,7 +118,7 @@ bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
     // Grid lines: under each row and right of each column, and the first
     // row's top and first column's left.
     if (!rows.empty() && !columns.empty()) {
-        painter.setPen(QPen(CDatasheet::kGridColor, 0));
+        painter.setPen(QPen(Datasheet::kGridColor, 0));
         const qreal right = columns.back().second + sheet.columnWidth(columns.back().first);
         const qreal bottom = rows.back().second + sheet.rowHeight(rows.back().first);
         painter.drawLine(QPointF(bodyLeft, bodyTop), QPointF(right, bodyTop));
@@ -139,9 +139,9 @@ bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
     painter.setPen(Qt::black);
     painter.drawLine(footer.topLeft(), footer.topRight());
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     DatasheetPageNumber(n, layout.pages.pageCount()));
+                     datasheetPageNumber(n, layout.pages.pageCount()));
     painter.drawText(footer, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                     DatasheetPageFooter());
+                     datasheetPageFooter());
     painter.restore();
     return true;
 }
@@ -151,7 +151,7 @@ namespace {
 // The document's printing mark while the dialogs run.
 class PrintingMark {
 public:
-    explicit PrintingMark(CKovraDoc* doc) : m_doc(doc) {
+    explicit PrintingMark(Document* doc) : m_doc(doc) {
         if (m_doc) m_doc->printing = 1;
     }
     ~PrintingMark() {
@@ -161,12 +161,12 @@ public:
     PrintingMark& operator=(const PrintingMark&) = delete;
 
 private:
-    QPointer<CKovraDoc> m_doc;
+    QPointer<Document> m_doc;
 };
 
 }  // namespace
 
-DatasheetPrintLayout LayoutDatasheetPrint(const CDatasheet& sheet,
+DatasheetPrintLayout layoutDatasheetPrint(const Datasheet& sheet,
                                           const QPagedPaintDevice& device) {
     DatasheetPrintLayout layout;
     const int screenX = sheet.logicalDpiX();
@@ -205,23 +205,23 @@ DatasheetPrintLayout LayoutDatasheetPrint(const CDatasheet& sheet,
     std::vector<int> widths(static_cast<size_t>(model.columnCount()));
     for (int c = 0; c < model.columnCount(); ++c)
         widths[static_cast<size_t>(c)] = sheet.isColumnHidden(c) ? 0 : sheet.columnWidth(c);
-    layout.pages = PaginateDatasheet(heights, widths, std::max(layout.bodyHeight, 1),
+    layout.pages = paginateDatasheet(heights, widths, std::max(layout.bodyHeight, 1),
                                      std::max(layout.bodyWidth, 1));
     layout.valid = true;
     return layout;
 }
 
-QString DatasheetWindowTitle(const CDatasheet& sheet) {
+QString datasheetWindowTitle(const Datasheet& sheet) {
     for (const QWidget* w = &sheet; w != nullptr; w = w->parentWidget())
         if (!w->windowTitle().isEmpty()) return w->windowTitle();
-    const CKovraDoc* doc = sheet.document();
-    return (doc ? doc->GetBaseTitle() : QString()) + QStringLiteral(" : Datasheet");
+    const Document* doc = sheet.document();
+    return (doc ? doc->getBaseTitle() : QString()) + QStringLiteral(" : Datasheet");
 }
 
-int PaintDatasheetPages(QPagedPaintDevice& device, const CDatasheet& sheet, int from, int to,
+int paintDatasheetPages(QPagedPaintDevice& device, const Datasheet& sheet, int from, int to,
                         const QDateTime& when) {
     if (sheet.document() == nullptr) return 0;
-    const DatasheetPrintLayout layout = LayoutDatasheetPrint(sheet, device);
+    const DatasheetPrintLayout layout = layoutDatasheetPrint(sheet, device);
     if (!layout.valid) return 0;
     const int pages = layout.pages.pageCount();
     if (from <= 0 && to <= 0) {
@@ -233,21 +233,21 @@ int PaintDatasheetPages(QPagedPaintDevice& device, const CDatasheet& sheet, int 
     if (from > to) return 0;
     QPainter painter;
     if (!painter.begin(&device)) return 0;
-    const QString title = DatasheetWindowTitle(sheet);
+    const QString title = datasheetWindowTitle(sheet);
     int printed = 0;
     for (int n = from; n <= to; ++n) {
         if (printed > 0 && !device.newPage()) break;
-        if (PaintDatasheetPage(painter, sheet, layout, n, title, when)) ++printed;
+        if (paintDatasheetPage(painter, sheet, layout, n, title, when)) ++printed;
     }
     painter.end();
     return printed;
 }
 
-bool PrintDatasheet(CDatasheet& sheet, QPrinter& printer, QWidget* parent) {
-    QPointer<CDatasheet> guard(&sheet);
+bool printDatasheet(Datasheet& sheet, QPrinter& printer, QWidget* parent) {
+    QPointer<Datasheet> guard(&sheet);
     PrintingMark mark(sheet.document());
     sheet.endCellEdit();
-    const DatasheetPrintLayout layout = LayoutDatasheetPrint(sheet, printer);
+    const DatasheetPrintLayout layout = layoutDatasheetPrint(sheet, printer);
     if (!layout.valid) return false;
     const int pages = layout.pages.pageCount();
     printer.setFromTo(1, pages);
@@ -261,18 +261,18 @@ bool PrintDatasheet(CDatasheet& sheet, QPrinter& printer, QWidget* parent) {
         from = printer.fromPage();
         to = printer.toPage();
     }
-    return PaintDatasheetPages(printer, *guard, from, to) > 0;
+    return paintDatasheetPages(printer, *guard, from, to) > 0;
 }
 
-void PrintPreviewDatasheet(CDatasheet& sheet, QPrinter& printer, QWidget* parent) {
-    QPointer<CDatasheet> guard(&sheet);
+void printPreviewDatasheet(Datasheet& sheet, QPrinter& printer, QWidget* parent) {
+    QPointer<Datasheet> guard(&sheet);
     PrintingMark mark(sheet.document());
     sheet.endCellEdit();
     QPrintPreviewDialog dialog(&printer, parent);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [guard](QPrinter* target) {
                          if (target != nullptr && !guard.isNull())
-                             PaintDatasheetPages(*target, *guard);
+                             paintDatasheetPages(*target, *guard);
                      });
     dialog.exec();
 }

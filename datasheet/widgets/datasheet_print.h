@@ -7,9 +7,9 @@
 // 7 pt; rows and columns that do not fit go to further pages, counted
 // across first, then down.
 //
-// PaintDatasheetPages draws on any paged device (a printer, a PDF writer), so
-// the pages are testable without dialogs; PrintDatasheet and
-// PrintPreviewDatasheet run the dialogs around it.
+// paintDatasheetPages draws on any paged device (a printer, a PDF writer), so
+// the pages are testable without dialogs; printDatasheet and
+// printPreviewDatasheet run the dialogs around it.
 
 #include <QDateTime>
 #include <QFont>
@@ -18,7 +18,7 @@
 
 #include "datasheet/print_layout.h"
 
-class CDatasheet;
+class Datasheet;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -46,26 +46,26 @@ struct DatasheetPrintLayout {
     DatasheetPages pages;
 };
 
-DatasheetPrintLayout LayoutDatasheetPrint(const CDatasheet& sheet, const QPagedPaintDevice& device);
+DatasheetPrintLayout layoutDatasheetPrint(const Datasheet& sheet, const QPagedPaintDevice& device);
 
 // The title of the sheet's nearest ancestor window that has one, else the
 // document's title followed by " : Datasheet".
-QString DatasheetWindowTitle(const CDatasheet& sheet);
+QString datasheetWindowTitle(const Datasheet& sheet);
 
 // Draws page `n` of a layout with a painter on the layout's device (or one of
 // the same pixel size): the header with `title` and `when`, the headings and
 // values of the page (every cell's text one line, right-aligned from the top
 // of the cell, cut with an ellipsis), the grid and the footer.
-bool PaintDatasheetPage(QPainter& painter, const CDatasheet& sheet,
+bool paintDatasheetPage(QPainter& painter, const Datasheet& sheet,
                         const DatasheetPrintLayout& layout, int n, const QString& title,
                         const QDateTime& when);
 
 // Draws pages `from`..`to` (all when 0, 0) on `device`. Returns the number of
 // pages drawn (0 when the device cannot be painted or a resolution is 0).
-int PaintDatasheetPages(QPagedPaintDevice& device, const CDatasheet& sheet, int from = 0,
+int paintDatasheetPages(QPagedPaintDevice& device, const Datasheet& sheet, int from = 0,
                         int to = 0, const QDateTime& when = QDateTime::currentDateTime());
 
 // Print with the print dialog (page range offered); false when cancelled.
-bool PrintDatasheet(CDatasheet& sheet, QPrinter& printer, QWidget* parent);
+bool printDatasheet(Datasheet& sheet, QPrinter& printer, QWidget* parent);
 // The print preview dialog.
-void PrintPreviewDatasheet(CDatasheet& sheet, QPrinter& printer, QWidget* parent);
+void printPreviewDatasheet(Datasheet& sheet, QPrinter& printer, QWidget* parent);

@@ -28,7 +28,7 @@ AnalysisOptions exampleOptions() {
 }
 
 TEST(Analysis, FitsTheExampleAsTheSessionDoes) {
-    const AnalysisResult r = RunAnalysis(QString::fromStdString(kExample), exampleOptions());
+    const AnalysisResult r = runAnalysis(QString::fromStdString(kExample), exampleOptions());
     ASSERT_TRUE(r.opened);
     ASSERT_TRUE(r.sessionOpened);
     EXPECT_TRUE(r.fitDone);
@@ -53,15 +53,15 @@ TEST(Analysis, FitsTheExampleAsTheSessionDoes) {
 
 TEST(Analysis, DocumentsSavedBeforeTheModelChoiceFitTheClassicModel) {
     const std::string old = std::string(JM_TEST_DATA_DIR) + "/ivm/classic_fit.ivm";
-    const AnalysisResult r = RunAnalysis(QString::fromStdString(old), AnalysisOptions{});
+    const AnalysisResult r = runAnalysis(QString::fromStdString(old), AnalysisOptions{});
     ASSERT_TRUE(r.sessionOpened);
     EXPECT_EQ(r.model, FitModel::Classic);
     EXPECT_EQ(r.fit.model_id, 81);
 }
 
 TEST(Analysis, IsTheSameOnEveryRun) {
-    const AnalysisResult a = RunAnalysis(QString::fromStdString(kExample), exampleOptions());
-    const AnalysisResult b = RunAnalysis(QString::fromStdString(kExample), exampleOptions());
+    const AnalysisResult a = runAnalysis(QString::fromStdString(kExample), exampleOptions());
+    const AnalysisResult b = runAnalysis(QString::fromStdString(kExample), exampleOptions());
     EXPECT_EQ(std::memcmp(&a.fit, &b.fit, sizeof a.fit), 0);
     EXPECT_EQ(a.result, b.result);
 }
@@ -75,7 +75,7 @@ TEST(Analysis, OptionsReachTheirBoxes) {
     o.iterations = QStringLiteral("50");
     o.rangeMin = QStringLiteral("-5");
     o.rangeMax = QStringLiteral("5");
-    const AnalysisResult r = RunAnalysis(QString::fromStdString(kExample), o);
+    const AnalysisResult r = runAnalysis(QString::fromStdString(kExample), o);
     ASSERT_TRUE(r.sessionOpened);
     EXPECT_EQ(r.guess.params[0], 0.001);  // no guess: the new document's value
     EXPECT_EQ(r.fit.params[0], 0.76);
@@ -88,7 +88,7 @@ TEST(Analysis, OptionsReachTheirBoxes) {
 TEST(Analysis, MaskKeepsTheFitInsideTheRange) {
     AnalysisOptions o = exampleOptions();
     o.mask = std::make_pair(QStringLiteral("0"), QStringLiteral("0.5"));
-    const AnalysisResult r = RunAnalysis(QString::fromStdString(kExample), o);
+    const AnalysisResult r = runAnalysis(QString::fromStdString(kExample), o);
     ASSERT_TRUE(r.sessionOpened);
     EXPECT_EQ(r.usedPoints, 15);  // 0.0057 .. 0.4960
 }
@@ -96,7 +96,7 @@ TEST(Analysis, MaskKeepsTheFitInsideTheRange) {
 TEST(Analysis, FailuresCarryTheProgramsMessage) {
     jmtest::TempDir dir;
     jmtest::writeFile(dir.file("bad.txt"), "V\tI\n1\t2\n0\t1\n");
-    const AnalysisResult bad = RunAnalysis(q(dir.file("bad.txt")), AnalysisOptions{});
+    const AnalysisResult bad = runAnalysis(q(dir.file("bad.txt")), AnalysisOptions{});
     EXPECT_FALSE(bad.opened);
     EXPECT_EQ(
         bad.failure,
@@ -104,7 +104,7 @@ TEST(Analysis, FailuresCarryTheProgramsMessage) {
 
     // Missing, a folder: one message, before any reader.
     for (const std::string& path : {dir.file("missing.txt").string(), dir.path().string()}) {
-        const AnalysisResult missing = RunAnalysis(QString::fromStdString(path), AnalysisOptions{});
+        const AnalysisResult missing = runAnalysis(QString::fromStdString(path), AnalysisOptions{});
         EXPECT_FALSE(missing.opened);
         EXPECT_EQ(missing.failure, QStringLiteral("Cannot open file.")) << path;
     }
@@ -112,7 +112,7 @@ TEST(Analysis, FailuresCarryTheProgramsMessage) {
     // Six points: the session does not open.
     jmtest::writeFile(dir.file("six.txt"),
                       "V\tI\n-0.1\t-1\n0\t-1\n0.1\t-0.9\n0.2\t-0.5\n0.3\t0.1\n0.4\t0.5\n");
-    const AnalysisResult six = RunAnalysis(q(dir.file("six.txt")), AnalysisOptions{});
+    const AnalysisResult six = runAnalysis(q(dir.file("six.txt")), AnalysisOptions{});
     EXPECT_TRUE(six.opened);
     EXPECT_FALSE(six.sessionOpened);
     EXPECT_EQ(six.failure, QStringLiteral("Cannot open the fitting session: invalid data."));
@@ -121,7 +121,7 @@ TEST(Analysis, FailuresCarryTheProgramsMessage) {
     AnalysisOptions o;
     o.from = -0.2;
     o.to = -0.15;
-    const AnalysisResult limited = RunAnalysis(QString::fromStdString(kExample), o);
+    const AnalysisResult limited = runAnalysis(QString::fromStdString(kExample), o);
     EXPECT_TRUE(limited.sessionOpened);
     EXPECT_FALSE(limited.fitDone);
     EXPECT_EQ(limited.failure, QStringLiteral("Fitting error: limited fitting interval."));
@@ -141,7 +141,7 @@ TEST(Batch, RowsAreThoseOfSingleAnalysesInFileOrder) {
 
     std::vector<std::string> rows;
     int progressCalls = 0;
-    const BatchOutcome outcome = RunBatch(
+    const BatchOutcome outcome = runBatch(
         files, exampleOptions(), 3, [&](const std::string& row) { rows.push_back(row); },
         [&](int done, int total) {
             ++progressCalls;
@@ -156,10 +156,10 @@ TEST(Batch, RowsAreThoseOfSingleAnalysesInFileOrder) {
     ASSERT_EQ(rows.size(), 7u);
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(rows[size_t(k)], BatchCsvRow(files[k], RunAnalysis(files[k], exampleOptions())));
+        EXPECT_EQ(rows[size_t(k)], batchCsvRow(files[k], runAnalysis(files[k], exampleOptions())));
     }
     EXPECT_NE(rows[3].find("Current-Voltage data not valid"), std::string::npos);
-    EXPECT_EQ(BatchCsvHeader(),
+    EXPECT_EQ(batchCsvHeader(),
               "file,outcome,ISC (A),VOC (V),IM (A),VM (V),PM (W),FF (%),fitISC (A),RP (Ohm),"
               "IS1 (A),n1,IS2 (A),n2,RS (Ohm),chi,iterations,status,model,cells,T (K),"
               "converged,rmse (A),sISC (A),sRP (Ohm),sIS1 (A),sn1,sIS2 (A),sn2,sRS (Ohm)");
@@ -176,7 +176,7 @@ TEST(Batch, StopWritesTheRowsOfTheFilesAlreadyRun) {
     }
     std::atomic<bool> stop{false};
     std::vector<std::string> rows;
-    const BatchOutcome outcome = RunBatch(
+    const BatchOutcome outcome = runBatch(
         files, exampleOptions(), 1, [&](const std::string& row) { rows.push_back(row); },
         [&](int done, int) {
             if (done == 3) stop = true;
@@ -191,11 +191,11 @@ TEST(Batch, StopWritesTheRowsOfTheFilesAlreadyRun) {
 TEST(Batch, AreaAddsCurrentDensityAndEfficiency) {
     AnalysisOptions o = exampleOptions();
     o.area = 25.5;
-    const AnalysisResult r = RunAnalysis(QString::fromStdString(kExample), o);
+    const AnalysisResult r = runAnalysis(QString::fromStdString(kExample), o);
     ASSERT_TRUE(r.figures.valid);
-    const std::string header = BatchCsvHeader(true);
+    const std::string header = batchCsvHeader(true);
     EXPECT_EQ(header.substr(header.size() - 28), ",Jsc (mA/cm2),efficiency (%)");
-    const std::string row = BatchCsvRow(QStringLiteral("x.txt"), r, true);
+    const std::string row = batchCsvRow(QStringLiteral("x.txt"), r, true);
     EXPECT_EQ(std::count(row.begin(), row.end(), ','), std::count(header.begin(), header.end(), ','));
     EXPECT_NE(row.find(std::to_string(r.figures.efficiency).substr(0, 5)), std::string::npos);
 }
@@ -203,7 +203,7 @@ TEST(Batch, AreaAddsCurrentDensityAndEfficiency) {
 TEST(Batch, CsvFieldsAreQuotedWhenNeeded) {
     AnalysisResult r;
     r.failure = QStringLiteral("a, \"b\"\r\nc");
-    EXPECT_EQ(BatchCsvRow(QStringLiteral("x,y.txt"), r),
+    EXPECT_EQ(batchCsvRow(QStringLiteral("x,y.txt"), r),
               "\"x,y.txt\",,,,,,,,,,,,,,,,,\"a, \"\"b\"\" c\",,,,,,,,,,,,");
 }
 
@@ -243,7 +243,7 @@ TEST(Modules, AModuleAbove10AImportsAndFitsFromGuessAlone) {
     AnalysisOptions o;
     o.temperature = 298.15;
     o.cells = 60;
-    const AnalysisResult r = RunAnalysis(q(dir.file("module.txt")), o);
+    const AnalysisResult r = runAnalysis(q(dir.file("module.txt")), o);
     ASSERT_TRUE(r.opened) << r.failure.toStdString();
     ASSERT_TRUE(r.fitDone) << r.failure.toStdString();
     EXPECT_TRUE(r.converged);
@@ -267,14 +267,14 @@ TEST(Modules, TheEarlierCheckOf10AStaysSelectable) {
     jmtest::writeFile(dir.file("module.txt"), moduleFile());
     AnalysisOptions o;
     o.currentLimit = 10;
-    const AnalysisResult r = RunAnalysis(q(dir.file("module.txt")), o);
+    const AnalysisResult r = runAnalysis(q(dir.file("module.txt")), o);
     EXPECT_FALSE(r.opened);
     EXPECT_EQ(r.failure,
               QStringLiteral("Current-Voltage data not valid (Please verify the ASCII file content)."));
     // Currents within 10 A keep the range of a new document.
     AnalysisOptions within = exampleOptions();
     within.currentLimit = 10;
-    const AnalysisResult cell = RunAnalysis(QString::fromStdString(kExample), within);
+    const AnalysisResult cell = runAnalysis(QString::fromStdString(kExample), within);
     ASSERT_TRUE(cell.fitDone);
     EXPECT_EQ(cell.fit.extra[2], -10.0);
     EXPECT_EQ(cell.fit.extra[3], 10.0);
@@ -304,7 +304,7 @@ TEST(Modules, AFileOfTwoSweepsGivesEitherSweep) {
         AnalysisOptions o;
         o.temperature = 306.15;
         o.sweep = sweep;
-        const AnalysisResult r = RunAnalysis(q(dir.file("loop.txt")), o);
+        const AnalysisResult r = runAnalysis(q(dir.file("loop.txt")), o);
         ASSERT_TRUE(r.fitDone) << r.failure.toStdString();
         EXPECT_EQ(r.sweeps, 2);
         EXPECT_EQ(r.sweep, sweep);

@@ -22,7 +22,7 @@ namespace {
 struct Fixture {
     Environment env;
     FitDefaults defaults;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
 
     Fixture() {
         EXPECT_TRUE(fittest::loadExample(*doc));
@@ -31,7 +31,7 @@ struct Fixture {
         doc->data()->fits[0].extra[1] = 306.15;
     }
     std::unique_ptr<FittingSession> open() { return FittingSession::open(*doc, defaults); }
-    DocSettings settings() const { return ReadDocSettings(*doc->data()); }
+    DocSettings settings() const { return readDocSettings(*doc->data()); }
 };
 
 TEST(AnalysisPage, ShowsTheDocumentsValues) {
@@ -51,8 +51,8 @@ TEST(AnalysisPage, ShowsTheDocumentsValues) {
     s.boundsSet = 1u << 3;
     s.lower[3] = 1;
     s.upper[3] = 2;
-    WriteDocSettings(*f.doc->data(), s);
-    SetCells(f.doc->data()->fits[0], 36);
+    writeDocSettings(*f.doc->data(), s);
+    setCells(f.doc->data()->fits[0], 36);
     page.load();
     EXPECT_EQ(page.text(AnalysisPage::kCells), QStringLiteral("36"));
     EXPECT_EQ(page.text(AnalysisPage::kArea), QStringLiteral("2.5"));
@@ -119,7 +119,7 @@ TEST(AnalysisPage, AppliedSettingsReachTheFitAndOutlastACancelledSession) {
     page.typeUpper(3, QStringLiteral("2"));
     ASSERT_TRUE(page.apply());
     EXPECT_TRUE(f.env.messages().isEmpty());
-    EXPECT_EQ(CellsOf(f.doc->data()->fits[0]), 2.0);
+    EXPECT_EQ(cellsOf(f.doc->data()->fits[0]), 2.0);
     DocSettings want;
     want.area = 57;
     want.irradiance = 800;
@@ -128,12 +128,12 @@ TEST(AnalysisPage, AppliedSettingsReachTheFitAndOutlastACancelledSession) {
     want.lower[3] = 1;
     want.upper[3] = 2;
     EXPECT_EQ(f.settings(), want);
-    EXPECT_TRUE(f.doc->IsModified());
+    EXPECT_TRUE(f.doc->isModified());
     // A later edit that is not applied stays on the page.
     page.typeText(AnalysisPage::kArea, QStringLiteral("3"));
     s->close();  // no fit: the session puts the document back, then the applied values
     EXPECT_EQ(f.settings(), want);
-    EXPECT_EQ(CellsOf(f.doc->data()->fits[0]), 2.0);
+    EXPECT_EQ(cellsOf(f.doc->data()->fits[0]), 2.0);
 
     // Without an Apply, a cancelled session leaves the document as it was.
     Fixture g;
@@ -146,14 +146,14 @@ TEST(AnalysisPage, AppliedSettingsReachTheFitAndOutlastACancelledSession) {
 TEST(FitDetails, KeyFiguresAndUncertaintyOfTheDocumentsFit) {
     Fixture f;
     // Before a fit: the key figures of the points only.
-    QString text = FitDetailsText(*f.doc);
+    QString text = fitDetailsText(*f.doc);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Key figures (local fits"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Standard errors")));
     EXPECT_FALSE(text.contains(QStringLiteral("Jsc")));
 
     DocSettings s;
     s.area = 57.2;
-    WriteDocSettings(*f.doc->data(), s);
+    writeDocSettings(*f.doc->data(), s);
     pl_auto_scale(&f.doc->graph());
     auto session = f.open();
     ASSERT_TRUE(session);
@@ -163,19 +163,19 @@ TEST(FitDetails, KeyFiguresAndUncertaintyOfTheDocumentsFit) {
     const double rmse = session->rmse();
     session->close();
 
-    const PvFigures figures = DocumentPvFigures(*f.doc);
+    const PvFigures figures = documentPvFigures(*f.doc);
     ASSERT_TRUE(figures.valid);
     EXPECT_TRUE(figures.hasArea);
     EXPECT_NEAR(figures.isc, 0.7605, 2e-3);
     EXPECT_NEAR(figures.jsc, 1000 * figures.isc / 57.2, 1e-9);
-    text = FitDetailsText(*f.doc);
+    text = fitDetailsText(*f.doc);
     EXPECT_TRUE(text.contains(QStringLiteral("Jsc (mA/cm2) = ")));
     EXPECT_TRUE(text.contains(QStringLiteral("Efficiency (%) = ")));
     EXPECT_TRUE(text.contains(QStringLiteral(" points (absolute least squares)")));
     EXPECT_TRUE(text.contains(QStringLiteral("Standard errors and 95 % intervals")));
     EXPECT_TRUE(text.contains(QStringLiteral("Correlations:")));
     // The RMSE is the session's, over the same points.
-    const FitPoints points = DocumentPoints(*f.doc, true);
+    const FitPoints points = documentPoints(*f.doc, true);
     EXPECT_EQ(points.v.size(), session->usedVoltages().size());
     EXPECT_TRUE(text.contains(QStringLiteral("RMSE = ") + fitting::formatTidy(u"%.4e", rmse)))
         << text.toStdString();

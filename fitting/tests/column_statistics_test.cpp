@@ -14,7 +14,7 @@ TEST(StatisticsDialog, ValuesOfTheColumnIncludingMaskedPoints) {
     fittest::setData(*doc, {1, 2, 3, 4}, {0, 0, 0, 0});
     doc->data()->data[0].masks[3] = ML_MASK_MASKED;
     ColumnStatistics stats;
-    stats_t* record = doc->GetStats(0, 0);
+    stats_t* record = doc->getStats(0, 0);
     ASSERT_TRUE(stats.open(doc.get(), &doc->data()->data[0], record));
     EXPECT_EQ(record->points, 4);
     EXPECT_EQ(record->median, 2.5);
@@ -41,14 +41,14 @@ TEST(StatisticsDialog, OneAndTwoValues) {
     auto doc = env.newDocument();
     ColumnStatistics stats;
     fittest::setData(*doc, {5}, {0});
-    ASSERT_TRUE(stats.open(doc.get(), &doc->data()->data[0], doc->GetStats(0, 0)));
+    ASSERT_TRUE(stats.open(doc.get(), &doc->data()->data[0], doc->getStats(0, 0)));
     EXPECT_EQ(stats.texts().mean, QStringLiteral("5"));
     EXPECT_EQ(stats.texts().median, QStringLiteral("5"));
     EXPECT_EQ(stats.texts().variance, QStringLiteral("0"));
     EXPECT_EQ(stats.texts().skewness, QStringLiteral("0"));  // a fresh record
 
     fittest::setData(*doc, {1, 3}, {0, 0});
-    ASSERT_TRUE(stats.open(doc.get(), &doc->data()->data[0], doc->GetStats(0, 0)));
+    ASSERT_TRUE(stats.open(doc.get(), &doc->data()->data[0], doc->getStats(0, 0)));
     EXPECT_EQ(stats.texts().mean, QStringLiteral("2"));
     EXPECT_EQ(stats.texts().variance, QStringLiteral("2"));
     EXPECT_EQ(stats.texts().stdDev, QStringLiteral("1.414213562"));
@@ -59,11 +59,11 @@ TEST(StatisticsDialog, RefusesMissingAndOversizedColumns) {
     Environment env;
     auto doc = env.newDocument();
     ColumnStatistics stats;
-    EXPECT_FALSE(stats.open(doc.get(), nullptr, doc->GetStats(0, 0)));
-    EXPECT_FALSE(stats.open(doc.get(), &doc->data()->fit[0], doc->GetStats(1, 0)));
+    EXPECT_FALSE(stats.open(doc.get(), nullptr, doc->getStats(0, 0)));
+    EXPECT_FALSE(stats.open(doc.get(), &doc->data()->fit[0], doc->getStats(1, 0)));
     fittest::setData(*doc, std::vector<double>(513, 1.0), std::vector<double>(513, 1.0));
-    EXPECT_FALSE(stats.open(doc.get(), &doc->data()->data[0], doc->GetStats(0, 0)));
-    EXPECT_FALSE(stats.open(nullptr, &doc->data()->data[0], doc->GetStats(0, 0)));
+    EXPECT_FALSE(stats.open(doc.get(), &doc->data()->data[0], doc->getStats(0, 0)));
+    EXPECT_FALSE(stats.open(nullptr, &doc->data()->data[0], doc->getStats(0, 0)));
     EXPECT_EQ(env.messages(),
               (QStringList{
                   QStringLiteral("Cannot show the statistics dialog: invalid column."),
@@ -76,19 +76,19 @@ TEST(ColumnSort, SortsTheTableAndLogsTheOutcome) {
     auto doc = env.newDocument();
     fittest::setData(*doc, {3, 1, 2}, {30, 10, 20});
     const uint8_t companions[2] = {1, 1};
-    EXPECT_EQ(SortDocumentColumns(*doc, 0, 0, 1, companions), 1);
+    EXPECT_EQ(sortDocumentColumns(*doc, 0, 0, 1, companions), 1);
     EXPECT_EQ(doc->data()->data[0].values[0], 1);
     EXPECT_EQ(doc->data()->data[1].values[0], 10);
-    EXPECT_EQ(SortDocumentColumns(*doc, 0, 1, 0, companions), 1);
+    EXPECT_EQ(sortDocumentColumns(*doc, 0, 1, 0, companions), 1);
     EXPECT_EQ(doc->data()->data[1].values[0], 30);
     EXPECT_TRUE(env.log.text().contains(QStringLiteral("] Column sorting done.\r\n")));
     EXPECT_TRUE(env.messages().isEmpty());
 
     // Invalid tables and keys answer 0 silently.
     const QString logBefore = env.log.text();
-    EXPECT_EQ(SortDocumentColumns(*doc, 2, 0, 1, nullptr), 0);
-    EXPECT_EQ(SortDocumentColumns(*doc, 0, 2, 1, nullptr), 0);
-    EXPECT_EQ(SortDocumentColumns(*doc, 1, -1, 1, nullptr), 0);
+    EXPECT_EQ(sortDocumentColumns(*doc, 2, 0, 1, nullptr), 0);
+    EXPECT_EQ(sortDocumentColumns(*doc, 0, 2, 1, nullptr), 0);
+    EXPECT_EQ(sortDocumentColumns(*doc, 1, -1, 1, nullptr), 0);
     EXPECT_EQ(env.log.text(), logBefore);
 }
 
@@ -101,7 +101,7 @@ TEST(ColumnSort, LibraryFailureIsLogged) {
     ml_status_reset(st);
     ml_vector_rem(&doc->data()->data[1], 2, 2, st);
     const uint8_t companions[2] = {1, 1};
-    EXPECT_EQ(SortDocumentColumns(*doc, 0, 0, 1, companions), 0);
+    EXPECT_EQ(sortDocumentColumns(*doc, 0, 0, 1, companions), 0);
     EXPECT_TRUE(env.log.text().contains(QStringLiteral("] Column sorting error: ")));
     EXPECT_TRUE(env.messages().isEmpty());
 }

@@ -27,7 +27,7 @@ protected:
         setData(*doc, v, i);
         doc->data()->data[1].masks[5] = ML_MASK_MASKED;
         fit_t& f = fit();
-        SetFitModel(f, FitModel::TwoDiodes);
+        setFitModel(f, FitModel::TwoDiodes);
         f.params[0] = 0;     // ISC
         f.params[1] = 1e6;   // RP
         f.params[2] = 1e-9;  // IS1
@@ -41,7 +41,7 @@ protected:
         std::vector<double> fv, fi;
         for (int k = 0; k <= 7; ++k) {
             fv.push_back(0.1 + 0.05 * k);
-            fi.push_back(FitCurveCurrent(f, fv.back()));
+            fi.push_back(fitCurveCurrent(f, fv.back()));
         }
         setColumn(doc->data()->fit[0], fv);
         setColumn(doc->data()->fit[1], fi);
@@ -49,11 +49,11 @@ protected:
     fit_t& fit() { return doc->data()->fits[0]; }
 
     Environment env;
-    std::unique_ptr<CKovraDoc> doc;
+    std::unique_ptr<Document> doc;
 };
 
 TEST_F(FitGraphsTest, ResidualsAreDataMinusFitAtTheFittedPoints) {
-    const FitResiduals r = ComputeFitResiduals(*doc);
+    const FitResiduals r = computeFitResiduals(*doc);
     // 0.1 .. 0.45 V is points 2..9, without the masked point 5.
     const std::vector<double> expectedV = {0.1, 0.15, 0.2, 0.3, 0.35, 0.4, 0.45};
     ASSERT_EQ(r.voltage.size(), expectedV.size());
@@ -63,24 +63,24 @@ TEST_F(FitGraphsTest, ResidualsAreDataMinusFitAtTheFittedPoints) {
         SCOPED_TRACE(k);
         EXPECT_DOUBLE_EQ(r.voltage[k], expectedV[k]);
         const int row = static_cast<int>(std::lround(expectedV[k] / 0.05));
-        const double want = mi.values[row] - FitCurveCurrent(fit(), r.voltage[k]);
+        const double want = mi.values[row] - fitCurveCurrent(fit(), r.voltage[k]);
         EXPECT_EQ(r.residual[k], want);
         sum += want * want;
         if (std::fabs(want) > std::fabs(largest)) largest = want;
     }
     EXPECT_DOUBLE_EQ(r.rmse, std::sqrt(sum / 7));
     EXPECT_EQ(r.largest, largest);
-    EXPECT_TRUE(FitResidualsReport(r).startsWith(QStringLiteral("Residuals: RMSE = ")));
-    EXPECT_TRUE(FitResidualsReport(r).endsWith(QStringLiteral("(7 points).")));
+    EXPECT_TRUE(fitResidualsReport(r).startsWith(QStringLiteral("Residuals: RMSE = ")));
+    EXPECT_TRUE(fitResidualsReport(r).endsWith(QStringLiteral("(7 points).")));
 }
 
 TEST_F(FitGraphsTest, ResidualGraphDrawsTheResidualsAgainstVoltage) {
     QString failure;
-    const auto g = BuildResidualGraph(*doc, &failure);
+    const auto g = buildResidualGraph(*doc, &failure);
     ASSERT_NE(g, nullptr) << failure.toStdString();
     const plot_t& p = g->graph.image;
     ASSERT_EQ(p.curve_count, 1);
-    const FitResiduals r = ComputeFitResiduals(*doc);
+    const FitResiduals r = computeFitResiduals(*doc);
     const vector_t* y = g->graph.run.curves[0].y;
     const vector_t* x = g->graph.run.curves[0].x;
     ASSERT_NE(y, nullptr);
@@ -93,26 +93,26 @@ TEST_F(FitGraphsTest, ResidualGraphDrawsTheResidualsAgainstVoltage) {
     EXPECT_EQ(p.axes[PL_AXIS_LEFT].scale, PL_SCALE_LINEAR);
     EXPECT_LE(p.axes[PL_AXIS_LEFT].min, r.largest);
     EXPECT_GE(p.axes[PL_AXIS_LEFT].max, r.largest);
-    EXPECT_EQ(g->report, FitResidualsReport(r));
+    EXPECT_EQ(g->report, fitResidualsReport(r));
 }
 
 TEST_F(FitGraphsTest, WithoutAFitThereAreNoResiduals) {
     setColumn(doc->data()->fit[0], {});
     doc->data()->fit[0].status = 0xFF;
-    EXPECT_FALSE(DocumentHasFitOfData(*doc));
-    EXPECT_TRUE(ComputeFitResiduals(*doc).residual.empty());
+    EXPECT_FALSE(documentHasFitOfData(*doc));
+    EXPECT_TRUE(computeFitResiduals(*doc).residual.empty());
     QString failure;
-    EXPECT_EQ(BuildResidualGraph(*doc, &failure), nullptr);
+    EXPECT_EQ(buildResidualGraph(*doc, &failure), nullptr);
     EXPECT_EQ(failure, QStringLiteral("Cannot show the residuals: the document has no fit."));
     // The semi-log view still shows the measured points alone.
-    const auto g = BuildSemiLogGraph(*doc, &failure);
+    const auto g = buildSemiLogGraph(*doc, &failure);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->graph.image.curve_count, 1);
 }
 
 TEST_F(FitGraphsTest, SemiLogViewHasLogAbsoluteCurrentsAndTheDiodeLines) {
     QString failure;
-    const auto g = BuildSemiLogGraph(*doc, &failure);
+    const auto g = buildSemiLogGraph(*doc, &failure);
     ASSERT_NE(g, nullptr) << failure.toStdString();
     const plot_t& p = g->graph.image;
     EXPECT_EQ(p.axes[PL_AXIS_LEFT].scale, PL_SCALE_LOG);
@@ -134,9 +134,9 @@ TEST_F(FitGraphsTest, SemiLogViewHasLogAbsoluteCurrentsAndTheDiodeLines) {
 }
 
 TEST_F(FitGraphsTest, OneDiodeFitHasOneDiodeLine) {
-    SetFitModel(fit(), FitModel::OneDiodeRs);
+    setFitModel(fit(), FitModel::OneDiodeRs);
     QString failure;
-    const auto g = BuildSemiLogGraph(*doc, &failure);
+    const auto g = buildSemiLogGraph(*doc, &failure);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->graph.image.curve_count, 3);
 }
@@ -148,19 +148,19 @@ TEST(FittedDiodeLineTest, KeepsThePointsWithinTheCurrentWindow) {
     f.params[3] = 1.0;
     f.extra[1] = 300;
     const std::vector<double> v = {0.0, 0.2, 0.4, 0.6, 0.8};
-    const DiodeLine all = FittedDiodeLine(f, 1, v, 0, 1e300);
+    const DiodeLine all = fittedDiodeLine(f, 1, v, 0, 1e300);
     EXPECT_EQ(all.voltage.size(), 5u);
-    const DiodeLine window = FittedDiodeLine(f, 1, v, 1e-9, 1e-3);
+    const DiodeLine window = fittedDiodeLine(f, 1, v, 1e-9, 1e-3);
     for (double i : window.current) {
         EXPECT_GE(i, 1e-9);
         EXPECT_LE(i, 1e-3);
     }
     EXPECT_LT(window.voltage.size(), 5u);
     f.params[2] = 0;  // no diode
-    EXPECT_TRUE(FittedDiodeLine(f, 1, v, 0, 1e300).voltage.empty());
+    EXPECT_TRUE(fittedDiodeLine(f, 1, v, 0, 1e300).voltage.empty());
     f.params[2] = 1e-12;
     f.extra[1] = 0;  // no temperature
-    EXPECT_TRUE(FittedDiodeLine(f, 1, v, 0, 1e300).voltage.empty());
+    EXPECT_TRUE(fittedDiodeLine(f, 1, v, 0, 1e300).voltage.empty());
 }
 
 }  // namespace

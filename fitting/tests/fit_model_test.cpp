@@ -22,7 +22,7 @@ namespace {
 struct Fixture {
     Environment env;
     FitDefaults defaults;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
 
     Fixture() {
         EXPECT_TRUE(fittest::loadExample(*doc));
@@ -59,49 +59,49 @@ void chooseModel(FittingSession& s, FitModel model) {
 // the choice and the fit record
 
 TEST(FitModelChoice, CaptionsNamesAndRecords) {
-    EXPECT_EQ(FitModelCaptions(),
+    EXPECT_EQ(fitModelCaptions(),
               (QStringList{QStringLiteral("One diode (ISC, RP, IS1, n1)"),
                            QStringLiteral("One diode with series resistance (ISC, RP, IS1, n1, RS)"),
                            QStringLiteral("Two diodes with series resistance")}));
     FitModel m = FitModel::TwoDiodes;
-    EXPECT_TRUE(FitModelFromName(QStringLiteral("one-diode"), m));
+    EXPECT_TRUE(fitModelFromName(QStringLiteral("one-diode"), m));
     EXPECT_EQ(m, FitModel::Classic);
-    EXPECT_TRUE(FitModelFromName(QStringLiteral("two-diode"), m));
+    EXPECT_TRUE(fitModelFromName(QStringLiteral("two-diode"), m));
     EXPECT_EQ(m, FitModel::TwoDiodes);
-    EXPECT_FALSE(FitModelFromName(QStringLiteral("Two-Diode"), m));
+    EXPECT_FALSE(fitModelFromName(QStringLiteral("Two-Diode"), m));
 
     // A file may hold any model id: only 83 is a fit with series resistance.
     fit_t fit{};
     for (int id : {0, 7, 81, 82, 84}) {
         fit.model_id = id;
-        EXPECT_EQ(FitModelOf(fit), FitModel::Classic) << id;
+        EXPECT_EQ(fitModelOf(fit), FitModel::Classic) << id;
     }
     fit.params[4] = 5e-9;
     fit.free_flags[4] = 1;
-    SetFitModel(fit, FitModel::TwoDiodes);
+    setFitModel(fit, FitModel::TwoDiodes);
     EXPECT_EQ(fit.model_id, 83);
     EXPECT_EQ(fit.param_count, 7);
-    EXPECT_EQ(FitModelOf(fit), FitModel::TwoDiodes);
-    SetFitModel(fit, FitModel::Classic);
+    EXPECT_EQ(fitModelOf(fit), FitModel::TwoDiodes);
+    setFitModel(fit, FitModel::Classic);
     EXPECT_EQ(fit.model_id, 81);
     EXPECT_EQ(fit.param_count, 4);
     EXPECT_EQ(fit.params[4], 5e-9);
     EXPECT_EQ(fit.free_flags[4], 1);
     // One diode with series resistance holds the second diode at 0.
-    SetFitModel(fit, FitModel::OneDiodeRs);
+    setFitModel(fit, FitModel::OneDiodeRs);
     EXPECT_EQ(fit.model_id, 83);
     EXPECT_EQ(fit.param_count, 7);
     EXPECT_EQ(fit.model_variant, ML_FIT_VARIANT_ONE_DIODE_RS);
     EXPECT_EQ(fit.params[4], 0.0);
     EXPECT_EQ(fit.free_flags[4], 0);
-    EXPECT_EQ(FitModelOf(fit), FitModel::OneDiodeRs);
-    SetFitModel(fit, FitModel::TwoDiodes);
+    EXPECT_EQ(fitModelOf(fit), FitModel::OneDiodeRs);
+    setFitModel(fit, FitModel::TwoDiodes);
     EXPECT_EQ(fit.model_variant, 0);
 }
 
 TEST(FitModelChoice, OptionsPageSetsTheRecordAndTheFixedBoxes) {
     Fixture f;
-    SetFitModel(f.fit(), FitModel::Classic);  // a document saved before the choice
+    setFitModel(f.fit(), FitModel::Classic);  // a document saved before the choice
     auto s = f.open();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->optionsPage().model(), FitModel::Classic);
@@ -153,7 +153,7 @@ TEST(FitModelChoice, OptionsPageSetsTheRecordAndTheFixedBoxes) {
 
 TEST(FitModelChoice, SessionWithoutAFitLeavesTheRecordsModel) {
     Fixture f;
-    SetFitModel(f.fit(), FitModel::Classic);
+    setFitModel(f.fit(), FitModel::Classic);
     auto s = f.open();
     chooseModel(*s, FitModel::TwoDiodes);
     EXPECT_EQ(f.fit().model_id, 83);
@@ -205,9 +205,9 @@ TEST(TwoDiodeGuess, ComesNearAKnownTwoDiodeCurve) {
     fittest::setData(*doc, v, i);
     fit_t& fit = doc->data()->fits[0];
     fit.extra[1] = 300;
-    ASSERT_TRUE(GuessParameters(*doc).ran);
-    const TwoDiodeGuess g = GuessTwoDiodes(doc->FindColumn(DOC_TABLE_DATA, 0, 0),
-                                           doc->FindColumn(DOC_TABLE_DATA, 1, 0), fit);
+    ASSERT_TRUE(guessParameters(*doc).ran);
+    const TwoDiodeGuess g = guessTwoDiodes(doc->findColumn(DOC_TABLE_DATA, 0, 0),
+                                           doc->findColumn(DOC_TABLE_DATA, 1, 0), fit);
     ASSERT_TRUE(g.ran);
     EXPECT_TRUE(g.split);
     EXPECT_GE(g.points, 3);
@@ -232,14 +232,14 @@ TEST(TwoDiodeGuess, WithoutForwardPointsKeepsTheFirstDiode) {
     fit.extra[1] = 300;
     const double before[7] = {1.0, 50, 3e-9, 1.7, 0, 1.3, 0.2};
     std::copy(before, before + 7, fit.params);
-    const TwoDiodeGuess g = GuessTwoDiodes(&cv, &ci, fit);
+    const TwoDiodeGuess g = guessTwoDiodes(&cv, &ci, fit);
     EXPECT_FALSE(g.ran);
     for (int p : {0, 1, 2, 3, 6}) EXPECT_EQ(fit.params[p], before[p]) << p;
     EXPECT_EQ(fit.params[4], 3e-9);
     EXPECT_EQ(fit.params[5], 2.0);
     // No columns at all: the same.
     fit.params[4] = 0;
-    EXPECT_FALSE(GuessTwoDiodes(nullptr, nullptr, fit).ran);
+    EXPECT_FALSE(guessTwoDiodes(nullptr, nullptr, fit).ran);
     EXPECT_EQ(fit.params[4], 3e-9);
 }
 
@@ -310,11 +310,11 @@ TEST(TwoDiodeSession, ChoiceSurvivesASavedDocument) {
         ASSERT_TRUE(s->fitDone());
         s->close();
         fitted = f.fit();
-        ASSERT_EQ(WriteDocumentFile(path, f.doc->data(), &f.doc->graph()), 1);
+        ASSERT_EQ(writeDocumentFile(path, f.doc->data(), &f.doc->graph()), 1);
     }
     Environment env;
-    CKovraDoc doc(env.host);
-    ASSERT_TRUE(doc.OnOpenDocument(path));
+    Document doc(env.host);
+    ASSERT_TRUE(doc.onOpenDocument(path));
     const fit_t& reopened = doc.data()->fits[0];
     EXPECT_EQ(reopened.model_id, 83);
     EXPECT_EQ(reopened.param_count, 7);
@@ -345,7 +345,7 @@ TEST(CurrentRange, WidensOnlyForCurrentsBeyondIt) {
         double largest, limit;
     } steps[] = {{0, 10}, {8, 10}, {9.5, 20}, {13.5, 20}, {16, 20}, {17, 50},
                  {45, 100}, {900, 2000}, {9000, 1e4}, {1e6, 1e4}};
-    for (const Case& c : steps) EXPECT_EQ(CoveringCurrentLimit(c.largest), c.limit) << c.largest;
+    for (const Case& c : steps) EXPECT_EQ(coveringCurrentLimit(c.largest), c.limit) << c.largest;
 
     fit_t fit{};
     fit.model_id = ML_MODEL_TWO_DIODE_ALL;
@@ -357,16 +357,16 @@ TEST(CurrentRange, WidensOnlyForCurrentsBeyondIt) {
     current.values = values;
     current.masks = masks;
     current.count = 4;
-    EXPECT_EQ(WidenCurrentRange(fit, current), 0.0);  // within 10 A (an empty cell's value aside)
+    EXPECT_EQ(widenCurrentRange(fit, current), 0.0);  // within 10 A (an empty cell's value aside)
     EXPECT_EQ(fit.extra[2], -10.0);
-    EXPECT_EQ(CurrentLimitOf(fit), 10.0);
+    EXPECT_EQ(currentLimitOf(fit), 10.0);
     values[0] = -13.5;
-    EXPECT_EQ(WidenCurrentRange(fit, current), 20.0);
+    EXPECT_EQ(widenCurrentRange(fit, current), 20.0);
     EXPECT_EQ(fit.extra[2], -20.0);
     EXPECT_EQ(fit.extra[3], 20.0);
-    EXPECT_EQ(CurrentLimitOf(fit), 20.0);
-    EXPECT_EQ(WidenCurrentRange(fit, current), 0.0);  // now covered
+    EXPECT_EQ(currentLimitOf(fit), 20.0);
+    EXPECT_EQ(widenCurrentRange(fit, current), 0.0);  // now covered
     // The classic model corrects any ISC above 10 A to 0.
     fit.model_id = ML_MODEL_ONE_DIODE;
-    EXPECT_EQ(CurrentLimitOf(fit), 10.0);
+    EXPECT_EQ(currentLimitOf(fit), 10.0);
 }

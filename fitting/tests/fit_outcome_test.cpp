@@ -31,7 +31,7 @@ constexpr double kT = 306.15;  // the example's temperature
 struct Fixture {
     Environment env;
     FitDefaults defaults;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
 
     explicit Fixture(bool example = true) {
         if (example) {
@@ -70,7 +70,7 @@ double rmseOf(int id, const FittingSession& s, const fit_t& fit) {
 }
 
 // The fit column against the model it must hold.
-void expectFitCurveOfModel(CKovraDoc& doc, int id) {
+void expectFitCurveOfModel(Document& doc, int id) {
     const vector_t& fv = doc.data()->fit[0];
     const vector_t& fi = doc.data()->fit[1];
     const fit_t& fit = doc.data()->fits[0];
@@ -88,7 +88,7 @@ TEST(FitModelDefault, NewDocumentFitsOneDiodeWithSeriesResistance) {
     Environment env;
     auto doc = env.newDocument();
     const fit_t& fit = doc->data()->fits[0];
-    EXPECT_EQ(FitModelOf(fit), FitModel::OneDiodeRs);
+    EXPECT_EQ(fitModelOf(fit), FitModel::OneDiodeRs);
     EXPECT_EQ(fit.model_id, ML_MODEL_TWO_DIODE_ALL);
     EXPECT_EQ(fit.param_count, 7);
     EXPECT_EQ(fit.params[4], 0.0);
@@ -100,21 +100,21 @@ TEST(FitModelDefault, NewDocumentFitsOneDiodeWithSeriesResistance) {
     // is the model its id says: 81 the classic fit, 83 two diodes.
     fit_t old{};
     old.model_id = ML_MODEL_ONE_DIODE;
-    EXPECT_EQ(FitModelOf(old), FitModel::Classic);
+    EXPECT_EQ(fitModelOf(old), FitModel::Classic);
     old.model_id = ML_MODEL_TWO_DIODE_ALL;
-    EXPECT_EQ(FitModelOf(old), FitModel::TwoDiodes);
+    EXPECT_EQ(fitModelOf(old), FitModel::TwoDiodes);
 }
 
 TEST(FitModelDefault, ChoiceSurvivesASavedDocument) {
     QTemporaryDir dir;
     for (FitModel model : {FitModel::Classic, FitModel::OneDiodeRs, FitModel::TwoDiodes}) {
         Fixture f;
-        SetFitModel(f.fit(), model);
+        setFitModel(f.fit(), model);
         const QString path = dir.filePath(QStringLiteral("model.ivm"));
-        ASSERT_EQ(WriteDocumentFile(path, f.doc->data(), &f.doc->graph()), 1);
-        auto reopened = std::make_unique<CKovraDoc>(f.env.host);
-        ASSERT_TRUE(reopened->OnOpenDocument(path));
-        EXPECT_EQ(FitModelOf(reopened->data()->fits[0]), model) << FitModelName(model).toStdString();
+        ASSERT_EQ(writeDocumentFile(path, f.doc->data(), &f.doc->graph()), 1);
+        auto reopened = std::make_unique<Document>(f.env.host);
+        ASSERT_TRUE(reopened->onOpenDocument(path));
+        EXPECT_EQ(fitModelOf(reopened->data()->fits[0]), model) << fitModelName(model).toStdString();
     }
 }
 
@@ -130,16 +130,16 @@ TEST(FitModelDefault, FixedBoxesAndUsedParametersPerModel) {
     };
     for (const Case& c : cases) {
         for (int p = 0; p < 7; ++p) {
-            EXPECT_EQ(IsFixedChangeable(c.model, p), c.changeable[p]) << p;
-            EXPECT_EQ(IsParameterUsed(c.model, p), c.changeable[p]) << p;
+            EXPECT_EQ(isFixedChangeable(c.model, p), c.changeable[p]) << p;
+            EXPECT_EQ(isParameterUsed(c.model, p), c.changeable[p]) << p;
         }
         FitModel named;
-        ASSERT_TRUE(FitModelFromName(FitModelName(c.model), named));
+        ASSERT_TRUE(fitModelFromName(fitModelName(c.model), named));
         EXPECT_EQ(named, c.model);
-        EXPECT_EQ(FitModelAt(FitModelIndex(c.model)), c.model);
+        EXPECT_EQ(fitModelAt(fitModelIndex(c.model)), c.model);
     }
     FitModel alias;
-    ASSERT_TRUE(FitModelFromName(QStringLiteral("one-diode"), alias));
+    ASSERT_TRUE(fitModelFromName(QStringLiteral("one-diode"), alias));
     EXPECT_EQ(alias, FitModel::Classic);
 }
 
@@ -172,7 +172,7 @@ TEST(OneDiodeWithSeriesResistance, GuessAndFitOfTheExampleReachTheOptimum) {
     expectFitCurveOfModel(*f.doc, ML_MODEL_TWO_DIODE_ALL);
     EXPECT_DOUBLE_EQ(rmseOf(ML_MODEL_TWO_DIODE_ALL, *s, f.fit()), s->rmse());
     // The report shows the five parameters and marks the second diode unused.
-    const QString report = FitReportDialogText(f.fit());
+    const QString report = fitReportDialogText(f.fit());
     EXPECT_TRUE(report.contains(QStringLiteral("IS2 (A) = not used  ;  n2 = not used")));
     EXPECT_FALSE(report.contains(QStringLiteral("RS (Ohms) = not used")));
 }
@@ -189,7 +189,7 @@ TEST(ClassicFit, FitCurveIsTheOneDiodeCurrentWithoutSeriesResistance) {
     ASSERT_TRUE(s->fitDone());
     expectFitCurveOfModel(*f.doc, ML_MODEL_ONE_DIODE);  // RS stays out of the curve
     EXPECT_DOUBLE_EQ(rmseOf(ML_MODEL_ONE_DIODE, *s, f.fit()), s->rmse());
-    const QString graphText = FitReportGraphText(f.fit());
+    const QString graphText = fitReportGraphText(f.fit());
     EXPECT_TRUE(graphText.endsWith(QStringLiteral("RS(Ohms) = not used")));
     EXPECT_TRUE(graphText.contains(QStringLiteral("IS2(A) = not used ; n2 = not used")));
 }
@@ -291,7 +291,7 @@ TEST(FitOutcome, SaturationCurrentsAt300KReproduceTheFitCurve) {
     s->fit();
     ASSERT_TRUE(s->fitDone());
     const fit_t fit = f.fit();
-    EXPECT_NEAR(SaturationCurrentAtT(fit.extra[5], kT, fit.extra[4]), fit.params[2],
+    EXPECT_NEAR(saturationCurrentAtT(fit.extra[5], kT, fit.extra[4]), fit.params[2],
                 1e-14 * fit.params[2]);
     EXPECT_EQ(fit.extra[6], 0.0);  // no second diode
     s->close();
@@ -324,8 +324,8 @@ TEST(FitOutcome, SaturationCurrentScalingIsItsOwnInverse) {
     for (double t : {250.0, 300.0, 306.15, 350.0})
         for (double eg : {0.67, 1.12, 1.5}) {
             const double at300 = 1.234e-9;
-            const double atT = SaturationCurrentAtT(at300, t, eg);
-            EXPECT_NEAR(SaturationCurrentAt300K(atT, t, eg), at300, 1e-15 * at300);
+            const double atT = saturationCurrentAtT(at300, t, eg);
+            EXPECT_NEAR(saturationCurrentAt300K(atT, t, eg), at300, 1e-15 * at300);
             if (t == 300.0) {
                 EXPECT_NEAR(atT, at300, 1e-13 * at300);
             }
@@ -409,7 +409,7 @@ TEST(FitWeighting, RelativeWeightingRecoversTheShuntOfADarkCurve) {
         pl_auto_scale(&f.doc->graph());
         DocSettings settings;
         settings.weighting = weighting;
-        WriteDocSettings(*f.doc->data(), settings);
+        writeDocSettings(*f.doc->data(), settings);
         auto s = f.open();
         ASSERT_TRUE(s);
         s->guess();
@@ -436,7 +436,7 @@ TEST(FitBounds, KeepTheParametersInside) {
     settings.boundsSet = 1u << 3;  // n1
     settings.lower[3] = 1;
     settings.upper[3] = 1.4;
-    WriteDocSettings(*f.doc->data(), settings);
+    writeDocSettings(*f.doc->data(), settings);
     auto s = f.open();
     s->guess();
     s->fit();
@@ -445,8 +445,8 @@ TEST(FitBounds, KeepTheParametersInside) {
     EXPECT_NEAR(f.fit().params[3], 1.4, 1e-9);  // the free optimum lies above 1.477
     // The classic fit takes the same bounds.
     Fixture g;
-    SetFitModel(g.fit(), FitModel::Classic);
-    WriteDocSettings(*g.doc->data(), settings);
+    setFitModel(g.fit(), FitModel::Classic);
+    writeDocSettings(*g.doc->data(), settings);
     auto c = g.open();
     c->guess();
     c->fit();
@@ -483,7 +483,7 @@ TEST(CellsInSeries, ModuleFitsFromGuessAlone) {
     f.doc->graph().image.invalid = 0;
     pl_auto_scale(&f.doc->graph());
     f.fit().extra[1] = t;
-    SetCells(f.fit(), 36);
+    setCells(f.fit(), 36);
     auto s = f.open();
     ASSERT_TRUE(s);
     s->guess();
@@ -505,18 +505,18 @@ TEST(CellsInSeries, ModuleFitsFromGuessAlone) {
     const int j = fv.count / 2;
     EXPECT_EQ(f.doc->data()->fit[1].values[j],
               ml_model_value(ML_MODEL_TWO_DIODE_ALL, p, 7, e, fv.values[j]));
-    EXPECT_EQ(CellsOf(f.fit()), 36.0);
+    EXPECT_EQ(cellsOf(f.fit()), 36.0);
 }
 
 TEST(CellsInSeries, RecordsWithoutThemHoldOneCell) {
     fit_t fit{};
-    EXPECT_EQ(CellsOf(fit), 1.0);
-    SetCells(fit, 1);
+    EXPECT_EQ(cellsOf(fit), 1.0);
+    setCells(fit, 1);
     EXPECT_EQ(fit.extra[7], 0.0);  // one cell is stored as the records before it
-    SetCells(fit, 60);
-    EXPECT_EQ(CellsOf(fit), 60.0);
+    setCells(fit, 60);
+    EXPECT_EQ(cellsOf(fit), 60.0);
     fit.extra[7] = -5;
-    EXPECT_EQ(CellsOf(fit), 1.0);
+    EXPECT_EQ(cellsOf(fit), 1.0);
 }
 
 }  // namespace

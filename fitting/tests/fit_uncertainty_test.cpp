@@ -12,13 +12,13 @@
 
 namespace {
 
-TEST(StudentT95, TableAndExpansion) {
-    EXPECT_TRUE(std::isnan(StudentT95(0)));
-    EXPECT_DOUBLE_EQ(StudentT95(1), 12.7062);
-    EXPECT_DOUBLE_EQ(StudentT95(21), 2.07961);
-    EXPECT_NEAR(StudentT95(31), 2.03951, 2e-5);
-    EXPECT_NEAR(StudentT95(120), 1.97993, 2e-5);
-    EXPECT_NEAR(StudentT95(1000000), 1.95997, 1e-5);
+TEST(studentT95, TableAndExpansion) {
+    EXPECT_TRUE(std::isnan(studentT95(0)));
+    EXPECT_DOUBLE_EQ(studentT95(1), 12.7062);
+    EXPECT_DOUBLE_EQ(studentT95(21), 2.07961);
+    EXPECT_NEAR(studentT95(31), 2.03951, 2e-5);
+    EXPECT_NEAR(studentT95(120), 1.97993, 2e-5);
+    EXPECT_NEAR(studentT95(1000000), 1.95997, 1e-5);
 }
 
 TEST(FitUncertainty, OfTheExampleFit) {
@@ -35,14 +35,14 @@ TEST(FitUncertainty, OfTheExampleFit) {
     s->fit();
     ASSERT_TRUE(s->converged());
     const fit_t& fit = doc->data()->fits[0];
-    const FitUncertainty u = EstimateUncertainty(fit, s->usedVoltages(), s->usedCurrents());
+    const FitUncertainty u = estimateUncertainty(fit, s->usedVoltages(), s->usedCurrents());
     ASSERT_TRUE(u.valid);
     EXPECT_EQ(u.points, 26);
     EXPECT_EQ(u.free, (std::vector<int>{0, 1, 2, 3, 6}));
     for (int p : u.free) {
         // The engine's standard errors come from the same curvature.
         EXPECT_NEAR(u.error[p], fit.errors[p], 1e-3 * fit.errors[p]) << p;
-        EXPECT_NEAR(u.high[p] - fit.params[p], StudentT95(21) * u.error[p], 1e-12 * fit.params[p]);
+        EXPECT_NEAR(u.high[p] - fit.params[p], studentT95(21) * u.error[p], 1e-12 * fit.params[p]);
         EXPECT_LT(u.low[p], fit.params[p]);
     }
     EXPECT_EQ(u.error[4], 0.0);
@@ -55,7 +55,7 @@ TEST(FitUncertainty, OfTheExampleFit) {
     // IS1 and n1 move together along the diode's valley.
     EXPECT_GT(u.correlation[2][3], 0.99);
 
-    const QString text = UncertaintyText(fit, u);
+    const QString text = uncertaintyText(fit, u);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Standard errors and 95 % intervals (21 degrees")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nCorrelations:\r\n")));
     // The n1 row: its correlations with ISC, RP, IS1 and itself.
@@ -73,10 +73,10 @@ TEST(FitUncertainty, NotEnoughPointsOrNothingFree) {
     fit.params[3] = 1.5;
     fit.extra[1] = 300;
     for (int p = 0; p < 4; ++p) fit.free_flags[p] = 1;
-    EXPECT_FALSE(EstimateUncertainty(fit, {0.1, 0.2, 0.3, 0.4}, {0, 0, 0, 0}).valid);
+    EXPECT_FALSE(estimateUncertainty(fit, {0.1, 0.2, 0.3, 0.4}, {0, 0, 0, 0}).valid);
     for (int p = 0; p < 4; ++p) fit.free_flags[p] = 0;
-    EXPECT_FALSE(EstimateUncertainty(fit, {0.1, 0.2, 0.3, 0.4, 0.5}, {0, 0, 0, 0, 0}).valid);
-    EXPECT_TRUE(UncertaintyText(fit, FitUncertainty{}).isEmpty());
+    EXPECT_FALSE(estimateUncertainty(fit, {0.1, 0.2, 0.3, 0.4, 0.5}, {0, 0, 0, 0, 0}).valid);
+    EXPECT_TRUE(uncertaintyText(fit, FitUncertainty{}).isEmpty());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 struct Fixture {
     Environment env;
     FitDefaults defaults;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
 
     // The session as it fits the classic one-diode model (documents saved
     // before the model choice, and --model classic).
@@ -24,7 +24,7 @@ struct Fixture {
         EXPECT_TRUE(fittest::loadExample(*doc));
         doc->graph().image.width_px = 800;
         doc->graph().image.height_px = 600;
-        SetFitModel(fit(), FitModel::Classic);
+        setFitModel(fit(), FitModel::Classic);
     }
     std::unique_ptr<FittingSession> open() { return FittingSession::open(*doc, defaults); }
     fit_t& fit() { return doc->data()->fits[0]; }
@@ -43,21 +43,21 @@ bool finite(const fit_t& fit) {
 TEST(FittingSessionOpening, RefusesDocumentsWithoutFittableColumns) {
     struct Case {
         const char* name;
-        void (*spoil)(CKovraDoc&);
+        void (*spoil)(Document&);
     } const cases[] = {
-        {"no curve on the graph", [](CKovraDoc& d) { d.graph().image.curve_count = 0; }},
+        {"no curve on the graph", [](Document& d) { d.graph().image.curve_count = 0; }},
         {"six measured points",
-         [](CKovraDoc& d) {
+         [](Document& d) {
              fittest::setData(d, {-0.1, 0, 0.1, 0.2, 0.3, 0.4}, {-1, -1, -1, -0.5, 0, 1});
          }},
         {"513 measured points",
-         [](CKovraDoc& d) {
+         [](Document& d) {
              fittest::setData(d, std::vector<double>(513, 0.0), std::vector<double>(513, 0.0));
          }},
         {"unequal fit columns",
-         [](CKovraDoc& d) { fittest::setColumn(d.data()->fit[1], std::vector<double>(50, 0)); }},
+         [](Document& d) { fittest::setColumn(d.data()->fit[1], std::vector<double>(50, 0)); }},
         {"measured current of another length",
-         [](CKovraDoc& d) { fittest::setColumn(d.data()->data[1], std::vector<double>(25, 0)); }},
+         [](Document& d) { fittest::setColumn(d.data()->data[1], std::vector<double>(25, 0)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST(FittingSessionOpening, RefusesDocumentsWithoutFittableColumns) {
         EXPECT_EQ(f.messages(),
                   QStringList{QStringLiteral("Cannot open the fitting session: invalid data.")});
         EXPECT_EQ(f.env.lastIcon(), MessageIcon::Error);
-        EXPECT_FALSE(f.doc->IsUndoAvailable());
+        EXPECT_FALSE(f.doc->isUndoAvailable());
     }
 }
 
@@ -76,7 +76,7 @@ TEST(FittingSessionOpening, PageShowsTheRecordTheAxisAndTheFitColumns) {
     f.fit().free_flags[1] = 0;
     auto s = f.open();
     ASSERT_TRUE(s);
-    EXPECT_TRUE(f.doc->IsUndoAvailable());
+    EXPECT_TRUE(f.doc->isUndoAvailable());
     EXPECT_EQ(s->pointsText(), QStringLiteral("51"));
     EXPECT_EQ(s->fromText(), QStringLiteral("-1"));
     EXPECT_EQ(s->toText(), QStringLiteral("1"));
@@ -113,8 +113,8 @@ TEST(FittingSessionClosing, WithoutASuccessfulFitTheDocumentIsAsItWas) {
     s->close();
     EXPECT_EQ(fittest::dataBytes(*f.doc), before);
     EXPECT_FALSE(s->isOpen());
-    EXPECT_TRUE(f.doc->IsUndoAvailable());
-    EXPECT_FALSE(f.doc->IsRedoAvailable());
+    EXPECT_TRUE(f.doc->isUndoAvailable());
+    EXPECT_FALSE(f.doc->isRedoAvailable());
 }
 
 TEST(FittingSessionClosing, AppliedOptionsWriteTheCurrentRangeBack) {
@@ -157,7 +157,7 @@ TEST(FittingSessionFit, GuessThenFitOfTheExample) {
     EXPECT_EQ(fi.masks[10], 0);
     EXPECT_EQ(f.doc->graph().image.curve_count, 2);
     EXPECT_EQ(f.doc->graph().run.curves[1].y, &f.doc->data()->fit[1]);
-    EXPECT_TRUE(f.doc->IsModified());
+    EXPECT_TRUE(f.doc->isModified());
     // The one-diode model of the example: n1 near 1.5, IS1 near 1e-6 A.
     EXPECT_GT(f.fit().params[3], 1.2);
     EXPECT_LT(f.fit().params[3], 2.5);
@@ -486,7 +486,7 @@ TEST(FitReport, AnnotationOnTheGraphAfterAFit) {
     EXPECT_EQ(t.box.y0, g.curves[1].legend_box.y1 + 0.01);
     EXPECT_EQ(t.box.x1, t.box.x0 + 0.1);
     const QString text = QString::fromStdU16String(pl_field_text(t.text, PL_TEXT_LEN));
-    EXPECT_EQ(text, FitReportGraphText(f.fit()));
+    EXPECT_EQ(text, fitReportGraphText(f.fit()));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Current-Voltage Characteristic\r\nISC(A) = ")));
     EXPECT_TRUE(text.contains(QStringLiteral(" (fixed)\r\nRP(Ohms) = ")));
 
@@ -507,15 +507,15 @@ TEST(FitReport, NothingOnASmallSurfaceOrAFullGraph) {
     fit_t& fit = f.fit();
     plot_t& g = f.doc->graph().image;
     g.width_px = 99;
-    PutFitReportOnGraph(f.doc->graph(), fit);
+    putFitReportOnGraph(f.doc->graph(), fit);
     EXPECT_EQ(g.text_count, 0);
     g.width_px = 800;
     g.text_count = 16;
-    PutFitReportOnGraph(f.doc->graph(), fit);
+    putFitReportOnGraph(f.doc->graph(), fit);
     EXPECT_EQ(g.text_count, 16);
     g.text_count = 0;
     g.curve_count = 0;
-    PutFitReportOnGraph(f.doc->graph(), fit);
+    putFitReportOnGraph(f.doc->graph(), fit);
     ASSERT_EQ(g.text_count, 1);
     EXPECT_EQ(g.texts[0].box.x0, g.area.x0 + 0.01);
     EXPECT_EQ(g.texts[0].box.y0, g.area.y0 + 0.01);
@@ -532,10 +532,10 @@ TEST(FitReport, TooLongTextRemovesTheReport) {
     }
     const double values[7] = {0.1, 1.1, 0.3, 1.7, 0.3, 1.9, 0.7};
     for (int p = 0; p < 7; ++p) fit.params[p] = values[p];
-    SetFitModel(fit, FitModel::TwoDiodes);  // every parameter in the text
+    setFitModel(fit, FitModel::TwoDiodes);  // every parameter in the text
     const std::u16string fixedFormat = ml_fixed_format();
     ml_set_fixed_format(u"%.25f");  // every value 31 characters long
-    PutFitReportOnGraph(f.doc->graph(), fit);
+    putFitReportOnGraph(f.doc->graph(), fit);
     ml_set_fixed_format(fixedFormat);
     EXPECT_EQ(g.text_count, 2);
     EXPECT_EQ(pl_field_text(g.texts[1].text, PL_TEXT_LEN), u"third");
@@ -554,8 +554,8 @@ TEST(FitReport, DialogShowsTheRecordForTheDataCurveAndTheFitCurve) {
         SCOPED_TRACE(active);
         g.active_curve = active;
         QString text;
-        ASSERT_TRUE(OpenFitReport(*f.doc, &text));
-        EXPECT_EQ(text, FitReportDialogText(f.fit()));
+        ASSERT_TRUE(openFitReport(*f.doc, &text));
+        EXPECT_EQ(text, fitReportDialogText(f.fit()));
         EXPECT_TRUE(
             text.startsWith(QStringLiteral("Current-Voltage Characteristic\r\n\r\nISC (A) = ")));
         EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\nChi\u00b2 = ") +
@@ -564,7 +564,7 @@ TEST(FitReport, DialogShowsTheRecordForTheDataCurveAndTheFitCurve) {
     EXPECT_TRUE(f.messages().isEmpty());
     g.active_curve = 2;
     QString text;
-    EXPECT_FALSE(OpenFitReport(*f.doc, &text));
+    EXPECT_FALSE(openFitReport(*f.doc, &text));
     EXPECT_TRUE(f.messages().isEmpty());
 }
 
@@ -635,15 +635,15 @@ TEST(FittingOptions, ApplySetsTheDefaultsAndTheStatusRecord) {
 
 TEST(FittingOptions, DefaultsInAndOutOfTheSettingsBlock) {
     app_options_t options;
-    AppOptionsSetDefaults(options);
-    FitDefaults d = FitDefaultsOf(options);
+    appOptionsSetDefaults(options);
+    FitDefaults d = fitDefaultsOf(options);
     EXPECT_EQ(d.iterations, 256);
     EXPECT_EQ(d.damping, 10.0);
     EXPECT_EQ(d.tolerance, 1e-9);
     EXPECT_EQ(d.relTolerance, 0.001);
     d.iterations = 64;
     d.tolerance = 1e-7;
-    StoreFitDefaults(options, d);
+    storeFitDefaults(options, d);
     EXPECT_EQ(options.default_fit.iterations, 64);
     EXPECT_EQ(options.tolerance, 1e-7);
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "libmath/ml_model.h"
@@ -29,9 +29,9 @@ struct Environment {
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
 
-    std::unique_ptr<CKovraDoc> newDocument() {
-        auto doc = std::make_unique<CKovraDoc>(host);
-        if (!doc->OnNewDocument()) return nullptr;
+    std::unique_ptr<Document> newDocument() {
+        auto doc = std::make_unique<Document>(host);
+        if (!doc->onNewDocument()) return nullptr;
         return doc;
     }
     QStringList messages() const { return ui.messageTexts(); }
@@ -54,7 +54,7 @@ inline void setColumn(vector_t& column, const std::vector<double>& values) {
 }
 
 // Puts a measured characteristic into the document's data columns.
-inline void setData(CKovraDoc& doc, const std::vector<double>& v, const std::vector<double>& i) {
+inline void setData(Document& doc, const std::vector<double>& v, const std::vector<double>& i) {
     setColumn(doc.data()->data[0], v);
     setColumn(doc.data()->data[1], i);
 }
@@ -77,7 +77,7 @@ inline bool readTable(const std::string& path, std::vector<double>& v, std::vect
 }
 
 // The example measurement (26 points of an illuminated cell at 33 °C).
-inline bool loadExample(CKovraDoc& doc) {
+inline bool loadExample(Document& doc) {
     std::vector<double> v, i;
     if (!readTable(std::string(JM_SHARED_DATA_DIR) + "/rtc-france-33C.txt", v, i)) return false;
     setData(doc, v, i);
@@ -102,7 +102,7 @@ inline void modelCurve(int n, double v0, double v1, const double params[7], doub
 // Everything of a document's data record that a restore must bring back, as
 // bytes: each column's stored header, values and masks, the statistics and the
 // fit records, the note.
-inline std::string dataBytes(const CKovraDoc& doc) {
+inline std::string dataBytes(const Document& doc) {
     const doc_data_t& d = *doc.data();
     std::string out;
     auto add = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };

@@ -12,7 +12,7 @@ namespace {
 // A dialog opened on a new document's fit record.
 struct Dialog {
     Environment env;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
     IvCalculation calc{*doc};
 
     bool open() {
@@ -162,7 +162,7 @@ TEST(IvCalculationApply, SweepEvaluatesTheTwoDiodeModel) {
     // An illuminated characteristic: the maximum-power marks are shown.
     EXPECT_EQ(d.doc->graph().image.hline_count, 2);
     EXPECT_EQ(d.doc->graph().image.vline_count, 2);
-    const PvPerformance p = EvaluatePvPerformance(*d.doc);
+    const PvPerformance p = evaluatePvPerformance(*d.doc);
     EXPECT_EQ(d.doc->graph().image.vlines[1].ends.x0, p.vm);
 }
 
@@ -272,7 +272,7 @@ TEST(CalculateCommand, CopiesTheResultIntoTheFitRecord) {
     Environment env;
     auto doc = env.newDocument();
     bool dialogShown = false;
-    EXPECT_TRUE(RunCalculateIvCommand(*doc, [&](IvCalculation& calc) {
+    EXPECT_TRUE(runCalculateIvCommand(*doc, [&](IvCalculation& calc) {
         dialogShown = true;
         calc.setText(IvCalculation::kTemperature, QStringLiteral("320"));
         calc.setText(IvCalculation::kIsc, QStringLiteral("0.5"));
@@ -281,7 +281,7 @@ TEST(CalculateCommand, CopiesTheResultIntoTheFitRecord) {
     EXPECT_TRUE(dialogShown);
     const fit_t& fit = doc->data()->fits[0];
     EXPECT_EQ(doc->calculated, 1);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->isModified());
     EXPECT_EQ(doc->rescaleRequest, 1);
     EXPECT_EQ(fit.params[0], 0.5);
     EXPECT_EQ(fit.extra[1], 320);
@@ -290,7 +290,7 @@ TEST(CalculateCommand, CopiesTheResultIntoTheFitRecord) {
     EXPECT_EQ(fit.params[2], fit.params[4]);
     EXPECT_EQ(fit.extra[2], -10);
     EXPECT_EQ(fit.extra[3], 10);
-    EXPECT_TRUE(doc->IsUndoAvailable());
+    EXPECT_TRUE(doc->isUndoAvailable());
 }
 
 TEST(CalculateCommand, WithoutACalculationTheDocumentStaysAsItWas) {
@@ -299,22 +299,22 @@ TEST(CalculateCommand, WithoutACalculationTheDocumentStaysAsItWas) {
     ASSERT_TRUE(fittest::loadExample(*doc));
     doc->calculated = 1;
     const std::string before = fittest::dataBytes(*doc);
-    EXPECT_FALSE(RunCalculateIvCommand(*doc, [](IvCalculation& calc) {
+    EXPECT_FALSE(runCalculateIvCommand(*doc, [](IvCalculation& calc) {
         calc.setText(IvCalculation::kPoints, QStringLiteral("2"));
         calc.ok();  // fails validation, the dialog closes
     }));
     EXPECT_EQ(fittest::dataBytes(*doc), before);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->isModified());
     EXPECT_EQ(doc->rescaleRequest, 0);
-    EXPECT_TRUE(doc->IsUndoAvailable());
-    EXPECT_FALSE(doc->IsRedoAvailable());
+    EXPECT_TRUE(doc->isUndoAvailable());
+    EXPECT_FALSE(doc->isRedoAvailable());
 }
 
 TEST(CalculateCommand, RefusesADocumentWithOneDataColumn) {
     Environment env;
     auto doc = env.newDocument();
     doc->data()->data_count = 1;
-    EXPECT_FALSE(RunCalculateIvCommand(*doc, [](IvCalculation&) { FAIL(); }));
+    EXPECT_FALSE(runCalculateIvCommand(*doc, [](IvCalculation&) { FAIL(); }));
     EXPECT_EQ(env.messages(),
               QStringList{QStringLiteral("Cannot show the calculation dialog: invalid data.")});
     doc->data()->data_count = 2;
@@ -328,7 +328,7 @@ TEST(CalculateCommand, RefusesADocumentWithOneDataColumn) {
 TEST(CalculateCommand, ModuleAbove10AWidensTheCurrentRange) {
     Environment env;
     auto doc = env.newDocument();
-    EXPECT_TRUE(RunCalculateIvCommand(*doc, [&](IvCalculation& calc) {
+    EXPECT_TRUE(runCalculateIvCommand(*doc, [&](IvCalculation& calc) {
         EXPECT_EQ(calc.cellsText(), QStringLiteral("1"));
         calc.typeCells(QStringLiteral("6x0"));  // digits only
         EXPECT_EQ(calc.cellsText(), QStringLiteral("60"));
@@ -360,7 +360,7 @@ TEST(CalculateCommand, ModuleAbove10AWidensTheCurrentRange) {
     // No cells: refused with its own message, nothing calculated.
     Environment env2;
     auto other = env2.newDocument();
-    RunCalculateIvCommand(*other, [&](IvCalculation& calc) {
+    runCalculateIvCommand(*other, [&](IvCalculation& calc) {
         calc.typeCells(QString());
         EXPECT_FALSE(calc.apply());
     });

@@ -11,7 +11,7 @@ namespace {
 // A document with n points at V = 0, 0.1, 0.2, ... and currents i^2.
 struct Page {
     Environment env;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
     std::unique_ptr<MaskSmoothPage> page;
 
     explicit Page(int n) {
@@ -53,7 +53,7 @@ TEST(MaskSmoothPageMask, MasksOutsideTheRangeAndUnmasksInside) {
     }
     EXPECT_EQ(p.doc->data()->data[0].range_first, 5);
     EXPECT_EQ(p.doc->data()->data[0].range_last, 12);
-    EXPECT_TRUE(p.doc->IsModified());
+    EXPECT_TRUE(p.doc->isModified());
     EXPECT_EQ(p.doc->dataChanged, 1);
     EXPECT_TRUE(p.page->isUndoEnabled());
     EXPECT_EQ(p.doc->busy, 0);
@@ -95,7 +95,7 @@ TEST(MaskSmoothPageMask, RangeCorrectionsUncheckMaskAndApplyNothing) {
         EXPECT_EQ(p.page->fromText(), QString::fromLatin1(c.shownFrom));
         EXPECT_EQ(p.page->toText(), QString::fromLatin1(c.shownTo));
         EXPECT_EQ(p.masks(), std::vector<uint8_t>(20, 0));
-        EXPECT_FALSE(p.doc->IsModified());
+        EXPECT_FALSE(p.doc->isModified());
         EXPECT_FALSE(p.page->isUndoEnabled());
     }
 }
@@ -125,7 +125,7 @@ TEST(MaskSmoothPageSmooth, OrderAboveAFifthOfThePointsUnchecksSmooth) {
     p.page->maskAndSmooth();
     EXPECT_FALSE(p.page->smooth());
     EXPECT_EQ(p.current().values[5], 25.0);
-    EXPECT_FALSE(p.doc->IsModified());
+    EXPECT_FALSE(p.doc->isModified());
 }
 
 TEST(MaskSmoothPageSmooth, ElevenPointsChangeNothingAndShowNoMessage) {

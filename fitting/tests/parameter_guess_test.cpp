@@ -24,7 +24,7 @@ TEST(ParameterGuess, EightPointsAreTooFew) {
     fittest::setData(*doc, {-0.1, 0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
                      {-1, -1, -0.99, -0.9, -0.7, -0.3, 0.2, 0.9});
     const fit_t before = doc->data()->fits[0];
-    const ParameterGuess g = GuessParameters(*doc);
+    const ParameterGuess g = guessParameters(*doc);
     EXPECT_FALSE(g.ran);
     EXPECT_EQ(env.messages(),
               QStringList{QStringLiteral("Cannot guess parameters: number of points too small.")});
@@ -40,7 +40,7 @@ TEST(ParameterGuess, CharacteristicStartingAtPositiveVoltageKeepsStartValues) {
     fit_t& fit = doc->data()->fits[0];
     markUntouched(fit);
     const double iscBefore = fit.params[0];
-    const ParameterGuess g = GuessParameters(*doc);
+    const ParameterGuess g = guessParameters(*doc);
     ASSERT_TRUE(g.ran);
     EXPECT_EQ(g.isc, 0);
     EXPECT_EQ(fit.params[0], iscBefore);
@@ -68,7 +68,7 @@ TEST(ParameterGuess, ExampleMeasurementFixesIscAndRp) {
     fit_t& fit = doc->data()->fits[0];
     fit.extra[1] = 306.15;
     markUntouched(fit);
-    const ParameterGuess g = GuessParameters(*doc);
+    const ParameterGuess g = guessParameters(*doc);
     ASSERT_TRUE(g.ran);
     EXPECT_TRUE(env.messages().isEmpty());
     // ISC from the two points around 0 V, fixed.
@@ -110,7 +110,7 @@ TEST(ParameterGuess, ExponentialFitBeyondOpenCircuitGivesTheDiode) {
     std::vector<double> v, i;
     fittest::modelCurve(40, -0.2, 0.9, params, 300, v, i);
     fittest::setData(*doc, v, i);
-    const ParameterGuess g = GuessParameters(*doc);
+    const ParameterGuess g = guessParameters(*doc);
     ASSERT_TRUE(g.ran);
     const int m = g.ocIndex;
     ASSERT_GT(m, 3);
@@ -146,7 +146,7 @@ TEST(ParameterGuess, CollinearPointsAtOneVoltageKeepTheTwoPointShunt) {
     const std::vector<double> i = {-1.0, -0.99, -0.98, -0.97, -0.96, -0.95, -0.9,
                                    -0.8, -0.6,  -0.4,  -0.1,  0.2,   0.5,   0.9};
     fittest::setData(*doc, v, i);
-    const ParameterGuess g = GuessParameters(*doc);
+    const ParameterGuess g = guessParameters(*doc);
     ASSERT_EQ(g.scIndex, 2);
     EXPECT_FALSE(g.rpFromLine);
     const fit_t& fit = doc->data()->fits[0];
@@ -167,7 +167,7 @@ TEST(ParameterGuess, FailedExponentialFitFallsBackToStartValues) {
     fit_t& fit = doc->data()->fits[0];
     fit.params[2] = 5e-10;
     fit.params[3] = 1.7;
-    const ParameterGuess g = GuessParameters(*doc);
+    const ParameterGuess g = guessParameters(*doc);
     ASSERT_EQ(g.ocIndex, 7);
     EXPECT_FALSE(g.exponentialFit);
     EXPECT_EQ(fit.params[2], 1e-12);
@@ -181,7 +181,7 @@ TEST(ParameterGuess, LeavesTheCallersStatusRecordAlone) {
     ml_status& status = env.host.status();
     status.code = 1;
     ml_status_set_message(status, u"pending");
-    GuessParameters(*doc);
+    guessParameters(*doc);
     EXPECT_EQ(status.code, 1);
     EXPECT_EQ(ml_status_message(status), u"pending");
     EXPECT_EQ(doc->data()->fits[0].params[0], 0.7605);

@@ -17,7 +17,7 @@ constexpr double kT = 306.15;
 // A silicon cell of one diode with series resistance (model 83).
 fit_t cell() {
     fit_t f{};
-    SetFitModel(f, FitModel::OneDiodeRs);
+    setFitModel(f, FitModel::OneDiodeRs);
     const double p[7] = {0.7603, 53, 3.1e-7, 1.48, 0, 2, 0.0365};
     for (int k = 0; k < 7; ++k) f.params[k] = p[k];
     f.extra[1] = kT;
@@ -33,7 +33,7 @@ void sweep(const fit_t& f, double v0, double v1, int n, std::vector<double>& v,
     for (int k = 0; k < n; ++k) {
         const double x = v0 + k * (v1 - v0) / (n - 1);
         v.push_back(x);
-        i.push_back(FitCurveCurrent(f, x));
+        i.push_back(fitCurveCurrent(f, x));
     }
 }
 
@@ -41,13 +41,13 @@ TEST(PvFigures, LocalFitsOfAFullSweepAgreeWithTheModel) {
     const fit_t f = cell();
     std::vector<double> v, i;
     sweep(f, -0.2, 0.62, 42, v, i);
-    const PvFigures p = EvaluatePvFigures(v, i, nullptr, 0, 1000);
+    const PvFigures p = evaluatePvFigures(v, i, nullptr, 0, 1000);
     ASSERT_TRUE(p.valid);
     EXPECT_EQ(p.method, QStringLiteral("local fits"));
-    EXPECT_NEAR(p.isc, -FitCurveCurrent(f, 0), 2e-4);
+    EXPECT_NEAR(p.isc, -fitCurveCurrent(f, 0), 2e-4);
     // The model's VOC, by bisection on its current.
     double lo = 0.5, hi = 0.7;
-    for (int k = 0; k < 100; ++k) ((FitCurveCurrent(f, 0.5 * (lo + hi)) < 0) ? lo : hi) = 0.5 * (lo + hi);
+    for (int k = 0; k < 100; ++k) ((fitCurveCurrent(f, 0.5 * (lo + hi)) < 0) ? lo : hi) = 0.5 * (lo + hi);
     EXPECT_NEAR(p.voc, lo, 1e-3);
     EXPECT_GT(p.ff, 70);
     EXPECT_LT(p.ff, 75);
@@ -61,9 +61,9 @@ TEST(PvFigures, SparseSweepAgreesWithADenseOne) {
     const fit_t f = cell();
     std::vector<double> v, i;
     sweep(f, -0.2, 0.6, 400, v, i);
-    const PvFigures dense = EvaluatePvFigures(v, i, nullptr, 0, 1000);
+    const PvFigures dense = evaluatePvFigures(v, i, nullptr, 0, 1000);
     sweep(f, -0.2, 0.6, 26, v, i);
-    const PvFigures sparse = EvaluatePvFigures(v, i, nullptr, 0, 1000);
+    const PvFigures sparse = evaluatePvFigures(v, i, nullptr, 0, 1000);
     ASSERT_TRUE(dense.valid);
     ASSERT_TRUE(sparse.valid);
     EXPECT_NEAR(sparse.isc, dense.isc, 1e-3 * dense.isc);
@@ -76,12 +76,12 @@ TEST(PvFigures, PartialSweepsUseExtrapolationOrTheModel) {
     const fit_t f = cell();
     std::vector<double> v, i;
     sweep(f, -0.2, 0.62, 200, v, i);
-    const PvFigures full = EvaluatePvFigures(v, i, nullptr, 0, 1000);
+    const PvFigures full = evaluatePvFigures(v, i, nullptr, 0, 1000);
     ASSERT_TRUE(full.valid);
 
     // From +0.05 V: ISC by the line extrapolated to 0 V.
     sweep(f, 0.05, 0.62, 60, v, i);
-    const PvFigures late = EvaluatePvFigures(v, i, nullptr, 0, 1000);
+    const PvFigures late = evaluatePvFigures(v, i, nullptr, 0, 1000);
     ASSERT_TRUE(late.valid);
     EXPECT_EQ(late.method, QStringLiteral("local fits, extrapolated"));
     EXPECT_NEAR(late.isc, full.isc, 1e-3 * full.isc);
@@ -91,8 +91,8 @@ TEST(PvFigures, PartialSweepsUseExtrapolationOrTheModel) {
     // Up to 0.9 VOC: the points cannot give VOC; the model does, and without
     // one the figures are not given.
     sweep(f, -0.1, 0.9 * full.voc, 60, v, i);
-    EXPECT_FALSE(EvaluatePvFigures(v, i, nullptr, 0, 1000).valid);
-    const PvFigures early = EvaluatePvFigures(v, i, &f, 0, 1000);
+    EXPECT_FALSE(evaluatePvFigures(v, i, nullptr, 0, 1000).valid);
+    const PvFigures early = evaluatePvFigures(v, i, &f, 0, 1000);
     ASSERT_TRUE(early.valid);
     EXPECT_TRUE(early.method.contains(QStringLiteral("fitted model")));
     EXPECT_NEAR(early.voc, full.voc, 1e-3);
@@ -103,7 +103,7 @@ TEST(PvFigures, AreaGivesCurrentDensityAndEfficiency) {
     const fit_t f = cell();
     std::vector<double> v, i;
     sweep(f, -0.2, 0.62, 60, v, i);
-    const PvFigures p = EvaluatePvFigures(v, i, nullptr, 25.5, 1000);
+    const PvFigures p = evaluatePvFigures(v, i, nullptr, 25.5, 1000);
     ASSERT_TRUE(p.valid);
     ASSERT_TRUE(p.hasArea);
     EXPECT_NEAR(p.jsc, 1000 * p.isc / 25.5, 1e-12);
@@ -115,8 +115,8 @@ TEST(PvFigures, DarkCurveHasNone) {
     f.params[0] = 0;
     std::vector<double> v, i;
     sweep(f, -0.2, 0.62, 60, v, i);
-    EXPECT_FALSE(EvaluatePvFigures(v, i, nullptr, 0, 1000).valid);
-    EXPECT_FALSE(EvaluatePvFigures({}, {}, nullptr, 0, 1000).valid);
+    EXPECT_FALSE(evaluatePvFigures(v, i, nullptr, 0, 1000).valid);
+    EXPECT_FALSE(evaluatePvFigures({}, {}, nullptr, 0, 1000).valid);
 }
 
 }  // namespace

@@ -51,15 +51,15 @@ TEST(PvEvaluation, OutcomesOfInvalidAndInadequateCharacteristics) {
         Environment env;
         auto doc = env.newDocument();
         fittest::setData(*doc, c.v, c.i);
-        EXPECT_EQ(EvaluatePvPerformance(*doc).outcome, c.outcome);
+        EXPECT_EQ(evaluatePvPerformance(*doc).outcome, c.outcome);
     }
 }
 
 TEST(PvEvaluation, ColumnsThatNeverHeldDataAreInvalid) {
     Environment env;
     auto doc = env.newDocument();  // 51 empty rows
-    EXPECT_EQ(EvaluatePvPerformance(*doc).outcome, kPvInvalidData);
-    EXPECT_EQ(EvaluatePvPerformance(nullptr, nullptr).outcome, kPvInvalidData);
+    EXPECT_EQ(evaluatePvPerformance(*doc).outcome, kPvInvalidData);
+    EXPECT_EQ(evaluatePvPerformance(nullptr, nullptr).outcome, kPvInvalidData);
 }
 
 TEST(PvEvaluation, FiguresFromTheStraddlingPoints) {
@@ -69,7 +69,7 @@ TEST(PvEvaluation, FiguresFromTheStraddlingPoints) {
     // 0.3; the maximum power at 0.3 V (0.3 x 0.8 = 0.24 > 0.2 x 0.95 = 0.19).
     fittest::setData(*doc, {-0.1, 0.05, 0.2, 0.3, 0.4, 0.5, 0.6},
                      {-1.0, -0.98, -0.95, -0.8, 0.0, 0.3, 0.9});
-    const PvPerformance p = EvaluatePvPerformance(*doc);
+    const PvPerformance p = evaluatePvPerformance(*doc);
     ASSERT_EQ(p.outcome, kPvSuccess);
     EXPECT_EQ(p.isc, -(-1.0 + -0.98) / 2);
     EXPECT_EQ(p.scIndex, 1);
@@ -88,7 +88,7 @@ TEST(PvEvaluation, ZeroVoltageFixesShortCircuitAndEqualPowersKeepTheFirstPoint) 
     // V = 0 with I < 0 fixes ISC; 0.2 x 0.6 and 0.3 x 0.4 are both 0.12.
     fittest::setData(*doc, {-0.1, 0.0, 0.2, 0.3, 0.35, 0.4, 0.5},
                      {-0.7, -0.65, -0.6, -0.4, -0.1, 0.2, 0.5});
-    const PvPerformance p = EvaluatePvPerformance(*doc);
+    const PvPerformance p = evaluatePvPerformance(*doc);
     ASSERT_EQ(p.outcome, kPvSuccess);
     EXPECT_EQ(p.scIndex, 1);
     EXPECT_EQ(p.isc, 0.675);
@@ -100,12 +100,12 @@ TEST(PvEvaluation, RectangleGivesFillFactorOfOneHundred) {
     Environment env;
     auto doc = env.newDocument();
     fittest::setData(*doc, {-0.5, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0}, {-1, -1, -1, -1, 1, 1, 1});
-    const PvPerformance p = EvaluatePvPerformance(*doc);
+    const PvPerformance p = evaluatePvPerformance(*doc);
     ASSERT_EQ(p.outcome, kPvSuccess);
     // VOC = 1.75 from the straddling pair, VM = 1.5: FF below 100 by the ratio.
     EXPECT_DOUBLE_EQ(p.ff, 1.5 * 1 * 100 / (1.75 * 1));
     fittest::setData(*doc, {-0.5, 0.0, 0.5, 1.0, 1.0, 1.5, 2.0}, {-1, -1, -1, -1, 0, 1, 1});
-    EXPECT_DOUBLE_EQ(EvaluatePvPerformance(*doc).ff, 100.0);
+    EXPECT_DOUBLE_EQ(evaluatePvPerformance(*doc).ff, 100.0);
 }
 
 TEST(PvCommand, SuccessMarksTheMaximumPowerRectangle) {
@@ -117,7 +117,7 @@ TEST(PvCommand, SuccessMarksTheMaximumPowerRectangle) {
     g.vlines[1].ends.x1 = 42;  // the end the marks do not set
     g.hlines[1].flags = PL_HIDDEN;
 
-    const PvPerformance p = RunPvPerformancesCommand(*doc);
+    const PvPerformance p = runPvPerformancesCommand(*doc);
     ASSERT_EQ(p.outcome, kPvSuccess);
     EXPECT_TRUE(env.messages().isEmpty());
     EXPECT_EQ(g.hline_count, 2);
@@ -163,7 +163,7 @@ TEST(PvCommand, FailuresAreReportedAndHideTheMarks) {
         fittest::setData(*doc, c.v, c.i);
         doc->graph().image.hline_count = 2;
         doc->graph().image.vline_count = 2;
-        EXPECT_NE(RunPvPerformancesCommand(*doc).outcome, kPvSuccess);
+        EXPECT_NE(runPvPerformancesCommand(*doc).outcome, kPvSuccess);
         ASSERT_EQ(env.messages().size(), 1);
         EXPECT_EQ(env.messages().front(), QString::fromLatin1(c.message));
         EXPECT_EQ(env.lastIcon(), c.icon);
@@ -179,14 +179,14 @@ TEST(PvDialog, TextsAndCopyText) {
     p.im = 0.6755;
     p.vm = 0.459;
     p.ff = 71.09;
-    const PvDialogTexts t = MakePvDialogTexts(p);
+    const PvDialogTexts t = makePvDialogTexts(p);
     EXPECT_EQ(t.isc, QStringLiteral("7.605e-1"));
     EXPECT_EQ(t.voc, QStringLiteral("0.57345"));
     EXPECT_EQ(t.im, QStringLiteral("6.755e-1"));
     EXPECT_EQ(t.vm, QStringLiteral("0.459"));
     EXPECT_EQ(t.pm, QStringLiteral("3.10055e-1"));  // 0.459 x 0.6755 = 0.3100545
     EXPECT_EQ(t.ff, QStringLiteral("71.09"));
-    EXPECT_EQ(PvCopyText(t),
+    EXPECT_EQ(pvCopyText(t),
               QStringLiteral("ISC (A)\tVOC (V)\tIM (A)\tVM (V)\tPM (W)\tFF (%)\r\n"
                              "7.605e-1\t0.57345\t6.755e-1\t0.459\t3.10055e-1\t71.09\r\n"));
 }
@@ -194,7 +194,7 @@ TEST(PvDialog, TextsAndCopyText) {
 TEST(PvDialog, CopyTextCarriesTheInfinitySign) {
     PvPerformance p;
     p.ff = HUGE_VAL;
-    const QString copy = PvCopyText(MakePvDialogTexts(p));
+    const QString copy = pvCopyText(makePvDialogTexts(p));
     EXPECT_TRUE(copy.endsWith(QStringLiteral("\t\u221E\r\n")));
     EXPECT_EQ(copy.toUtf8().right(6), QByteArray("\t\xE2\x88\x9E\r\n"));
 }

@@ -26,7 +26,7 @@
 namespace {
 
 QLineEdit* numberBox(QWidget* parent, int maxLength) {
-    auto* edit = new CEditReal(parent);
+    auto* edit = new RealEdit(parent);
     edit->setMaxLength(maxLength);
     edit->setAlignment(Qt::AlignRight);
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-1.23456e-123")) +
@@ -328,7 +328,7 @@ QWidget* FitterSheet::makeParametersPage() {
             [this](bool on) { m_session.setShowReportOnGraph(on); });
     form->addRow(m_report);
 
-    m_result = new CReadonlyEdit(page);
+    m_result = new ReadOnlyEdit(page);
     m_result->setObjectName(QStringLiteral("result"));
     m_result->setMaximumHeight(m_result->fontMetrics().lineSpacing() * 4 + 12);
 
@@ -442,9 +442,9 @@ QWidget* FitterSheet::makeOptionsPage() {
     }
     m_options[FittingOptionsPage::kIterations]->setAlignment(Qt::AlignCenter);
     m_model = new QComboBox(page);
-    m_model->addItems(FitModelCaptions());
+    m_model->addItems(fitModelCaptions());
     connect(m_model, &QComboBox::activated, this, [this, &options](int index) {
-        const FitModel model = FitModelAt(index);
+        const FitModel model = fitModelAt(index);
         if (model == options.model()) return;
         options.setModel(model);
         m_apply->setEnabled(options.isChanged() || m_session.analysisPage().isChanged());
@@ -514,7 +514,7 @@ QWidget* FitterSheet::makeAnalysisGroup(QWidget* page) {
     grid->addWidget(new QLabel(tr("Lower"), bounds), 0, 1);
     grid->addWidget(new QLabel(tr("Upper"), bounds), 0, 2);
     for (int p = 0; p < AnalysisPage::kParameterCount; ++p) {
-        auto* check = new QCheckBox(ParameterName(p), bounds);
+        auto* check = new QCheckBox(parameterName(p), bounds);
         check->setObjectName(QStringLiteral("bounded%1").arg(p));
         QLineEdit* low = numberBox(bounds, AnalysisPage::kMaxTyped);
         QLineEdit* high = numberBox(bounds, AnalysisPage::kMaxTyped);
@@ -642,7 +642,7 @@ void FitterSheet::showOptions() {
     const FittingOptionsPage& options = m_session.optionsPage();
     for (int b = 0; b < FittingOptionsPage::kBoxCount; ++b)
         showText(m_options[b], options.text(static_cast<FittingOptionsPage::Box>(b)));
-    m_model->setCurrentIndex(FitModelIndex(options.model()));
+    m_model->setCurrentIndex(fitModelIndex(options.model()));
     showAnalysis();
     m_apply->setEnabled(options.isChanged() || m_session.analysisPage().isChanged());
 }
@@ -671,7 +671,7 @@ void FitterSheet::done(int result) {
 
 PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices& platform,
                              QWidget* parent, const PvFigures* figures)
-    : QDialog(parent), m_texts(MakePvDialogTexts(performance)) {
+    : QDialog(parent), m_texts(makePvDialogTexts(performance)) {
     setObjectName(QStringLiteral("pvDialog"));
     setWindowTitle(tr("Photovoltaic Performances"));
     auto* form = new QFormLayout;
@@ -684,7 +684,7 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     connect(copy, &QPushButton::clicked, this,
-            [this, &platform] { platform.setClipboardText(PvCopyText(m_texts)); });
+            [this, &platform] { platform.setClipboardText(pvCopyText(m_texts)); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -719,7 +719,7 @@ PlainPvDialog::PlainPvDialog(const PvPerformance& performance, PlatformServices&
     layout->addWidget(buttons);
     // The title bar shows the whole title: the dialog is at least as wide as
     // it, with room for the window's icon and buttons.
-    setMinimumWidth(TitleBarWidth(*this, windowTitle()));
+    setMinimumWidth(titleBarWidth(*this, windowTitle()));
 }
 
 // ---------------------------------------------------------------------------
@@ -729,7 +729,7 @@ PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent, const
     : QDialog(parent) {
     setObjectName(QStringLiteral("reportDialog"));
     setWindowTitle(tr("Fitting Report"));
-    m_box = new CReadonlyEdit(this);
+    m_box = new ReadOnlyEdit(this);
     m_box->setObjectName(QStringLiteral("report"));
     m_box->setText(text);
     m_box->setMinimumSize(380, 220);
@@ -739,7 +739,7 @@ PlainReportDialog::PlainReportDialog(const QString& text, QWidget* parent, const
     layout->addWidget(m_box);
     if (!details.isEmpty()) {
         // Key figures, RMSE and uncertainty, below the report.
-        m_details = new CReadonlyEdit(this);
+        m_details = new ReadOnlyEdit(this);
         m_details->setObjectName(QStringLiteral("details"));
         m_details->setText(details);
         m_details->setMinimumSize(380, 220);

@@ -20,7 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class CReadonlyEdit;
+class ReadOnlyEdit;
 class PlatformServices;
 
 // The picture of the two-diode equivalent circuit that the I(V) Calculation
@@ -111,7 +111,7 @@ public:
     QComboBox* modelBox() const { return m_model; }
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* okButton() const { return m_ok; }
-    CReadonlyEdit* resultBox() const { return m_result; }
+    ReadOnlyEdit* resultBox() const { return m_result; }
     // the analysis settings on the options page (AnalysisPage)
     QLineEdit* analysisBox(AnalysisPage::Box box) const { return m_analysisBoxes[box]; }
     QComboBox* weightingBox() const { return m_weighting; }
@@ -148,7 +148,7 @@ private:
     std::array<QLineEdit*, FittingSession::kParameterCount> m_params{};
     std::array<QCheckBox*, FittingSession::kParameterCount> m_fixed{};
     QCheckBox* m_report = nullptr;
-    CReadonlyEdit* m_result = nullptr;
+    ReadOnlyEdit* m_result = nullptr;
 
     QLineEdit* m_maskPoints = nullptr;
     QLineEdit* m_maskFrom = nullptr;
@@ -184,17 +184,17 @@ private:
 };
 
 // "Fitting Report": the report text, read-only, the caret at its end; with
-// `details` (FitDetailsText: key figures, RMSE, uncertainty) a second box
+// `details` (fitDetailsText: key figures, RMSE, uncertainty) a second box
 // below it.
 class PlainReportDialog : public QDialog {
     Q_OBJECT
 
 public:
     PlainReportDialog(const QString& text, QWidget* parent, const QString& details = QString());
-    CReadonlyEdit* reportBox() const { return m_box; }
-    CReadonlyEdit* detailsBox() const { return m_details; }
+    ReadOnlyEdit* reportBox() const { return m_box; }
+    ReadOnlyEdit* detailsBox() const { return m_details; }
 
 private:
-    CReadonlyEdit* m_box = nullptr;
-    CReadonlyEdit* m_details = nullptr;
+    ReadOnlyEdit* m_box = nullptr;
+    ReadOnlyEdit* m_details = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CKovraStats::CKovraStats(const ColumnStatistics& statistics, ClipboardSetter clipboard,
+ColumnStatisticsDialog::ColumnStatisticsDialog(const ColumnStatistics& statistics, ClipboardSetter clipboard,
                          QWidget* parent)
     : QDialog(parent), m_statistics(statistics), m_clipboard(std::move(clipboard)) {
     setObjectName(QStringLiteral("statisticsDialog"));
@@ -47,6 +47,6 @@ CKovraStats::CKovraStats(const ColumnStatistics& statistics, ClipboardSetter cli
     layout->addWidget(buttons);
 }
 
-QLineEdit* CKovraStats::box(const QString& caption) const {
+QLineEdit* ColumnStatisticsDialog::box(const QString& caption) const {
     return findChild<QLineEdit*>(caption);
 }

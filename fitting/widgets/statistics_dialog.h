@@ -1,5 +1,5 @@
 #pragma once
-// CKovraStats: the "Statistics" dialog of one column: twelve read-only boxes
+// ColumnStatisticsDialog: the "Statistics" dialog of one column: twelve read-only boxes
 // (Points, Minimum, Maximum, Sum, Mean, Median, Variance, Std Deviation,
 // Var. Coeff., RMS, Skewness, Kurtosis) and "&Copy", which puts the table of
 // the texts on the clipboard (see ColumnStatistics::copyText).
@@ -11,14 +11,14 @@
 
 class QLineEdit;
 
-class CKovraStats : public QDialog {
+class ColumnStatisticsDialog : public QDialog {
     Q_OBJECT
 
 public:
     using ClipboardSetter = std::function<void(const QString&)>;
 
     // `statistics` has been opened on its column (ColumnStatistics::open).
-    CKovraStats(const ColumnStatistics& statistics, ClipboardSetter clipboard,
+    ColumnStatisticsDialog(const ColumnStatistics& statistics, ClipboardSetter clipboard,
                 QWidget* parent = nullptr);
 
     // The box of a value by its caption ("Mean"), for tests; null when none.

@@ -42,7 +42,7 @@ TEST(CoordinateReadout, ConvertsPixelsInsideThePlotArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QPointF> v = PlotPixelToData(*plot, c.px, c.py);
+        const std::optional<QPointF> v = plotPixelToData(*plot, c.px, c.py);
         ASSERT_EQ(v.has_value(), c.inside);
         if (!c.inside) continue;
         EXPECT_NEAR(v->x(), c.x, 1e-12);
@@ -53,24 +53,24 @@ TEST(CoordinateReadout, ConvertsPixelsInsideThePlotArea) {
 TEST(CoordinateReadout, LogarithmicAxisReadsInDecades) {
     // Left axis 1e-3..1e+1: four decades, so mid-height is 10^-1.
     const auto plot = drawnPlot(0, 1, 1e-3, 1e1, true);
-    const std::optional<QPointF> v = PlotPixelToData(*plot, 300, 150);
+    const std::optional<QPointF> v = plotPixelToData(*plot, 300, 150);
     ASSERT_TRUE(v);
     EXPECT_NEAR(v->y(), 0.1, 1e-12);
-    EXPECT_EQ(ReadoutPaneText(u'y', v->y(), std::nullopt), QStringLiteral("y = 0.1     "));
+    EXPECT_EQ(readoutPaneText(u'y', v->y(), std::nullopt), QStringLiteral("y = 0.1     "));
 }
 
 TEST(CoordinateReadout, EmptyPlotAreaReadsNothing) {
     auto plot = drawnPlot(0, 1, 0, 1);
     plot->area_px = {100, 50, 100, 250};
-    EXPECT_FALSE(PlotPixelToData(*plot, 100, 100));
+    EXPECT_FALSE(plotPixelToData(*plot, 100, 100));
 }
 
 TEST(CoordinateReadout, NumbersUseFixedOrScientificFormat) {
-    EXPECT_EQ(ReadoutNumber(0.25), QStringLiteral("0.25"));
-    EXPECT_EQ(ReadoutNumber(0), QStringLiteral("0"));
-    EXPECT_EQ(ReadoutNumber(-1234.5), QStringLiteral("-1234.5"));
-    EXPECT_EQ(ReadoutNumber(2.5e-5), QStringLiteral("2.5e-5"));
-    EXPECT_EQ(ReadoutNumber(12345), QStringLiteral("1.2345e+4"));
+    EXPECT_EQ(readoutNumber(0.25), QStringLiteral("0.25"));
+    EXPECT_EQ(readoutNumber(0), QStringLiteral("0"));
+    EXPECT_EQ(readoutNumber(-1234.5), QStringLiteral("-1234.5"));
+    EXPECT_EQ(readoutNumber(2.5e-5), QStringLiteral("2.5e-5"));
+    EXPECT_EQ(readoutNumber(12345), QStringLiteral("1.2345e+4"));
 }
 
 // A calculator double: variables by name, formulas "2*x" and "x/0" (fails).
@@ -103,23 +103,23 @@ TEST(CoordinateReadout, LinkFormulaIsEvaluatedAtTheCursorAndTheVariableRestored)
     FakeCalculator calc;
     calc.vars[QStringLiteral("x")] = 7;
     ReadoutEvaluator eval = std::ref(calc);
-    const std::optional<QString> result = LinkFormulaResult(QStringLiteral("2*x"), u'x', 1.5, eval);
+    const std::optional<QString> result = linkFormulaResult(QStringLiteral("2*x"), u'x', 1.5, eval);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, QStringLiteral("3"));
     EXPECT_DOUBLE_EQ(calc.vars[QStringLiteral("x")], 7);
-    EXPECT_EQ(ReadoutPaneText(u'x', 1.5, result), QStringLiteral("x = 1.5   [ 3 ]     "));
+    EXPECT_EQ(readoutPaneText(u'x', 1.5, result), QStringLiteral("x = 1.5   [ 3 ]     "));
 }
 
 TEST(CoordinateReadout, LinkFormulaWithoutResult) {
     FakeCalculator calc;
     ReadoutEvaluator eval = std::ref(calc);
     // A failing formula gives no result; x was never set, so it keeps the cursor value.
-    EXPECT_FALSE(LinkFormulaResult(QStringLiteral("x/0"), u'x', 2, eval));
+    EXPECT_FALSE(linkFormulaResult(QStringLiteral("x/0"), u'x', 2, eval));
     EXPECT_DOUBLE_EQ(calc.vars[QStringLiteral("x")], 2);
     // Formulas shorter than 3 or longer than 63 characters are not evaluated.
     calc.lines.clear();
-    EXPECT_FALSE(LinkFormulaResult(QStringLiteral("x2"), u'x', 2, eval));
-    EXPECT_FALSE(LinkFormulaResult(QString(64, u'x'), u'x', 2, eval));
+    EXPECT_FALSE(linkFormulaResult(QStringLiteral("x2"), u'x', 2, eval));
+    EXPECT_FALSE(linkFormulaResult(QString(64, u'x'), u'x', 2, eval));
     EXPECT_TRUE(calc.lines.isEmpty());
 }
 

@@ -34,7 +34,7 @@ struct DrawnGraph {
     int addText(QRect px) {
         plot_t& pl = p();
         const int i = pl.text_count++;
-        SetAnnotationText(pl.texts[i], u"text");
+        setAnnotationText(pl.texts[i], u"text");
         pl.texts[i].box = frameBox(px);
         pl.text_px[i] = pixelBox(px);
         return i;
@@ -71,7 +71,7 @@ void expectBox(const pl_box& b, double x0, double y0, double x1, double y1) {
     EXPECT_NEAR(b.y1, y1, 1e-12);
 }
 
-TEST(LineAnnotationHit, FollowsTheBandAroundTheLine) {
+TEST(lineAnnotationHit, FollowsTheBandAroundTheLine) {
     const struct {
         const char* name;
         pl_rect box;
@@ -95,11 +95,11 @@ TEST(LineAnnotationHit, FollowsTheBandAroundTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LineAnnotationHit(c.box, c.upward, c.p), c.hit);
+        EXPECT_EQ(lineAnnotationHit(c.box, c.upward, c.p), c.hit);
     }
 }
 
-TEST(HitTestGraph, SelectsTheFirstItemInItsOrder) {
+TEST(hitTestGraph, SelectsTheFirstItemInItsOrder) {
     DrawnGraph g;
     g.addText(QRect(300, 100, 60, 20));
     g.addLine(QPoint(150, 200), QPoint(250, 100));
@@ -136,58 +136,58 @@ TEST(HitTestGraph, SelectsTheFirstItemInItsOrder) {
     g.p().curve_count = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HitTestGraph(g.p(), boxes, c.p), c.expected);
+        EXPECT_EQ(hitTestGraph(g.p(), boxes, c.p), c.expected);
     }
 }
 
-TEST(HitTestGraph, SkipsHiddenItemsAndSlotsBeyondTheCount) {
+TEST(hitTestGraph, SkipsHiddenItemsAndSlotsBeyondTheCount) {
     DrawnGraph g;
     g.addText(QRect(300, 100, 60, 20));
     g.addShape(false, QRect(290, 90, 100, 60));
     g.p().axis_title_px[0] = {280, 370, 320, 390};
     const GraphHitBoxes boxes = g.boxes();
-    EXPECT_EQ(HitTestGraph(g.p(), boxes, {310, 110}).item, GraphItem::Text);
+    EXPECT_EQ(hitTestGraph(g.p(), boxes, {310, 110}).item, GraphItem::Text);
 
     g.p().texts[0].flags = PL_HIDDEN;
-    EXPECT_EQ(HitTestGraph(g.p(), boxes, {310, 110}).item, GraphItem::Rectangle);
+    EXPECT_EQ(hitTestGraph(g.p(), boxes, {310, 110}).item, GraphItem::Rectangle);
     g.p().rect_count = 0;  // the slot keeps its box but is not in use
-    EXPECT_EQ(HitTestGraph(g.p(), boxes, {310, 110}).item, GraphItem::PlotArea);
+    EXPECT_EQ(hitTestGraph(g.p(), boxes, {310, 110}).item, GraphItem::PlotArea);
 
-    EXPECT_EQ(HitTestGraph(g.p(), boxes, {300, 380}).item, GraphItem::BottomTitle);
+    EXPECT_EQ(hitTestGraph(g.p(), boxes, {300, 380}).item, GraphItem::BottomTitle);
     g.p().axes[PL_AXIS_BOTTOM].show_title = 0;
-    EXPECT_TRUE(HitTestGraph(g.p(), boxes, {300, 380}).isNone());
+    EXPECT_TRUE(hitTestGraph(g.p(), boxes, {300, 380}).isNone());
 }
 
 TEST(AreaHandles, HalfSizeFollowsTheAreaWithinFourToEight) {
-    EXPECT_EQ(AreaHandleHalfSize({0, 0, 400, 200}), 4);    // 0.007 * 300 = 2.1
-    EXPECT_EQ(AreaHandleHalfSize({0, 0, 1000, 800}), 6);   // 6.3
-    EXPECT_EQ(AreaHandleHalfSize({0, 0, 3000, 2000}), 8);  // 17.5
-    const QRect centre = AreaHandleBox({100, 50, 500, 250}, kHandleCentre);
+    EXPECT_EQ(areaHandleHalfSize({0, 0, 400, 200}), 4);    // 0.007 * 300 = 2.1
+    EXPECT_EQ(areaHandleHalfSize({0, 0, 1000, 800}), 6);   // 6.3
+    EXPECT_EQ(areaHandleHalfSize({0, 0, 3000, 2000}), 8);  // 17.5
+    const QRect centre = areaHandleBox({100, 50, 500, 250}, kHandleCentre);
     EXPECT_EQ(centre.center(), QPoint(300, 150));
 }
 
-TEST(CommitDrag, MovesItemsByTheDisplacementKeepingTheirSize) {
+TEST(commitDrag, MovesItemsByTheDisplacementKeepingTheirSize) {
     DrawnGraph g;
     g.addText(QRect(300, 100, 60, 20));
     g.addLine(QPoint(150, 200), QPoint(250, 100));
     g.addShape(false, QRect(320, 150, 100, 60));
     const GraphHitBoxes boxes = g.boxes();
 
-    EXPECT_TRUE(CommitDrag(g.p(), boxes, {GraphItem::Text, 0}, {310, 110}, {370, 150}));
+    EXPECT_TRUE(commitDrag(g.p(), boxes, {GraphItem::Text, 0}, {310, 110}, {370, 150}));
     expectBox(g.p().texts[0].box, 360 / 600.0, 140 / 400.0, 420 / 600.0, 160 / 400.0);
 
     EXPECT_TRUE(
-        CommitDrag(g.p(), boxes, {GraphItem::Line, 0, GraphGrab::Second}, {250, 100}, {280, 60}));
+        commitDrag(g.p(), boxes, {GraphItem::Line, 0, GraphGrab::Second}, {250, 100}, {280, 60}));
     expectBox(g.p().lines[0].ends, 150 / 600.0, 200 / 400.0, 280 / 600.0, 60 / 400.0);
 
-    EXPECT_TRUE(CommitDrag(g.p(), boxes, {GraphItem::Rectangle, 0, GraphGrab::First}, {320, 150},
+    EXPECT_TRUE(commitDrag(g.p(), boxes, {GraphItem::Rectangle, 0, GraphGrab::First}, {320, 150},
                            {300, 140}));
     expectBox(g.p().rects[0].box, 300 / 600.0, 140 / 400.0, 420 / 600.0, 210 / 400.0);
 
-    EXPECT_FALSE(CommitDrag(g.p(), boxes, {GraphItem::PlotArea, 0}, {300, 100}, {320, 120}));
+    EXPECT_FALSE(commitDrag(g.p(), boxes, {GraphItem::PlotArea, 0}, {300, 100}, {320, 120}));
 }
 
-TEST(CommitDrag, ReleaseNearTheFrameEdgeChangesNothing) {
+TEST(commitDrag, ReleaseNearTheFrameEdgeChangesNothing) {
     DrawnGraph g;
     g.p().curve_count = 2;
     const pl_box legend0 = g.p().curves[0].legend_box;
@@ -207,7 +207,7 @@ TEST(CommitDrag, ReleaseNearTheFrameEdgeChangesNothing) {
         SCOPED_TRACE(c.name);
         g.p().curves[0].legend_box = legend0;
         g.p().curves[1].legend_box = legend1;
-        EXPECT_EQ(CommitDrag(g.p(), boxes, {GraphItem::Legend, 0}, {150, 230}, c.release), c.moved);
+        EXPECT_EQ(commitDrag(g.p(), boxes, {GraphItem::Legend, 0}, {150, 230}, c.release), c.moved);
         if (!c.moved) {
             EXPECT_EQ(g.p().curves[0].legend_box, legend0);
             continue;
@@ -220,7 +220,7 @@ TEST(CommitDrag, ReleaseNearTheFrameEdgeChangesNothing) {
     }
 }
 
-TEST(PlotAreaDragged, KeepsTheMinimumSizeAndTheMargins) {
+TEST(plotAreaDragged, KeepsTheMinimumSizeAndTheMargins) {
     const pl_rect frame{0, 0, 600, 400};
     const pl_rect area{100, 50, 500, 250};
     const struct {
@@ -240,17 +240,17 @@ TEST(PlotAreaDragged, KeepsTheMinimumSizeAndTheMargins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlotAreaDragged(area, frame, c.handle, c.delta), c.expected);
+        EXPECT_EQ(plotAreaDragged(area, frame, c.handle, c.delta), c.expected);
     }
 }
 
-TEST(CommitDrag, MovingThePlotAreaMovesTheAxisTitles) {
+TEST(commitDrag, MovingThePlotAreaMovesTheAxisTitles) {
     DrawnGraph g;
     const pl_box leftTitle = g.p().axes[PL_AXIS_LEFT].title_box;
     const pl_box rightTitle = g.p().axes[PL_AXIS_RIGHT].title_box;  // 0.95..0.99
     const GraphHitBoxes boxes = g.boxes();
     ASSERT_TRUE(
-        CommitDrag(g.p(), boxes, {GraphItem::AreaHandle, kHandleCentre}, {300, 150}, {360, 170}));
+        commitDrag(g.p(), boxes, {GraphItem::AreaHandle, kHandleCentre}, {300, 150}, {360, 170}));
     expectBox(g.p().area, 160 / 600.0, 70 / 400.0, 560 / 600.0, 270 / 400.0);
     expectBox(g.p().axes[PL_AXIS_LEFT].title_box, leftTitle.x0 + 0.1, leftTitle.y0 + 0.05,
               leftTitle.x1 + 0.1, leftTitle.y1 + 0.05);
@@ -265,23 +265,23 @@ TEST(CommitDrag, MovingThePlotAreaMovesTheAxisTitles) {
     // An edge handle moves only its edge.
     DrawnGraph h;
     ASSERT_TRUE(
-        CommitDrag(h.p(), h.boxes(), {GraphItem::AreaHandle, kHandleTop}, {300, 50}, {300, 90}));
+        commitDrag(h.p(), h.boxes(), {GraphItem::AreaHandle, kHandleTop}, {300, 50}, {300, 90}));
     expectBox(h.p().area, 100 / 600.0, 90 / 400.0, 500 / 600.0, 250 / 400.0);
 }
 
-TEST(NudgeSelection, MovesByPixelsAndStaysInsideTheFrame) {
+TEST(nudgeSelection, MovesByPixelsAndStaysInsideTheFrame) {
     DrawnGraph g;
     g.addShape(true, QRect(540, 300, 50, 40));  // 10 px from the right edge
     const GraphHitBoxes boxes = g.boxes();
-    EXPECT_TRUE(NudgeSelection(g.p(), boxes, {GraphItem::Ellipse, 0}, 10, 0));
+    EXPECT_TRUE(nudgeSelection(g.p(), boxes, {GraphItem::Ellipse, 0}, 10, 0));
     EXPECT_NEAR(g.p().ellipses[0].box.x1, 1.0, 1e-12);
-    EXPECT_FALSE(NudgeSelection(g.p(), boxes, {GraphItem::Ellipse, 0}, 1, 0));
+    EXPECT_FALSE(nudgeSelection(g.p(), boxes, {GraphItem::Ellipse, 0}, 1, 0));
     EXPECT_NEAR(g.p().ellipses[0].box.x1, 1.0, 1e-12);
-    EXPECT_TRUE(NudgeSelection(g.p(), boxes, {GraphItem::PlotArea, 0}, 0, -5));
+    EXPECT_TRUE(nudgeSelection(g.p(), boxes, {GraphItem::PlotArea, 0}, 0, -5));
     EXPECT_NEAR(g.p().area.y0, 45 / 400.0, 1e-12);
 }
 
-TEST(ZoomToBand, TheAxisRangesBecomeTheRangesUnderTheBand) {
+TEST(zoomToBand, TheAxisRangesBecomeTheRangesUnderTheBand) {
     const struct {
         const char* name;
         QRect band;
@@ -299,7 +299,7 @@ TEST(ZoomToBand, TheAxisRangesBecomeTheRangesUnderTheBand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DrawnGraph g;
-        EXPECT_EQ(ZoomToBand(g.p(), g.p().area_px, c.band), c.zoomed);
+        EXPECT_EQ(zoomToBand(g.p(), g.p().area_px, c.band), c.zoomed);
         EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].min, c.xmin);
         EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].max, c.xmax);
         EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].min, c.ymin);
@@ -307,40 +307,40 @@ TEST(ZoomToBand, TheAxisRangesBecomeTheRangesUnderTheBand) {
     }
 }
 
-TEST(ZoomToBand, LogarithmicAxesZoomInDecades) {
+TEST(zoomToBand, LogarithmicAxesZoomInDecades) {
     DrawnGraph g;
     pl_axis& x = g.p().axes[PL_AXIS_BOTTOM];
     x.scale = PL_SCALE_LOG;
     x.min = 1e-3;
     x.max = 1e1;  // four decades over 400 pixels
-    ASSERT_TRUE(ZoomToBand(g.p(), g.p().area_px, QRect(QPoint(200, 60), QPoint(400, 240))));
+    ASSERT_TRUE(zoomToBand(g.p(), g.p().area_px, QRect(QPoint(200, 60), QPoint(400, 240))));
     EXPECT_NEAR(x.min, 1e-2, 1e-15);
     EXPECT_NEAR(x.max, 1.0, 1e-12);
 }
 
-TEST(ZoomToBand, ATooNarrowBottomAxisStopsTheZoom) {
+TEST(zoomToBand, ATooNarrowBottomAxisStopsTheZoom) {
     DrawnGraph g;
     g.p().axes[PL_AXIS_BOTTOM].min = 1;
     g.p().axes[PL_AXIS_BOTTOM].max = 1 + 1e-32;
-    EXPECT_FALSE(ZoomToBand(g.p(), g.p().area_px, QRect(QPoint(180, 100), QPoint(340, 200))));
+    EXPECT_FALSE(zoomToBand(g.p(), g.p().area_px, QRect(QPoint(180, 100), QPoint(340, 200))));
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].min, -1);
 
     // A too narrow left axis only stays as it is.
     DrawnGraph h;
     h.p().axes[PL_AXIS_LEFT].max = -1 + 1e-32;
-    EXPECT_TRUE(ZoomToBand(h.p(), h.p().area_px, QRect(QPoint(180, 100), QPoint(340, 200))));
+    EXPECT_TRUE(zoomToBand(h.p(), h.p().area_px, QRect(QPoint(180, 100), QPoint(340, 200))));
     EXPECT_DOUBLE_EQ(h.p().axes[PL_AXIS_BOTTOM].min, 2);
     EXPECT_DOUBLE_EQ(h.p().axes[PL_AXIS_LEFT].max, -1 + 1e-32);
 }
 
-TEST(AddAnnotation, AppendsTheDrawnItemInFrameUnits) {
+TEST(addAnnotation, AppendsTheDrawnItemInFrameUnits) {
     DrawnGraph g;
     g.p().lines[0].color = {1, 2, 3};
     g.p().lines[0].arrows = 0x31;
     g.p().lines[0].width = 5;
     g.p().lines[0].flags = PL_HIDDEN;
     // The point with the smaller x becomes the start, its y going with it.
-    EXPECT_EQ(AddAnnotation(g.p(), g.p().frame_px, GraphItem::Line, {300, 40}, {60, 200}), 0);
+    EXPECT_EQ(addAnnotation(g.p(), g.p().frame_px, GraphItem::Line, {300, 40}, {60, 200}), 0);
     const pl_line& line = g.p().lines[0];
     expectBox(line.ends, 0.1, 0.5, 0.5, 0.1);
     EXPECT_EQ(line.arrows, 0);
@@ -349,13 +349,13 @@ TEST(AddAnnotation, AppendsTheDrawnItemInFrameUnits) {
     EXPECT_EQ(line.color, (pl_rgb{1, 2, 3}));  // the slot's other settings stay
     EXPECT_EQ(g.p().line_count, 1);
 
-    EXPECT_EQ(AddAnnotation(g.p(), g.p().frame_px, GraphItem::Ellipse, {60, 40}, {300, 200}), 0);
+    EXPECT_EQ(addAnnotation(g.p(), g.p().frame_px, GraphItem::Ellipse, {60, 40}, {300, 200}), 0);
     expectBox(g.p().ellipses[0].box, 0.1, 0.1, 0.5, 0.5);
-    EXPECT_EQ(AddAnnotation(g.p(), g.p().frame_px, GraphItem::Rectangle, {60, 40}, {300, 200}), 0);
+    EXPECT_EQ(addAnnotation(g.p(), g.p().frame_px, GraphItem::Rectangle, {60, 40}, {300, 200}), 0);
     EXPECT_EQ(g.p().rect_count, 1);
 }
 
-TEST(AddAnnotation, RefusesEmptyBandsAndASeventeenthItem) {
+TEST(addAnnotation, RefusesEmptyBandsAndASeventeenthItem) {
     DrawnGraph g;
     const struct {
         const char* name;
@@ -369,19 +369,19 @@ TEST(AddAnnotation, RefusesEmptyBandsAndASeventeenthItem) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AddAnnotation(g.p(), g.p().frame_px, c.kind, c.a, c.b), -1);
+        EXPECT_EQ(addAnnotation(g.p(), g.p().frame_px, c.kind, c.a, c.b), -1);
     }
-    EXPECT_EQ(AddAnnotation(g.p(), g.p().frame_px, GraphItem::Line, {50, 50}, {50, 150}), 0);
+    EXPECT_EQ(addAnnotation(g.p(), g.p().frame_px, GraphItem::Line, {50, 50}, {50, 150}), 0);
     g.p().line_count = PL_MAX_ITEMS;
-    EXPECT_EQ(AddAnnotation(g.p(), g.p().frame_px, GraphItem::Line, {50, 50}, {60, 150}), -1);
+    EXPECT_EQ(addAnnotation(g.p(), g.p().frame_px, GraphItem::Line, {50, 50}, {60, 150}), -1);
     EXPECT_EQ(g.p().line_count, PL_MAX_ITEMS);
 }
 
-TEST(AddTextAnnotation, PlacesTheTextAtThePoint) {
+TEST(addTextAnnotation, PlacesTheTextAtThePoint) {
     DrawnGraph g;
     g.p().texts[0].owner = 3;
     g.p().texts[0].flags = PL_HIDDEN;
-    EXPECT_EQ(AddTextAnnotation(g.p(), u"Voc", {300, 100}, {60, 20}), 0);
+    EXPECT_EQ(addTextAnnotation(g.p(), u"Voc", {300, 100}, {60, 20}), 0);
     const pl_text& t = g.p().texts[0];
     expectBox(t.box, 0.5, 0.25, 0.6, 0.3);
     EXPECT_EQ(pl_field_text(t.text, PL_TEXT_LEN), u"Voc");
@@ -389,22 +389,22 @@ TEST(AddTextAnnotation, PlacesTheTextAtThePoint) {
     EXPECT_FALSE(pl_is_hidden(t.flags));
     EXPECT_EQ(g.p().text_count, 1);
 
-    EXPECT_EQ(AddTextAnnotation(g.p(), u"", {300, 100}, {60, 20}), -1);
-    EXPECT_EQ(AddTextAnnotation(g.p(), std::u16string(255, u'a'), {300, 100}, {60, 20}), -1);
+    EXPECT_EQ(addTextAnnotation(g.p(), u"", {300, 100}, {60, 20}), -1);
+    EXPECT_EQ(addTextAnnotation(g.p(), std::u16string(255, u'a'), {300, 100}, {60, 20}), -1);
     g.p().width_px = 99;
-    EXPECT_EQ(AddTextAnnotation(g.p(), u"Isc", {30, 10}, {60, 20}), -1);
+    EXPECT_EQ(addTextAnnotation(g.p(), u"Isc", {30, 10}, {60, 20}), -1);
     g.p().width_px = 600;
     g.p().text_count = PL_MAX_ITEMS;
-    EXPECT_EQ(AddTextAnnotation(g.p(), u"Isc", {30, 10}, {60, 20}), -1);
+    EXPECT_EQ(addTextAnnotation(g.p(), u"Isc", {30, 10}, {60, 20}), -1);
 }
 
-TEST(RemoveAnnotation, ClosesTheGapAndResetsTheFreedSlot) {
+TEST(removeAnnotation, ClosesTheGapAndResetsTheFreedSlot) {
     DrawnGraph g;
     for (int i = 0; i < 3; ++i) g.addShape(false, QRect(100 + 50 * i, 100, 40, 40));
     g.p().rects[2].line_color = {9, 9, 9};
     const pl_shape third = g.p().rects[2];
     const pl_rect thirdPx = g.p().rect_px[2];
-    ASSERT_TRUE(RemoveAnnotation(*g.graph, g.defaults->image, {GraphItem::Rectangle, 1}));
+    ASSERT_TRUE(removeAnnotation(*g.graph, g.defaults->image, {GraphItem::Rectangle, 1}));
     EXPECT_EQ(g.p().rect_count, 2);
     EXPECT_EQ(g.p().rects[1].box, third.box);
     EXPECT_EQ(g.p().rects[1].line_color, (pl_rgb{9, 9, 9}));
@@ -413,43 +413,43 @@ TEST(RemoveAnnotation, ClosesTheGapAndResetsTheFreedSlot) {
     EXPECT_EQ(0, std::memcmp(&g.p().rects[2], &g.defaults->image.rects[2], sizeof(pl_shape)));
     EXPECT_EQ(g.p().rect_px[2], pl_rect{});
 
-    EXPECT_FALSE(RemoveAnnotation(*g.graph, g.defaults->image, {GraphItem::Rectangle, 2}));
-    EXPECT_FALSE(RemoveAnnotation(*g.graph, g.defaults->image, {GraphItem::Legend, 0}));
-    EXPECT_FALSE(RemoveAnnotation(*g.graph, g.defaults->image, {}));
+    EXPECT_FALSE(removeAnnotation(*g.graph, g.defaults->image, {GraphItem::Rectangle, 2}));
+    EXPECT_FALSE(removeAnnotation(*g.graph, g.defaults->image, {GraphItem::Legend, 0}));
+    EXPECT_FALSE(removeAnnotation(*g.graph, g.defaults->image, {}));
 }
 
-TEST(RemoveAnnotation, TextFontObjectsMoveWithTheirTexts) {
+TEST(removeAnnotation, TextFontObjectsMoveWithTheirTexts) {
     DrawnGraph g;
     for (int i = 0; i < 3; ++i) g.addText(QRect(100, 100 + 30 * i, 50, 20));
-    SetAnnotationText(g.p().texts[2], u"third");
+    setAnnotationText(g.p().texts[2], u"third");
     auto font = std::make_shared<pl_font_object>(pl_font_request{});
     g.graph->run.text_font[2] = font;
-    ASSERT_TRUE(RemoveAnnotation(*g.graph, g.defaults->image, {GraphItem::Text, 0}));
+    ASSERT_TRUE(removeAnnotation(*g.graph, g.defaults->image, {GraphItem::Text, 0}));
     EXPECT_EQ(g.p().text_count, 2);
     EXPECT_EQ(pl_field_text(g.p().texts[1].text, PL_TEXT_LEN), u"third");
     EXPECT_EQ(g.graph->run.text_font[1], font);
     EXPECT_FALSE(g.graph->run.text_font[2]);
 }
 
-TEST(RemoveTextAnnotation, EmptyingTheSecondOfThreeKeepsTheThird) {
+TEST(removeTextAnnotation, EmptyingTheSecondOfThreeKeepsTheThird) {
     DrawnGraph g;
     for (int i = 0; i < 3; ++i) g.addText(QRect(100, 100 + 30 * i, 50, 20));
-    SetAnnotationText(g.p().texts[2], u"third");
+    setAnnotationText(g.p().texts[2], u"third");
     g.p().texts[2].font.size = 14;
     const pl_box thirdBox = g.p().texts[2].box;
-    ASSERT_TRUE(RemoveTextAnnotation(*g.graph, 1));
+    ASSERT_TRUE(removeTextAnnotation(*g.graph, 1));
     EXPECT_EQ(g.p().text_count, 2);
     EXPECT_EQ(pl_field_text(g.p().texts[1].text, PL_TEXT_LEN), u"third");
     EXPECT_EQ(g.p().texts[1].box, thirdBox);
     EXPECT_EQ(g.p().texts[1].font.size, 14);
     EXPECT_EQ(pl_field_text(g.p().texts[2].text, PL_TEXT_LEN), u"");
     EXPECT_EQ(g.p().texts[2].box, pl_box{});
-    EXPECT_FALSE(RemoveTextAnnotation(*g.graph, 2));
+    EXPECT_FALSE(removeTextAnnotation(*g.graph, 2));
 }
 
-TEST(NextAnnotation, CyclesThroughTheVisibleAnnotations) {
+TEST(nextAnnotation, CyclesThroughTheVisibleAnnotations) {
     DrawnGraph g;
-    EXPECT_TRUE(NextAnnotation(g.p(), {}, true).isNone());
+    EXPECT_TRUE(nextAnnotation(g.p(), {}, true).isNone());
     g.addText(QRect(100, 100, 50, 20));
     g.addText(QRect(100, 130, 50, 20));
     g.p().texts[1].flags = PL_HIDDEN;
@@ -459,10 +459,10 @@ TEST(NextAnnotation, CyclesThroughTheVisibleAnnotations) {
         {GraphItem::Text, 0}, {GraphItem::Line, 0}, {GraphItem::Ellipse, 0}, {GraphItem::Text, 0}};
     GraphSelection s;
     for (const GraphSelection& expected : order) {
-        s = NextAnnotation(g.p(), s, true);
+        s = nextAnnotation(g.p(), s, true);
         EXPECT_EQ(s, expected);
     }
-    EXPECT_EQ(NextAnnotation(g.p(), s, false), (GraphSelection{GraphItem::Ellipse, 0}));
+    EXPECT_EQ(nextAnnotation(g.p(), s, false), (GraphSelection{GraphItem::Ellipse, 0}));
 }
 
 }  // namespace
@@ -470,7 +470,7 @@ TEST(NextAnnotation, CyclesThroughTheVisibleAnnotations) {
 // ---------------------------------------------------------------------------
 // Mouse wheel and panning (plot area 100..500 x 50..250 pixels, 0..10 by -1..1)
 
-TEST(ZoomAboutPoint, KeepsTheValueUnderTheCursor) {
+TEST(zoomAboutPoint, KeepsTheValueUnderTheCursor) {
     const pl_range ref0{0, 10};
     const pl_range ref1{-1, 1};
     const struct {
@@ -492,7 +492,7 @@ TEST(ZoomAboutPoint, KeepsTheValueUnderTheCursor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DrawnGraph g;
-        EXPECT_EQ(ZoomAboutPoint(g.p(), g.p().area_px, c.at, c.notches, c.axes, ref0, ref1),
+        EXPECT_EQ(zoomAboutPoint(g.p(), g.p().area_px, c.at, c.notches, c.axes, ref0, ref1),
                   c.changed);
         EXPECT_NEAR(g.p().axes[PL_AXIS_BOTTOM].min, c.xmin, 1e-12);
         EXPECT_NEAR(g.p().axes[PL_AXIS_BOTTOM].max, c.xmax, 1e-12);
@@ -501,10 +501,10 @@ TEST(ZoomAboutPoint, KeepsTheValueUnderTheCursor) {
     }
 }
 
-TEST(ZoomAboutPoint, KeepsTheZoomLimits) {
+TEST(zoomAboutPoint, KeepsTheZoomLimits) {
     // Out: an axis already wider than 10 times its reference stays.
     DrawnGraph g;
-    EXPECT_TRUE(ZoomAboutPoint(g.p(), g.p().area_px, {300, 150}, -1, WheelAxes::Both, {0, 0.5},
+    EXPECT_TRUE(zoomAboutPoint(g.p(), g.p().area_px, {300, 150}, -1, WheelAxes::Both, {0, 0.5},
                                {-1, 1}));
     EXPECT_EQ(g.p().axes[PL_AXIS_BOTTOM].max, 10);
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].max, 1.25);
@@ -514,57 +514,57 @@ TEST(ZoomAboutPoint, KeepsTheZoomLimits) {
     h.p().axes[PL_AXIS_BOTTOM].max = 2e-40;
     h.p().axes[PL_AXIS_LEFT].min = 0;
     h.p().axes[PL_AXIS_LEFT].max = 5e-32;
-    EXPECT_FALSE(ZoomAboutPoint(h.p(), h.p().area_px, {300, 150}, 1, WheelAxes::Both, {0, 10},
+    EXPECT_FALSE(zoomAboutPoint(h.p(), h.p().area_px, {300, 150}, 1, WheelAxes::Both, {0, 10},
                                 {-1, 1}));
     EXPECT_EQ(h.p().axes[PL_AXIS_BOTTOM].max, 2e-40);
     EXPECT_EQ(h.p().axes[PL_AXIS_LEFT].max, 5e-32);
 }
 
-TEST(ZoomAboutPoint, LogarithmicAxesChangeByWholeDecades) {
+TEST(zoomAboutPoint, LogarithmicAxesChangeByWholeDecades) {
     DrawnGraph g;
     pl_axis& x = g.p().axes[PL_AXIS_BOTTOM];
     x.scale = PL_SCALE_LOG;
     x.min = 1e-3;
     x.max = 1e1;
     // Near the low end: the high end's decade goes, then comes back and one more.
-    ASSERT_TRUE(ZoomAboutPoint(g.p(), g.p().area_px, {130, 150}, 1, WheelAxes::Bottom, {1e-3, 10},
+    ASSERT_TRUE(zoomAboutPoint(g.p(), g.p().area_px, {130, 150}, 1, WheelAxes::Bottom, {1e-3, 10},
                                {-1, 1}));
     EXPECT_NEAR(x.min, 1e-3, 1e-18);
     EXPECT_NEAR(x.max, 1.0, 1e-15);
-    ASSERT_TRUE(ZoomAboutPoint(g.p(), g.p().area_px, {130, 150}, -2, WheelAxes::Bottom,
+    ASSERT_TRUE(zoomAboutPoint(g.p(), g.p().area_px, {130, 150}, -2, WheelAxes::Bottom,
                                {1e-3, 10}, {-1, 1}));
     EXPECT_NEAR(x.max, 100, 1e-12);
     // One decade is the narrowest.
     x.min = 1;
     x.max = 10;
-    EXPECT_FALSE(ZoomAboutPoint(g.p(), g.p().area_px, {450, 150}, 1, WheelAxes::Bottom, {1, 10},
+    EXPECT_FALSE(zoomAboutPoint(g.p(), g.p().area_px, {450, 150}, 1, WheelAxes::Bottom, {1, 10},
                                 {-1, 1}));
 }
 
-TEST(PanRanges, TheDataFollowTheMouse) {
+TEST(panRanges, TheDataFollowTheMouse) {
     DrawnGraph g;
     const PanStart start = PanStart::of(g.p());
-    EXPECT_TRUE(PanRanges(g.p(), g.p().area_px, start, {40, 0}));
+    EXPECT_TRUE(panRanges(g.p(), g.p().area_px, start, {40, 0}));
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].min, -1);
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].max, 9);
     // Moves are measured from the press, not added up.
-    EXPECT_TRUE(PanRanges(g.p(), g.p().area_px, start, {0, 20}));
+    EXPECT_TRUE(panRanges(g.p(), g.p().area_px, start, {0, 20}));
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_BOTTOM].min, 0);
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].min, -0.8);
     EXPECT_DOUBLE_EQ(g.p().axes[PL_AXIS_LEFT].max, 1.2);
-    EXPECT_FALSE(PanRanges(g.p(), g.p().area_px, start, {0, 20}));
+    EXPECT_FALSE(panRanges(g.p(), g.p().area_px, start, {0, 20}));
 }
 
-TEST(PanRanges, LogarithmicAxesMoveByWholeDecades) {
+TEST(panRanges, LogarithmicAxesMoveByWholeDecades) {
     DrawnGraph g;
     pl_axis& x = g.p().axes[PL_AXIS_BOTTOM];
     x.scale = PL_SCALE_LOG;
     x.min = 1e-3;
     x.max = 1e1;  // 100 pixels a decade
     const PanStart start = PanStart::of(g.p());
-    EXPECT_FALSE(PanRanges(g.p(), g.p().area_px, start, {20, 0}));
+    EXPECT_FALSE(panRanges(g.p(), g.p().area_px, start, {20, 0}));
     EXPECT_EQ(x.min, 1e-3);
-    EXPECT_TRUE(PanRanges(g.p(), g.p().area_px, start, {100, 0}));
+    EXPECT_TRUE(panRanges(g.p(), g.p().area_px, start, {100, 0}));
     EXPECT_NEAR(x.min, 1e-4, 1e-19);
     EXPECT_NEAR(x.max, 1.0, 1e-15);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/line_interpreter.h"
-#include "core/kovra_app.h"
+#include "core/application.h"
 #include "core/settings_files.h"
 #include "libmath/ml_number.h"
 #include "tests/support/test_support.h"
@@ -32,17 +32,17 @@ QString text(const char16_t* field, int capacity) {
 // Pickers
 
 TEST(GraphPickerValues, NamedColoursAndStyleTables) {
-    EXPECT_EQ(kGraphColors[GraphColorIndex({128, 128, 0})].name, std::string("Olive"));
-    EXPECT_EQ(kGraphColors[GraphColorIndex({0, 128, 128})].name, std::string("Teal"));
-    EXPECT_EQ(GraphColorIndex({64, 64, 64}), -1);  // the custom colour
-    EXPECT_EQ(GraphPickerIndex(kGraphLineStyles, PL_STYLE_DASH_DOT), 3);
-    EXPECT_EQ(GraphPickerIndex(kGraphLineStyles, PL_STYLE_NONE), 5);
+    EXPECT_EQ(kGraphColors[graphColorIndex({128, 128, 0})].name, std::string("Olive"));
+    EXPECT_EQ(kGraphColors[graphColorIndex({0, 128, 128})].name, std::string("Teal"));
+    EXPECT_EQ(graphColorIndex({64, 64, 64}), -1);  // the custom colour
+    EXPECT_EQ(graphPickerIndex(kGraphLineStyles, PL_STYLE_DASH_DOT), 3);
+    EXPECT_EQ(graphPickerIndex(kGraphLineStyles, PL_STYLE_NONE), 5);
     // Each shape twice, hollow then filled; "None" comes before the empty entry.
-    EXPECT_EQ(GraphPickerIndex(kGraphSymbols, 0x30), 9);
-    EXPECT_EQ(GraphPickerIndex(kGraphSymbols, 0x31), 10);
-    EXPECT_EQ(GraphPickerIndex(kGraphSymbols, 0), 0);
-    EXPECT_EQ(GraphPickerIndex(kGraphSymbols, 0x80), -1);
-    EXPECT_EQ(GraphPickerIndex(kGraphConnections, 5), 4);
+    EXPECT_EQ(graphPickerIndex(kGraphSymbols, 0x30), 9);
+    EXPECT_EQ(graphPickerIndex(kGraphSymbols, 0x31), 10);
+    EXPECT_EQ(graphPickerIndex(kGraphSymbols, 0), 0);
+    EXPECT_EQ(graphPickerIndex(kGraphSymbols, 0x80), -1);
+    EXPECT_EQ(graphPickerIndex(kGraphConnections, 5), 4);
 }
 
 // ---------------------------------------------------------------------------
@@ -55,7 +55,7 @@ TEST(CurveOptionsTest, OnlyChangedPickersAreWritten) {
     c.line_color = {1, 2, 3};
     c.symbol = 0x21;
     CurveOptions o;
-    ASSERT_TRUE(LoadCurveOptions(g.p(), 1, o));
+    ASSERT_TRUE(loadCurveOptions(g.p(), 1, o));
     EXPECT_EQ(o.lineStyle, 0x20);
     EXPECT_EQ(o.connection, 3);
     o.lineStyle = PL_STYLE_DOT;
@@ -65,7 +65,7 @@ TEST(CurveOptionsTest, OnlyChangedPickersAreWritten) {
     o.lineWidth = 4;
     o.symbolSize = 8;
     o.showLegend = false;
-    ApplyCurveOptions(g.p(), 1, o, {});  // no picker changed
+    applyCurveOptions(g.p(), 1, o, {});  // no picker changed
     EXPECT_EQ(c.line, 0x23);
     EXPECT_EQ(c.line_color, (pl_rgb{1, 2, 3}));
     EXPECT_EQ(c.symbol, 0x21);
@@ -75,12 +75,12 @@ TEST(CurveOptionsTest, OnlyChangedPickersAreWritten) {
 
     CurveOptionsChanged changed;
     changed.connection = true;  // the style half of the byte stays
-    ApplyCurveOptions(g.p(), 1, o, changed);
+    applyCurveOptions(g.p(), 1, o, changed);
     EXPECT_EQ(c.line, 0x25);
     changed.lineStyle = true;
-    ApplyCurveOptions(g.p(), 1, o, changed);
+    applyCurveOptions(g.p(), 1, o, changed);
     EXPECT_EQ(c.line, 0x35);
-    EXPECT_FALSE(ApplyCurveOptions(g.p(), 2, o, changed));  // beyond the curves
+    EXPECT_FALSE(applyCurveOptions(g.p(), 2, o, changed));  // beyond the curves
 }
 
 TEST(CurveOptionsTest, LegendColourFollowsLineThenSymbol) {
@@ -112,13 +112,13 @@ TEST(CurveOptionsTest, LegendColourFollowsLineThenSymbol) {
         c.symbol_color = symbolColor;
         c.legend.font.color = untouched;
         CurveOptions o;
-        LoadCurveOptions(g.p(), 0, o);
+        loadCurveOptions(g.p(), 0, o);
         o.lineColor = lineColor;
         o.symbolColor = symbolColor;
         CurveOptionsChanged changed;
         changed.lineColor = k.lineColorChanged;
         changed.symbolColor = k.symbolColorChanged;
-        ApplyCurveOptions(g.p(), 0, o, changed);
+        applyCurveOptions(g.p(), 0, o, changed);
         EXPECT_EQ(c.legend.font.color, k.legend);
     }
 }
@@ -129,13 +129,13 @@ TEST(CurveOptionsTest, ApplyToAllCurvesKeepsEachLegendText) {
     ml_u16_copy(g.p().curves[2].legend.text, PL_TEXT_LEN, u"Fit ");
     g.p().curves[3].line_width = 1;  // beyond the count: untouched
     CurveOptions o;
-    LoadCurveOptions(g.p(), 0, o);
+    loadCurveOptions(g.p(), 0, o);
     o.lineStyle = PL_STYLE_DASH;
     o.lineWidth = 3;
     o.lineColor = {255, 0, 0};
     CurveOptionsChanged changed;
     changed.lineStyle = changed.lineColor = true;
-    EXPECT_EQ(ApplyCurveOptionsToAll(g.p(), o, changed), 3);
+    EXPECT_EQ(applyCurveOptionsToAll(g.p(), o, changed), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g.p().curves[i].line & 0xF0, PL_STYLE_DASH);
@@ -153,7 +153,7 @@ TEST(AxisOptionsTest, ApplyWritesTheAxisWithinItsLimits) {
     Graph g;
     pl_axis& a = g.p().axes[PL_AXIS_LEFT];
     AxisOptions o;
-    ASSERT_TRUE(LoadAxisOptions(g.p(), PL_AXIS_LEFT, o));
+    ASSERT_TRUE(loadAxisOptions(g.p(), PL_AXIS_LEFT, o));
     o.showAxis = false;
     o.title = QString(300, u'T');
     o.thickness = 8;  // out of range: kept
@@ -164,7 +164,7 @@ TEST(AxisOptionsTest, ApplyWritesTheAxisWithinItsLimits) {
     o.minorColor = {2, 2, 2};
     AxisOptionsChanged changed;
     changed.majorColor = true;  // the minor colour was not chosen
-    ASSERT_TRUE(ApplyAxisOptions(g.p(), PL_AXIS_LEFT, o, changed));
+    ASSERT_TRUE(applyAxisOptions(g.p(), PL_AXIS_LEFT, o, changed));
     EXPECT_TRUE(pl_is_hidden(a.flags));
     EXPECT_EQ(text(a.title.text, PL_TEXT_LEN).size(), kAxisTitleMaxLength);
     EXPECT_EQ(a.line_width, 1);
@@ -178,11 +178,11 @@ TEST(AxisOptionsTest, ApplyWritesTheAxisWithinItsLimits) {
     o.showAxis = true;
     o.thickness = 7;
     a.scale = PL_SCALE_LOG;  // a logarithmic axis keeps 9 minor divisions
-    ApplyAxisOptions(g.p(), PL_AXIS_LEFT, o, changed);
+    applyAxisOptions(g.p(), PL_AXIS_LEFT, o, changed);
     EXPECT_FALSE(pl_is_hidden(a.flags));
     EXPECT_EQ(a.line_width, 7);
     EXPECT_EQ(a.minor_divisions, 9);
-    EXPECT_FALSE(ApplyAxisOptions(g.p(), 4, o, changed));
+    EXPECT_FALSE(applyAxisOptions(g.p(), 4, o, changed));
 }
 
 TEST(AxisOptionsTest, ApplyToAllAxes) {
@@ -191,7 +191,7 @@ TEST(AxisOptionsTest, ApplyToAllAxes) {
     ml_u16_copy(p.axes[PL_AXIS_TOP].title.text, PL_TEXT_LEN, u"top");
     p.axes[PL_AXIS_RIGHT].scale = PL_SCALE_LOG;
     AxisOptions o;
-    LoadAxisOptions(p, PL_AXIS_BOTTOM, o);
+    loadAxisOptions(p, PL_AXIS_BOTTOM, o);
     o.title = QStringLiteral("bottom");
     o.showTitle = false;
     o.thickness = 3;
@@ -201,7 +201,7 @@ TEST(AxisOptionsTest, ApplyToAllAxes) {
     o.axisColor = {0, 0, 200};
     AxisOptionsChanged changed;
     changed.labelColor = true;
-    ApplyAxisOptionsToAll(p, o, changed);
+    applyAxisOptionsToAll(p, o, changed);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(p.axes[i].show_title, 0);
@@ -217,10 +217,10 @@ TEST(AxisOptionsTest, ApplyToAllAxes) {
 
     // Hiding: the top and right axes follow only into hiding.
     o.showAxis = false;
-    ApplyAxisOptionsToAll(p, o, {});
+    applyAxisOptionsToAll(p, o, {});
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(pl_is_hidden(p.axes[i].flags)) << i;
     o.showAxis = true;
-    ApplyAxisOptionsToAll(p, o, {});
+    applyAxisOptionsToAll(p, o, {});
     EXPECT_FALSE(pl_is_hidden(p.axes[PL_AXIS_BOTTOM].flags));
     EXPECT_FALSE(pl_is_hidden(p.axes[PL_AXIS_LEFT].flags));
     EXPECT_TRUE(pl_is_hidden(p.axes[PL_AXIS_TOP].flags));
@@ -251,19 +251,19 @@ struct LinkTest : ::testing::Test {
 TEST_F(LinkTest, FormulaIsStoredOnlyWhenItEvaluates) {
     g.p().axes[PL_AXIS_BOTTOM].min = 2;
     LinkTrial t =
-        TryLinkFormula(g.p(), PL_AXIS_BOTTOM, QStringLiteral("x*10"), busy, false, evaluate);
+        tryLinkFormula(g.p(), PL_AXIS_BOTTOM, QStringLiteral("x*10"), busy, false, evaluate);
     EXPECT_EQ(t.outcome, LinkTrial::Outcome::Stored);
     EXPECT_EQ(t.result, QStringLiteral("20"));
     EXPECT_EQ(link(PL_AXIS_BOTTOM), QStringLiteral("x*10"));
     EXPECT_EQ(busy, 0);
 
-    t = TryLinkFormula(g.p(), PL_AXIS_BOTTOM, QStringLiteral("x*/3"), busy, false, evaluate);
+    t = tryLinkFormula(g.p(), PL_AXIS_BOTTOM, QStringLiteral("x*/3"), busy, false, evaluate);
     EXPECT_EQ(t.outcome, LinkTrial::Outcome::Invalid);
     EXPECT_EQ(t.result, QStringLiteral("Invalid expression."));
     EXPECT_EQ(link(PL_AXIS_BOTTOM), QStringLiteral("x*10"));
 
     // The left axis tries y; a command word is no calculation.
-    t = TryLinkFormula(g.p(), PL_AXIS_LEFT, QStringLiteral("exit"), busy, false, evaluate);
+    t = tryLinkFormula(g.p(), PL_AXIS_LEFT, QStringLiteral("exit"), busy, false, evaluate);
     EXPECT_EQ(t.outcome, LinkTrial::Outcome::Invalid);
     EXPECT_EQ(link(PL_AXIS_LEFT), QString());
 }
@@ -273,7 +273,7 @@ TEST_F(LinkTest, TheUsersVariableComesBackExactly) {
     interpreter.run(QStringLiteral("x=1.234567890123"), answer);
     g.p().axes[PL_AXIS_BOTTOM].min = 0.5;
     const LinkTrial t =
-        TryLinkFormula(g.p(), PL_AXIS_BOTTOM, QStringLiteral("x+1"), busy, false, evaluate);
+        tryLinkFormula(g.p(), PL_AXIS_BOTTOM, QStringLiteral("x+1"), busy, false, evaluate);
     EXPECT_EQ(t.result, QStringLiteral("1.5"));
     EXPECT_DOUBLE_EQ(variable(QStringLiteral("x")), 1.234567890123);
     ASSERT_GE(lines.size(), 3u);
@@ -312,7 +312,7 @@ TEST_F(LinkTest, RefusalsAndLengths) {
         SCOPED_TRACE(k.what);
         lines.clear();
         busy = k.busy;
-        const LinkTrial t = TryLinkFormula(g.p(), k.axis, k.text, busy, k.refreshing, evaluate);
+        const LinkTrial t = tryLinkFormula(g.p(), k.axis, k.text, busy, k.refreshing, evaluate);
         EXPECT_EQ(t.outcome, k.outcome);
         EXPECT_EQ(t.result, k.result);
         EXPECT_EQ(t.clearEdit, k.outcome == LinkTrial::Outcome::TooShort);
@@ -329,9 +329,9 @@ TEST_F(LinkTest, RefusalsAndLengths) {
 
 RefLineOptions lineAt(double position, double min = 0, double max = 0) {
     RefLineOptions o;
-    o.position.text = GraphNumberText(position);
-    o.min.text = GraphNumberText(min);
-    o.max.text = GraphNumberText(max);
+    o.position.text = graphNumberText(position);
+    o.min.text = graphNumberText(min);
+    o.max.text = graphNumberText(max);
     return o;
 }
 
@@ -339,63 +339,63 @@ TEST(RefLineTest, AddKeepsPositionsApartAndStopsAtSixteen) {
     Graph g;
     plot_t& p = g.p();
     const RefLineOptions first = lineAt(0.5, -1, 2);
-    EXPECT_EQ(AddRefLine(p, RefLineKind::Horizontal, first), 0);
+    EXPECT_EQ(addRefLine(p, RefLineKind::Horizontal, first), 0);
     EXPECT_EQ(p.hline_count, 1);
     EXPECT_EQ(p.hlines[0].ends, (pl_box{-1, 0.5, 2, 0.5}));  // y position, x span
     // A second horizontal line at the same position does nothing.
-    EXPECT_EQ(AddRefLine(p, RefLineKind::Horizontal, lineAt(0.5, 3, 4)), -1);
+    EXPECT_EQ(addRefLine(p, RefLineKind::Horizontal, lineAt(0.5, 3, 4)), -1);
     EXPECT_EQ(p.hline_count, 1);
     // The vertical list is a list of its own.
-    EXPECT_EQ(AddRefLine(p, RefLineKind::Vertical, lineAt(0.5, 1, 3)), 0);
+    EXPECT_EQ(addRefLine(p, RefLineKind::Vertical, lineAt(0.5, 1, 3)), 0);
     EXPECT_EQ(p.vlines[0].ends, (pl_box{0.5, 1, 0.5, 3}));  // x position, y span
 
     p.hlines[1].flags = PL_HIDDEN;  // a slot's old flags are cleared
-    EXPECT_EQ(AddRefLine(p, RefLineKind::Horizontal, lineAt(0.7)), 1);
+    EXPECT_EQ(addRefLine(p, RefLineKind::Horizontal, lineAt(0.7)), 1);
     EXPECT_EQ(p.hlines[1].flags, 0);
-    for (int i = 2; i < 16; ++i) EXPECT_EQ(AddRefLine(p, RefLineKind::Horizontal, lineAt(i)), i);
-    EXPECT_EQ(AddRefLine(p, RefLineKind::Horizontal, lineAt(99)), -1);
+    for (int i = 2; i < 16; ++i) EXPECT_EQ(addRefLine(p, RefLineKind::Horizontal, lineAt(i)), i);
+    EXPECT_EQ(addRefLine(p, RefLineKind::Horizontal, lineAt(99)), -1);
     EXPECT_EQ(p.hline_count, 16);
 
-    EXPECT_TRUE(RemoveLastRefLine(p, RefLineKind::Vertical));
+    EXPECT_TRUE(removeLastRefLine(p, RefLineKind::Vertical));
     EXPECT_EQ(p.vline_count, 0);
-    EXPECT_FALSE(RemoveLastRefLine(p, RefLineKind::Vertical));
+    EXPECT_FALSE(removeLastRefLine(p, RefLineKind::Vertical));
 }
 
 TEST(RefLineTest, ApplyAndApplyToAll) {
     Graph g;
     plot_t& p = g.p();
-    AddRefLine(p, RefLineKind::Vertical, lineAt(0.1));
-    AddRefLine(p, RefLineKind::Vertical, lineAt(0.2));
+    addRefLine(p, RefLineKind::Vertical, lineAt(0.1));
+    addRefLine(p, RefLineKind::Vertical, lineAt(0.2));
     p.vlines[0].style = 0x02;
     RefLineOptions o;
-    ASSERT_TRUE(LoadRefLineOptions(p, RefLineKind::Vertical, 1, o));
+    ASSERT_TRUE(loadRefLineOptions(p, RefLineKind::Vertical, 1, o));
     o.position.text = QStringLiteral("0.3");
     o.width = 5;
     o.color = {1, 2, 3};
     o.style = PL_STYLE_DOT;
     RefLineChanged changed;
     changed.color = true;
-    ASSERT_TRUE(ApplyRefLineOptions(p, RefLineKind::Vertical, 1, o, changed));
+    ASSERT_TRUE(applyRefLineOptions(p, RefLineKind::Vertical, 1, o, changed));
     EXPECT_EQ(p.vlines[1].ends.x0, 0.3);
     EXPECT_EQ(p.vlines[1].width, 5);
     EXPECT_EQ(p.vlines[1].color, (pl_rgb{1, 2, 3}));
-    EXPECT_EQ(ApplyRefLineStyleToAll(p, RefLineKind::Vertical, o, changed), 2);
+    EXPECT_EQ(applyRefLineStyleToAll(p, RefLineKind::Vertical, o, changed), 2);
     EXPECT_EQ(p.vlines[0].width, 5);
     EXPECT_EQ(p.vlines[0].color, (pl_rgb{1, 2, 3}));
     EXPECT_EQ(p.vlines[0].style, 0x02);  // the style was not chosen
     EXPECT_EQ(p.vlines[0].ends.x0, 0.1);
-    EXPECT_FALSE(ApplyRefLineOptions(p, RefLineKind::Horizontal, 0, o, changed));
+    EXPECT_FALSE(applyRefLineOptions(p, RefLineKind::Horizontal, 0, o, changed));
 }
 
 TEST(RefLineTest, UneditedTextsKeepTheExactValue) {
     Graph g;
     plot_t& p = g.p();
     RefLineOptions o = lineAt(0);
-    AddRefLine(p, RefLineKind::Horizontal, o);
+    addRefLine(p, RefLineKind::Horizontal, o);
     p.hlines[0].ends.y0 = 0.123456789012345;
     p.hlines[0].ends.y1 = 0.123456789012345;
-    LoadRefLineOptions(p, RefLineKind::Horizontal, 0, o);
-    ApplyRefLineOptions(p, RefLineKind::Horizontal, 0, o, {});
+    loadRefLineOptions(p, RefLineKind::Horizontal, 0, o);
+    applyRefLineOptions(p, RefLineKind::Horizontal, 0, o, {});
     EXPECT_EQ(p.hlines[0].ends.y0, 0.123456789012345);
 }
 
@@ -416,12 +416,12 @@ TEST(ScaleOptionsTest, LabelFormats) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.format);
-        EXPECT_EQ(BuildLabelFormat(k.pre, k.suf, k.kind), QString::fromLatin1(k.format));
+        EXPECT_EQ(buildLabelFormat(k.pre, k.suf, k.kind), QString::fromLatin1(k.format));
     }
-    EXPECT_EQ(LabelDigits(QStringLiteral("7")), 7);
-    EXPECT_EQ(LabelDigits(QStringLiteral("10")), -1);
-    EXPECT_EQ(LabelDigits(QString()), -1);
-    EXPECT_EQ(LabelDigits(QStringLiteral("x")), -1);
+    EXPECT_EQ(labelDigits(QStringLiteral("7")), 7);
+    EXPECT_EQ(labelDigits(QStringLiteral("10")), -1);
+    EXPECT_EQ(labelDigits(QString()), -1);
+    EXPECT_EQ(labelDigits(QStringLiteral("x")), -1);
 }
 
 TEST(ScaleOptionsTest, LoadReadsTheFormatBack) {
@@ -442,7 +442,7 @@ TEST(ScaleOptionsTest, LoadReadsTheFormatBack) {
         Graph g;
         ml_u16_copy(g.p().axes[PL_AXIS_TOP].format, PL_FORMAT_LEN, k.format);
         ScaleOptions o;
-        ASSERT_TRUE(LoadScaleOptions(g.p(), PL_AXIS_TOP, o));
+        ASSERT_TRUE(loadScaleOptions(g.p(), PL_AXIS_TOP, o));
         EXPECT_EQ(o.pre, QString::fromLatin1(k.pre));
         EXPECT_EQ(o.suf, QString::fromLatin1(k.suf));
         EXPECT_EQ(o.format, k.kind);
@@ -453,12 +453,12 @@ TEST(ScaleOptionsTest, InvalidDigitsStopAfterTheRange) {
     Graph g;
     pl_axis& a = g.p().axes[PL_AXIS_BOTTOM];
     ScaleOptions o;
-    LoadScaleOptions(g.p(), PL_AXIS_BOTTOM, o);
+    loadScaleOptions(g.p(), PL_AXIS_BOTTOM, o);
     o.from.text = QStringLiteral("-2");
     o.to.text = QStringLiteral("5");
     o.log = true;
     o.pre = QStringLiteral("12");
-    EXPECT_FALSE(ApplyScaleOptions(g.p(), PL_AXIS_BOTTOM, o));
+    EXPECT_FALSE(applyScaleOptions(g.p(), PL_AXIS_BOTTOM, o));
     EXPECT_EQ(a.min, -2);
     EXPECT_EQ(a.max, 5);
     EXPECT_EQ(a.scale, PL_SCALE_LINEAR);
@@ -466,12 +466,12 @@ TEST(ScaleOptionsTest, InvalidDigitsStopAfterTheRange) {
 
     o.pre = QStringLiteral("1");
     o.format = LabelFormatKind::None;
-    EXPECT_FALSE(ApplyScaleOptions(g.p(), PL_AXIS_BOTTOM, o));
+    EXPECT_FALSE(applyScaleOptions(g.p(), PL_AXIS_BOTTOM, o));
 
     o.format = LabelFormatKind::Scientific;
     o.absolute = true;
     o.from.text = QStringLiteral("9");  // not below To: the range stays
-    EXPECT_TRUE(ApplyScaleOptions(g.p(), PL_AXIS_BOTTOM, o));
+    EXPECT_TRUE(applyScaleOptions(g.p(), PL_AXIS_BOTTOM, o));
     EXPECT_EQ(a.min, -2);
     EXPECT_EQ(text(a.format, PL_FORMAT_LEN), QStringLiteral("%1.3e"));
     EXPECT_EQ(a.scale, PL_SCALE_LOG);
@@ -484,17 +484,17 @@ TEST(ScaleOptionsTest, InvalidDigitsStopAfterTheRange) {
 TEST(ScaleOptionsTest, RoundLimitsSwitchIsTheGraphs) {
     Graph g;
     ScaleOptions o;
-    LoadScaleOptions(g.p(), PL_AXIS_LEFT, o);
+    loadScaleOptions(g.p(), PL_AXIS_LEFT, o);
     EXPECT_FALSE(o.roundLimits);  // off in a graph that does not set it
     o.roundLimits = true;
     o.pre = QStringLiteral("12");
-    EXPECT_FALSE(ApplyScaleOptions(g.p(), PL_AXIS_LEFT, o));
+    EXPECT_FALSE(applyScaleOptions(g.p(), PL_AXIS_LEFT, o));
     EXPECT_EQ(g.p().round_limits, 1);
     ScaleOptions bottom;
-    LoadScaleOptions(g.p(), PL_AXIS_BOTTOM, bottom);
+    loadScaleOptions(g.p(), PL_AXIS_BOTTOM, bottom);
     EXPECT_TRUE(bottom.roundLimits);
     bottom.roundLimits = false;
-    EXPECT_TRUE(ApplyScaleOptions(g.p(), PL_AXIS_BOTTOM, bottom));
+    EXPECT_TRUE(applyScaleOptions(g.p(), PL_AXIS_BOTTOM, bottom));
     EXPECT_EQ(g.p().round_limits, 0);
 }
 
@@ -514,9 +514,9 @@ TEST(ScaleOptionsTest, RangeTexts) {
         Graph g;
         g.p().axes[PL_AXIS_LEFT].min = 0.5;
         ScaleOptions o;
-        LoadScaleOptions(g.p(), PL_AXIS_LEFT, o);
+        loadScaleOptions(g.p(), PL_AXIS_LEFT, o);
         o.from.text = k.from;
-        ApplyScaleOptions(g.p(), PL_AXIS_LEFT, o);
+        applyScaleOptions(g.p(), PL_AXIS_LEFT, o);
         EXPECT_EQ(g.p().axes[PL_AXIS_LEFT].min, k.min);
     }
     // A range shown with "%.3f" keeps its exact ends while left as shown.
@@ -525,9 +525,9 @@ TEST(ScaleOptionsTest, RangeTexts) {
     a.min = 0.00012;
     a.max = 0.00047;
     ScaleOptions o;
-    LoadScaleOptions(g.p(), PL_AXIS_LEFT, o);
+    loadScaleOptions(g.p(), PL_AXIS_LEFT, o);
     EXPECT_EQ(o.from.text, QStringLiteral("0.000"));
-    EXPECT_TRUE(ApplyScaleOptions(g.p(), PL_AXIS_LEFT, o));
+    EXPECT_TRUE(applyScaleOptions(g.p(), PL_AXIS_LEFT, o));
     EXPECT_EQ(a.min, 0.00012);
     EXPECT_EQ(a.max, 0.00047);
 }
@@ -546,10 +546,10 @@ TEST(GeneralOptionsTest, MaximumPointsAreCorrected) {
         SCOPED_TRACE(k.text);
         Graph g;
         GeneralOptions o;
-        LoadGeneralOptions(g.p(), o);
+        loadGeneralOptions(g.p(), o);
         EXPECT_EQ(o.maxPoints, QStringLiteral("128"));
         o.maxPoints = QString::fromLatin1(k.text);
-        EXPECT_EQ(ApplyGeneralOptions(g.p(), o, {}), k.stored);
+        EXPECT_EQ(applyGeneralOptions(g.p(), o, {}), k.stored);
         EXPECT_EQ(g.p().max_points, k.stored);
     }
 }
@@ -557,7 +557,7 @@ TEST(GeneralOptionsTest, MaximumPointsAreCorrected) {
 TEST(GeneralOptionsTest, TitleAndColours) {
     Graph g;
     GeneralOptions o;
-    LoadGeneralOptions(g.p(), o);
+    loadGeneralOptions(g.p(), o);
     o.title = QStringLiteral("Cell 7");
     o.showTitle = true;
     o.titleColor = {128, 128, 0};
@@ -565,7 +565,7 @@ TEST(GeneralOptionsTest, TitleAndColours) {
     o.frameColor = {1, 1, 1};
     GeneralChanged changed;
     changed.titleColor = changed.areaColor = true;
-    ApplyGeneralOptions(g.p(), o, changed);
+    applyGeneralOptions(g.p(), o, changed);
     EXPECT_EQ(text(g.p().title.text, PL_TEXT_LEN), QStringLiteral("Cell 7"));
     EXPECT_EQ(g.p().show_title, 1);
     EXPECT_EQ(g.p().title.font.color, (pl_rgb{128, 128, 0}));
@@ -577,19 +577,19 @@ TEST(GeneralOptionsTest, TitleAndColours) {
 
 TEST(SetAsDefaultTest, TheWholeGraphBecomesTheSavedDefault) {
     jmtest::TempDir dir;
-    CKovraApp app;
-    ASSERT_TRUE(app.SetSettingsFolder(QString::fromStdString(dir.path().string())));
+    Application app;
+    ASSERT_TRUE(app.setSettingsFolder(QString::fromStdString(dir.path().string())));
     Graph g;
     ml_u16_copy(g.p().title.text, PL_TEXT_LEN, u"Default title");
     g.p().axes[PL_AXIS_LEFT].scale = PL_SCALE_LOG;
     g.p().area_color = {0, 128, 128};
-    SetGraphAsDefault(app, *g.graph);
+    setGraphAsDefault(app, *g.graph);
     const plot_t& d = app.defaultGraphRecord().image;
     EXPECT_EQ(text(d.title.text, PL_TEXT_LEN), QStringLiteral("Default title"));
     EXPECT_EQ(d.curve_count, 0);
     ASSERT_EQ(std::filesystem::file_size(dir.file("plotdef.par")), 35616u);
     auto read = std::make_unique<pl_graph>();
-    ASSERT_TRUE(LoadDefaultGraphFile(QString::fromStdString(dir.path().string()), *read));
+    ASSERT_TRUE(loadDefaultGraphFile(QString::fromStdString(dir.path().string()), *read));
     EXPECT_EQ(read->image.axes[PL_AXIS_LEFT].scale, PL_SCALE_LOG);
     EXPECT_EQ(read->image.area_color, (pl_rgb{0, 128, 128}));
 }

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "graph/graph_interaction.h"
 #include "platform/qt_plot_surface.h"
 
@@ -35,7 +35,7 @@ int orientationIndex(int32_t orientation) {
 }
 
 void markModified(const AnnotationDialogContext& c) {
-    if (c.doc != nullptr) c.doc->SetModifiedFlag(true);
+    if (c.doc != nullptr) c.doc->setModifiedFlag(true);
     if (c.repaint) c.repaint();
 }
 
@@ -83,12 +83,12 @@ QDialogButtonBox* dialogButtons(QDialog* dialog, QPushButton** apply) {
 void place(QDialog* dialog, const AnnotationDialogContext& c) {
     if (c.viewRect.isEmpty()) return;
     dialog->adjustSize();
-    dialog->move(AnnotationDialogPosition(dialog->frameGeometry().size(), c.viewRect, c.click));
+    dialog->move(annotationDialogPosition(dialog->frameGeometry().size(), c.viewRect, c.click));
 }
 
 }  // namespace
 
-QPoint AnnotationDialogPosition(QSize size, const QRect& view, QPoint click) {
+QPoint annotationDialogPosition(QSize size, const QRect& view, QPoint click) {
     QPoint at = view.topLeft() + click;
     if (at.x() + size.width() > view.left() + view.width()) {
         at.setX(view.left() + view.width() - size.width());
@@ -101,7 +101,7 @@ QPoint AnnotationDialogPosition(QSize size, const QRect& view, QPoint click) {
     return at;
 }
 
-QFont FontFromFields(const pl_font& f) {
+QFont fontFromFields(const pl_font& f) {
     QFont font;
     const QString face = QString::fromStdU16String(pl_field_text(f.face, PL_FACE_LEN));
     if (!face.isEmpty()) font.setFamily(face);
@@ -112,7 +112,7 @@ QFont FontFromFields(const pl_font& f) {
     return font;
 }
 
-void FontToFields(const QFont& font, pl_font& f) {
+void fontToFields(const QFont& font, pl_font& f) {
     const QString face = font.family().left(PL_FACE_LEN - 1);
     std::fill(std::begin(f.face), std::end(f.face), u'\0');
     std::copy_n(reinterpret_cast<const char16_t*>(face.utf16()), face.size(), f.face);
@@ -124,9 +124,9 @@ void FontToFields(const QFont& font, pl_font& f) {
 }
 
 // ---------------------------------------------------------------------------
-// CTextDlg
+// TextAnnotationDialog
 
-CTextDlg::CTextDlg(const AnnotationDialogContext& context, int index, QWidget* parent)
+TextAnnotationDialog::TextAnnotationDialog(const AnnotationDialogContext& context, int index, QWidget* parent)
     : QDialog(parent), m_context(context) {
     setWindowTitle(tr("Text"));
     setObjectName(QStringLiteral("textDialog"));
@@ -148,7 +148,7 @@ CTextDlg::CTextDlg(const AnnotationDialogContext& context, int index, QWidget* p
     m_edit->setMaxLength(kTextEditLimit);
     m_edit->setMinimumWidth(280);
     m_label->setBuddy(m_edit);
-    m_color = new CComboBoxColor(this);
+    m_color = new ColorComboBox(this);
     m_color->setChooser(context.chooseColor);
     auto* colorLabel = new QLabel(tr("Color:"), this);
     colorLabel->setBuddy(m_color);
@@ -189,23 +189,23 @@ CTextDlg::CTextDlg(const AnnotationDialogContext& context, int index, QWidget* p
         m_color->setEnabled(false);
         for (QAbstractButton* b : m_orientation->buttons()) b->setEnabled(false);
     }
-    connect(m_color, &CComboBoxColor::colorChosen, this, &CTextDlg::applyColor);
-    connect(m_font, &QPushButton::clicked, this, &CTextDlg::chooseFont);
+    connect(m_color, &ColorComboBox::colorChosen, this, &TextAnnotationDialog::applyColor);
+    connect(m_font, &QPushButton::clicked, this, &TextAnnotationDialog::chooseFont);
     connect(m_orientation, &QButtonGroup::idClicked, this,
             [this](int id) { applyOrientation(kOrientations[std::clamp(id, 0, 2)]); });
     m_edit->setFocus();
     place(this, context);
 }
 
-pl_text& CTextDlg::item() const {
+pl_text& TextAnnotationDialog::item() const {
     return m_context.graph->image.texts[m_index];
 }
 
-QRadioButton* CTextDlg::orientationButton(int which) const {
+QRadioButton* TextAnnotationDialog::orientationButton(int which) const {
     return buttonOf(m_orientation, which);
 }
 
-void CTextDlg::changed() {
+void TextAnnotationDialog::changed() {
     // The slot of a text not yet added is not part of the graph.
     if (m_new) {
         if (m_context.repaint) m_context.repaint();
@@ -214,15 +214,15 @@ void CTextDlg::changed() {
     markModified(m_context);
 }
 
-void CTextDlg::applyColor(pl_rgb color) {
+void TextAnnotationDialog::applyColor(pl_rgb color) {
     if (!m_usable) return;
     item().font.color = color;
     changed();
 }
 
-void CTextDlg::chooseFont() {
+void TextAnnotationDialog::chooseFont() {
     if (!m_usable) return;
-    const QFont current = FontFromFields(item().font);
+    const QFont current = fontFromFields(item().font);
     std::optional<QFont> chosen;
     if (m_context.chooseFont) {
         chosen = m_context.chooseFont(current, this);
@@ -233,17 +233,17 @@ void CTextDlg::chooseFont() {
     }
     if (!chosen) return;
     // The view builds the font object from the fields when it paints.
-    FontToFields(*chosen, item().font);
+    fontToFields(*chosen, item().font);
     changed();
 }
 
-void CTextDlg::applyOrientation(int orientation) {
+void TextAnnotationDialog::applyOrientation(int orientation) {
     if (!m_usable || m_report) return;
     item().font.orientation = orientation;
     changed();
 }
 
-QSize CTextDlg::measuredExtent(const std::u16string& text) const {
+QSize TextAnnotationDialog::measuredExtent(const std::u16string& text) const {
     const pl_text& t = item();
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
@@ -262,7 +262,7 @@ QSize CTextDlg::measuredExtent(const std::u16string& text) const {
     return QSize(e.cx, e.cy);
 }
 
-void CTextDlg::accept() {
+void TextAnnotationDialog::accept() {
     if (!m_usable || m_report) {
         QDialog::accept();
         return;
@@ -274,14 +274,14 @@ void CTextDlg::accept() {
             item().font.orientation = kOrientations[std::clamp(m_orientation->id(b), 0, 2)];
         }
         if (m_new) {
-            const int added = AddTextAnnotation(plot, text, m_context.click, measuredExtent(text));
+            const int added = addTextAnnotation(plot, text, m_context.click, measuredExtent(text));
             if (added >= 0) markModified(m_context);
         } else {
-            SetAnnotationText(item(), text);
+            setAnnotationText(item(), text);
             markModified(m_context);
         }
     } else if (text.empty() && !m_new) {
-        RemoveTextAnnotation(*m_context.graph, m_index);
+        removeTextAnnotation(*m_context.graph, m_index);
         markModified(m_context);
     }
     if (m_context.repaint) m_context.repaint();
@@ -289,9 +289,9 @@ void CTextDlg::accept() {
 }
 
 // ---------------------------------------------------------------------------
-// CGeometricLineDlg
+// LineGeometryDialog
 
-CGeometricLineDlg::CGeometricLineDlg(const AnnotationDialogContext& context, int index,
+LineGeometryDialog::LineGeometryDialog(const AnnotationDialogContext& context, int index,
                                      QWidget* parent)
     : QDialog(parent), m_context(context), m_index(index) {
     setWindowTitle(tr("Line Properties"));
@@ -299,9 +299,9 @@ CGeometricLineDlg::CGeometricLineDlg(const AnnotationDialogContext& context, int
     const plot_t* plot = context.graph ? &context.graph->image : nullptr;
     m_usable = plot != nullptr && index >= 0 && index < plot->line_count && index < PL_MAX_ITEMS;
 
-    m_style = new CComboBoxLine(this);
-    m_width = new CComboBoxWidth(this);
-    m_color = new CComboBoxColor(this);
+    m_style = new LineStyleComboBox(this);
+    m_width = new LineWidthComboBox(this);
+    m_color = new ColorComboBox(this);
     m_color->setChooser(context.chooseColor);
     auto* form = new QFormLayout;
     form->addRow(tr("&Style:"), m_style);
@@ -335,7 +335,7 @@ CGeometricLineDlg::CGeometricLineDlg(const AnnotationDialogContext& context, int
     layout->addWidget(arrowBox);
     layout->addWidget(headBox);
     layout->addWidget(dialogButtons(this, &m_apply));
-    connect(m_apply, &QPushButton::clicked, this, &CGeometricLineDlg::apply);
+    connect(m_apply, &QPushButton::clicked, this, &LineGeometryDialog::apply);
     if (!m_usable) return;
 
     const pl_line& line = context.graph->image.lines[index];
@@ -343,21 +343,21 @@ CGeometricLineDlg::CGeometricLineDlg(const AnnotationDialogContext& context, int
     m_style->setSampleColor(line.color);
     m_style->setStyle(line.style);
     m_color->setColor(line.color);
-    connect(m_color, &CComboBoxColor::colorChosen, m_style, &CComboBoxLine::setSampleColor);
+    connect(m_color, &ColorComboBox::colorChosen, m_style, &LineStyleComboBox::setSampleColor);
     const int position = (line.arrows & 0x30) >> 4;  // 1 begin, 2 end, 3 both
     m_arrows->button(position == 0 ? 3 : position - 1)->setChecked(true);
     m_heads->button((line.arrows & 0x0F) == 2 ? 1 : 0)->setChecked(true);
     place(this, context);
 }
 
-QRadioButton* CGeometricLineDlg::arrowButton(int which) const {
+QRadioButton* LineGeometryDialog::arrowButton(int which) const {
     return buttonOf(m_arrows, which);
 }
-QRadioButton* CGeometricLineDlg::headButton(int which) const {
+QRadioButton* LineGeometryDialog::headButton(int which) const {
     return buttonOf(m_heads, which);
 }
 
-void CGeometricLineDlg::apply() {
+void LineGeometryDialog::apply() {
     if (!m_usable) return;
     pl_line& line = m_context.graph->image.lines[m_index];
     line.width = m_width->width();
@@ -372,15 +372,15 @@ void CGeometricLineDlg::apply() {
     markModified(m_context);
 }
 
-void CGeometricLineDlg::accept() {
+void LineGeometryDialog::accept() {
     apply();
     QDialog::accept();
 }
 
 // ---------------------------------------------------------------------------
-// CGeometricRectDlg
+// RectGeometryDialog
 
-CGeometricRectDlg::CGeometricRectDlg(const AnnotationDialogContext& context, int index,
+RectGeometryDialog::RectGeometryDialog(const AnnotationDialogContext& context, int index,
                                      bool ellipse, QWidget* parent)
     : QDialog(parent), m_context(context), m_index(index), m_ellipse(ellipse) {
     setWindowTitle(ellipse ? tr("Ellipse Properties") : tr("Rectangle Properties"));
@@ -391,11 +391,11 @@ CGeometricRectDlg::CGeometricRectDlg(const AnnotationDialogContext& context, int
         m_usable = index >= 0 && index < count && index < PL_MAX_ITEMS;
     }
 
-    m_style = new CComboBoxLine(this);
-    m_width = new CComboBoxWidth(this);
-    m_color = new CComboBoxColor(this);
+    m_style = new LineStyleComboBox(this);
+    m_width = new LineWidthComboBox(this);
+    m_color = new ColorComboBox(this);
     m_color->setChooser(context.chooseColor);
-    m_fillColor = new CComboBoxColor(this);
+    m_fillColor = new ColorComboBox(this);
     m_fillColor->setChooser(context.chooseColor);
     m_fill = new QCheckBox(tr("Fill"), this);
     auto* form = new QFormLayout;
@@ -408,7 +408,7 @@ CGeometricRectDlg::CGeometricRectDlg(const AnnotationDialogContext& context, int
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(dialogButtons(this, &m_apply));
-    connect(m_apply, &QPushButton::clicked, this, &CGeometricRectDlg::apply);
+    connect(m_apply, &QPushButton::clicked, this, &RectGeometryDialog::apply);
     if (!m_usable) return;
 
     const pl_shape& shape = item();
@@ -418,16 +418,16 @@ CGeometricRectDlg::CGeometricRectDlg(const AnnotationDialogContext& context, int
     m_color->setColor(shape.line_color);
     m_fillColor->setColor(shape.fill_color);
     m_fill->setChecked((shape.style & 0x01) != 0);
-    connect(m_color, &CComboBoxColor::colorChosen, m_style, &CComboBoxLine::setSampleColor);
+    connect(m_color, &ColorComboBox::colorChosen, m_style, &LineStyleComboBox::setSampleColor);
     place(this, context);
 }
 
-pl_shape& CGeometricRectDlg::item() const {
+pl_shape& RectGeometryDialog::item() const {
     plot_t& p = m_context.graph->image;
     return m_ellipse ? p.ellipses[m_index] : p.rects[m_index];
 }
 
-void CGeometricRectDlg::apply() {
+void RectGeometryDialog::apply() {
     if (!m_usable) return;
     pl_shape& shape = item();
     shape.width = m_width->width();
@@ -444,7 +444,7 @@ void CGeometricRectDlg::apply() {
     markModified(m_context);
 }
 
-void CGeometricRectDlg::accept() {
+void RectGeometryDialog::accept() {
     apply();
     QDialog::accept();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The annotation dialogs of the graph view, each editing one annotation of the
 // document's graph in place:
-//   CTextDlg            "Text": a text annotation, new or existing
-//   CGeometricLineDlg   "Line Properties": a line annotation
-//   CGeometricRectDlg   "Rectangle Properties" / "Ellipse Properties"
+//   TextAnnotationDialog            "Text": a text annotation, new or existing
+//   LineGeometryDialog   "Line Properties": a line annotation
+//   RectGeometryDialog   "Rectangle Properties" / "Ellipse Properties"
 // Each is placed with its top-left corner at the clicked point, moved left or
 // up so that it stays inside the view window. A dialog that has no item to
 // edit (usable() false) is not shown.
@@ -24,7 +24,7 @@
 #include "graph/widgets/graph_pickers.h"
 #include "libplot/pl_plot.h"
 
-class CKovraDoc;
+class Document;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -39,7 +39,7 @@ using ChooseFontFunction = std::function<std::optional<QFont>(const QFont&, QWid
 // What every annotation dialog is given by the view.
 struct AnnotationDialogContext {
     pl_graph* graph = nullptr;
-    CKovraDoc* doc = nullptr;       //!< marked modified on changes (may be null)
+    Document* doc = nullptr;       //!< marked modified on changes (may be null)
     QRect viewRect;                 //!< the view window on the screen (global coordinates)
     QPoint click;                   //!< the clicked point in the view's coordinates
     int pixelsPerInch = 96;         //!< the screen's vertical pixels per inch
@@ -51,19 +51,19 @@ struct AnnotationDialogContext {
 // Where a dialog of `size` opens for a click at `click` (view coordinates) in
 // the view window `view` (global): its top-left at the point, moved left and
 // up as far as needed to stay inside the view.
-QPoint AnnotationDialogPosition(QSize size, const QRect& view, QPoint click);
+QPoint annotationDialogPosition(QSize size, const QRect& view, QPoint click);
 
 // The font fields as a Qt font at their point size (bold 0x10, italic bit 0,
 // underline bit 1), and back into the fields (face, size, style byte).
-QFont FontFromFields(const pl_font& font);
-void FontToFields(const QFont& qfont, pl_font& font);
+QFont fontFromFields(const pl_font& font);
+void fontToFields(const QFont& qfont, pl_font& font);
 
-class CTextDlg : public QDialog {
+class TextAnnotationDialog : public QDialog {
     Q_OBJECT
 
 public:
     // `index` -1: a new text at the click point.
-    CTextDlg(const AnnotationDialogContext& context, int index, QWidget* parent = nullptr);
+    TextAnnotationDialog(const AnnotationDialogContext& context, int index, QWidget* parent = nullptr);
 
     bool usable() const { return m_usable; }
     bool isNew() const { return m_new; }
@@ -71,7 +71,7 @@ public:
     int index() const { return m_index; }
 
     QLineEdit* textEdit() const { return m_edit; }
-    CComboBoxColor* colorList() const { return m_color; }
+    ColorComboBox* colorList() const { return m_color; }
     QPushButton* fontButton() const { return m_font; }
     QRadioButton* orientationButton(int which) const;  // 0: "0°", 1: "90°", 2: "270°"
 
@@ -92,21 +92,21 @@ private:
     bool m_report = false;
     QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;
-    CComboBoxColor* m_color = nullptr;
+    ColorComboBox* m_color = nullptr;
     QPushButton* m_font = nullptr;
     QButtonGroup* m_orientation = nullptr;
 };
 
-class CGeometricLineDlg : public QDialog {
+class LineGeometryDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CGeometricLineDlg(const AnnotationDialogContext& context, int index, QWidget* parent = nullptr);
+    LineGeometryDialog(const AnnotationDialogContext& context, int index, QWidget* parent = nullptr);
 
     bool usable() const { return m_usable; }
-    CComboBoxLine* styleList() const { return m_style; }
-    CComboBoxWidth* widthList() const { return m_width; }
-    CComboBoxColor* colorList() const { return m_color; }
+    LineStyleComboBox* styleList() const { return m_style; }
+    LineWidthComboBox* widthList() const { return m_width; }
+    ColorComboBox* colorList() const { return m_color; }
     // 0 "&Begin", 1 "&End", 2 "B&oth", 3 "&None"
     QRadioButton* arrowButton(int which) const;
     // 0 filled head, 1 open head
@@ -121,26 +121,26 @@ private:
     AnnotationDialogContext m_context;
     int m_index = -1;
     bool m_usable = false;
-    CComboBoxLine* m_style = nullptr;
-    CComboBoxWidth* m_width = nullptr;
-    CComboBoxColor* m_color = nullptr;
+    LineStyleComboBox* m_style = nullptr;
+    LineWidthComboBox* m_width = nullptr;
+    ColorComboBox* m_color = nullptr;
     QButtonGroup* m_arrows = nullptr;
     QButtonGroup* m_heads = nullptr;
     QPushButton* m_apply = nullptr;
 };
 
-class CGeometricRectDlg : public QDialog {
+class RectGeometryDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CGeometricRectDlg(const AnnotationDialogContext& context, int index, bool ellipse,
+    RectGeometryDialog(const AnnotationDialogContext& context, int index, bool ellipse,
                       QWidget* parent = nullptr);
 
     bool usable() const { return m_usable; }
-    CComboBoxLine* styleList() const { return m_style; }
-    CComboBoxWidth* widthList() const { return m_width; }
-    CComboBoxColor* colorList() const { return m_color; }
-    CComboBoxColor* fillColorList() const { return m_fillColor; }
+    LineStyleComboBox* styleList() const { return m_style; }
+    LineWidthComboBox* widthList() const { return m_width; }
+    ColorComboBox* colorList() const { return m_color; }
+    ColorComboBox* fillColorList() const { return m_fillColor; }
     QCheckBox* fillBox() const { return m_fill; }
     QPushButton* applyButton() const { return m_apply; }
 
@@ -154,10 +154,10 @@ private:
     int m_index = -1;
     bool m_ellipse = false;
     bool m_usable = false;
-    CComboBoxLine* m_style = nullptr;
-    CComboBoxWidth* m_width = nullptr;
-    CComboBoxColor* m_color = nullptr;
-    CComboBoxColor* m_fillColor = nullptr;
+    LineStyleComboBox* m_style = nullptr;
+    LineWidthComboBox* m_width = nullptr;
+    ColorComboBox* m_color = nullptr;
+    ColorComboBox* m_fillColor = nullptr;
     QCheckBox* m_fill = nullptr;
     QPushButton* m_apply = nullptr;
 };

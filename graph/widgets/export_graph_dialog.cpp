@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-CExportGraphDlg::CExportGraphDlg(const GraphExportSize& window, GraphFileKind kind,
+ExportGraphDialog::ExportGraphDialog(const GraphExportSize& window, GraphFileKind kind,
                                  QWidget* parent)
     : QDialog(parent), m_windowSize(window), m_kind(kind) {
     setWindowTitle(tr("Export Graph"));
@@ -48,7 +48,7 @@ CExportGraphDlg::CExportGraphDlg(const GraphExportSize& window, GraphFileKind ki
     layout->addWidget(m_info);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CExportGraphDlg::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExportGraphDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto enable = [this] {
@@ -58,18 +58,18 @@ CExportGraphDlg::CExportGraphDlg(const GraphExportSize& window, GraphFileKind ki
         updateInfo();
     };
     connect(m_custom, &QRadioButton::toggled, this, enable);
-    connect(m_width, &QSpinBox::valueChanged, this, &CExportGraphDlg::widthEdited);
-    connect(m_height, &QSpinBox::valueChanged, this, &CExportGraphDlg::heightEdited);
+    connect(m_width, &QSpinBox::valueChanged, this, &ExportGraphDialog::widthEdited);
+    connect(m_height, &QSpinBox::valueChanged, this, &ExportGraphDialog::heightEdited);
     connect(m_dpi, &QSpinBox::valueChanged, this, [this] { updateInfo(); });
     enable();
 }
 
-GraphExportSize CExportGraphDlg::exportSize() const {
+GraphExportSize ExportGraphDialog::exportSize() const {
     if (m_window->isChecked()) return m_windowSize;
     return {m_width->value(), m_height->value(), m_dpi->value()};
 }
 
-void CExportGraphDlg::widthEdited(int width) {
+void ExportGraphDialog::widthEdited(int width) {
     if (!m_following && m_keep->isChecked() && m_windowSize.width > 0) {
         m_following = true;
         const double ratio = double(m_windowSize.height) / m_windowSize.width;
@@ -79,7 +79,7 @@ void CExportGraphDlg::widthEdited(int width) {
     updateInfo();
 }
 
-void CExportGraphDlg::heightEdited(int height) {
+void ExportGraphDialog::heightEdited(int height) {
     if (!m_following && m_keep->isChecked() && m_windowSize.height > 0) {
         m_following = true;
         const double ratio = double(m_windowSize.width) / m_windowSize.height;
@@ -89,7 +89,7 @@ void CExportGraphDlg::heightEdited(int height) {
     updateInfo();
 }
 
-void CExportGraphDlg::updateInfo() {
+void ExportGraphDialog::updateInfo() {
     const GraphExportSize size = exportSize();
     const QString problem = graphExportSizeProblem(m_kind, size);
     if (!problem.isEmpty()) {
@@ -107,7 +107,7 @@ void CExportGraphDlg::updateInfo() {
                         .arg(size.layoutHeight()));
 }
 
-void CExportGraphDlg::accept() {
+void ExportGraphDialog::accept() {
     const QString problem = graphExportSizeProblem(m_kind, exportSize());
     if (!problem.isEmpty()) {
         m_info->setText(problem);

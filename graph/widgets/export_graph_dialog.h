@@ -1,5 +1,5 @@
 #pragma once
-// "Export Graph" size dialog (CExportGraphDlg): after the file is chosen, the
+// "Export Graph" size dialog (ExportGraphDialog): after the file is chosen, the
 // size and resolution of the exported graph. "Window size" exports what the
 // window shows (its pixels at 96 dpi); "Custom size" takes a width and height
 // in pixels and a resolution in dots per inch, the height following the
@@ -17,11 +17,11 @@ class QLabel;
 class QRadioButton;
 class QSpinBox;
 
-class CExportGraphDlg : public QDialog {
+class ExportGraphDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CExportGraphDlg(const GraphExportSize& window, GraphFileKind kind, QWidget* parent = nullptr);
+    ExportGraphDialog(const GraphExportSize& window, GraphFileKind kind, QWidget* parent = nullptr);
 
     // The size the dialog holds now.
     GraphExportSize exportSize() const;

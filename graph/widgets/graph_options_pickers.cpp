@@ -127,7 +127,7 @@ QIcon connectionIcon(uint8_t connection, const QColor& color) {
 
 // ---------------------------------------------------------------------------
 
-CComboBoxDot::CComboBoxDot(QWidget* parent) : QComboBox(parent) {
+SymbolComboBox::SymbolComboBox(QWidget* parent) : QComboBox(parent) {
     setIconSize(kSample);
     for (const GraphPickerEntry& e : kGraphSymbols) {
         addItem(QIcon(), QString(), e.value);
@@ -141,28 +141,28 @@ CComboBoxDot::CComboBoxDot(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this] { m_changed = true; });
 }
 
-void CComboBoxDot::rebuildIcons() {
+void SymbolComboBox::rebuildIcons() {
     for (int i = 0; i < count(); ++i)
         setItemIcon(
             i, symbolIcon(static_cast<uint8_t>(itemData(i).toInt()), m_color, i == count() - 1));
 }
 
-void CComboBoxDot::setSymbol(uint8_t symbol) {
-    setCurrentIndex(GraphPickerIndex(kGraphSymbols, symbol));
+void SymbolComboBox::setSymbol(uint8_t symbol) {
+    setCurrentIndex(graphPickerIndex(kGraphSymbols, symbol));
 }
 
-uint8_t CComboBoxDot::symbol() const {
+uint8_t SymbolComboBox::symbol() const {
     return currentIndex() < 0 ? 0 : static_cast<uint8_t>(currentData().toInt());
 }
 
-void CComboBoxDot::setSampleColor(pl_rgb color) {
+void SymbolComboBox::setSampleColor(pl_rgb color) {
     m_color = QColor(color.r, color.g, color.b);
     rebuildIcons();
 }
 
 // ---------------------------------------------------------------------------
 
-CComboBoxConnect::CComboBoxConnect(QWidget* parent) : QComboBox(parent) {
+ConnectionComboBox::ConnectionComboBox(QWidget* parent) : QComboBox(parent) {
     setIconSize(kSample);
     for (const GraphPickerEntry& e : kGraphConnections) {
         addItem(QIcon(), QString::fromLatin1(e.name), e.value);
@@ -172,35 +172,35 @@ CComboBoxConnect::CComboBoxConnect(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this] { m_changed = true; });
 }
 
-void CComboBoxConnect::rebuildIcons() {
+void ConnectionComboBox::rebuildIcons() {
     for (int i = 0; i < count(); ++i)
         setItemIcon(i, connectionIcon(static_cast<uint8_t>(itemData(i).toInt()), m_color));
 }
 
-void CComboBoxConnect::setConnection(uint8_t connection) {
-    setCurrentIndex(GraphPickerIndex(kGraphConnections, connection));
+void ConnectionComboBox::setConnection(uint8_t connection) {
+    setCurrentIndex(graphPickerIndex(kGraphConnections, connection));
 }
 
-uint8_t CComboBoxConnect::connection() const {
+uint8_t ConnectionComboBox::connection() const {
     return currentIndex() < 0 ? 1 : static_cast<uint8_t>(currentData().toInt());
 }
 
-void CComboBoxConnect::setSampleColor(pl_rgb color) {
+void ConnectionComboBox::setSampleColor(pl_rgb color) {
     m_color = QColor(color.r, color.g, color.b);
     rebuildIcons();
 }
 
 // ---------------------------------------------------------------------------
 
-CComboBoxSymbolSize::CComboBoxSymbolSize(QWidget* parent) : QComboBox(parent) {
+SymbolSizeComboBox::SymbolSizeComboBox(QWidget* parent) : QComboBox(parent) {
     for (int s = 1; s <= 8; ++s) addItem(QString::number(s));
 }
 
-void CComboBoxSymbolSize::setSize(int size) {
+void SymbolSizeComboBox::setSize(int size) {
     setCurrentIndex(size >= 1 && size <= 8 ? size - 1 : -1);
 }
 
-QString ColorStatusText(int index) {
-    const QString name = CComboBoxColor::colorName(index);
+QString colorStatusText(int index) {
+    const QString name = ColorComboBox::colorName(index);
     return name.isEmpty() ? QString() : QStringLiteral("Color: ") + name;
 }

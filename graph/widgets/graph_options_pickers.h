@@ -1,7 +1,7 @@
 #pragma once
 // The two picker lists that only the graph options use, beside the colour and
-// line-style pickers of graph_pickers.h: symbols (CComboBoxDot) and line
-// connections (CComboBoxConnect). Each entry shows a sample of the symbol or
+// line-style pickers of graph_pickers.h: symbols (SymbolComboBox) and line
+// connections (ConnectionComboBox). Each entry shows a sample of the symbol or
 // of the step shape in the colour currently chosen for the item; the entry's
 // name is its tool tip and accessible text. Like the other pickers, each
 // remembers whether the user changed it.
@@ -10,15 +10,15 @@
 
 #include "libplot/pl_plot.h"
 
-class CComboBoxColor;
+class ColorComboBox;
 
 // Symbols: "None", "Dot", "Plus", "Minus", "Bar", then each shape hollow and
 // filled, and an empty entry (none).
-class CComboBoxDot : public QComboBox {
+class SymbolComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit CComboBoxDot(QWidget* parent = nullptr);
+    explicit SymbolComboBox(QWidget* parent = nullptr);
     // Selects the first entry of that symbol (others: none selected).
     void setSymbol(uint8_t symbol);
     // The chosen symbol (0 when none is chosen).
@@ -35,11 +35,11 @@ private:
 
 // Connections: "Straight" 1, "Step Horz" 2, "Step Vert" 3, "Step Horz
 // Center" 4, "Step Vert Center" 5.
-class CComboBoxConnect : public QComboBox {
+class ConnectionComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit CComboBoxConnect(QWidget* parent = nullptr);
+    explicit ConnectionComboBox(QWidget* parent = nullptr);
     void setConnection(uint8_t connection);
     // The chosen connection (1 when none is chosen).
     uint8_t connection() const;
@@ -54,15 +54,15 @@ private:
 };
 
 // The symbol-size list "1" to "8" (the size is the position + 1).
-class CComboBoxSymbolSize : public QComboBox {
+class SymbolSizeComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit CComboBoxSymbolSize(QWidget* parent = nullptr);
+    explicit SymbolSizeComboBox(QWidget* parent = nullptr);
     void setSize(int size);
     int size() const { return std::max(currentIndex(), 0) + 1; }
 };
 
 // The name of the colour picker's entry `index` as the status bar shows it
 // while the entry is highlighted: "Color: Olive" (empty for "...").
-QString ColorStatusText(int index);
+QString colorStatusText(int index);

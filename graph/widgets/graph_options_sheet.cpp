@@ -18,9 +18,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "graph/widgets/graph_options_pickers.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "libplot/pl_axis.h"
 #include "platform/widgets/edit_boxes.h"
 
@@ -54,9 +54,9 @@ QSpinBox* spin(int low, int high) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// CPlotoptPage
+// GraphOptionsPageWidget
 
-CPlotoptPage::CPlotoptPage(PlotoptContext& context, QWidget* parent)
+GraphOptionsPageWidget::GraphOptionsPageWidget(PlotoptContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
     m_default = new QPushButton(tr("Set as &default"), this);
     m_default->setEnabled(static_cast<bool>(context.host.setAsDefault));
@@ -65,35 +65,35 @@ CPlotoptPage::CPlotoptPage(PlotoptContext& context, QWidget* parent)
     });
 }
 
-void CPlotoptPage::setChanged(bool changed) {
+void GraphOptionsPageWidget::setChanged(bool changed) {
     if (m_changed == changed) return;
     m_changed = changed;
     emit changedStateChanged();
 }
 
-void CPlotoptPage::edited() {
+void GraphOptionsPageWidget::edited() {
     if (!m_loading) setChanged(true);
 }
 
-void CPlotoptPage::graphChanged() {
-    if (m_context.doc != nullptr) m_context.doc->SetModifiedFlag(true);
+void GraphOptionsPageWidget::graphChanged() {
+    if (m_context.doc != nullptr) m_context.doc->setModifiedFlag(true);
     if (m_context.repaint) m_context.repaint();
 }
 
-CComboBoxColor* CPlotoptPage::colorPicker() {
-    auto* picker = new CComboBoxColor(this);
+ColorComboBox* GraphOptionsPageWidget::colorPicker() {
+    auto* picker = new ColorComboBox(this);
     picker->setChooser(m_context.host.chooseColor);
-    connect(picker, &CComboBoxColor::colorChosen, this, [this] { edited(); });
+    connect(picker, &ColorComboBox::colorChosen, this, [this] { edited(); });
     connect(picker, &QComboBox::highlighted, this, [this](int index) {
-        if (m_context.host.showStatus) m_context.host.showStatus(ColorStatusText(index));
+        if (m_context.host.showStatus) m_context.host.showStatus(colorStatusText(index));
     });
     return picker;
 }
 
-void CPlotoptPage::chooseFont(pl_font_kind kind, int index) {
+void GraphOptionsPageWidget::chooseFont(pl_font_kind kind, int index) {
     pl_font* fields = pl_font_fields(plot(), kind, index);
     if (fields == nullptr) return;
-    const QFont current = FontFromFields(*fields);
+    const QFont current = fontFromFields(*fields);
     std::optional<QFont> chosen;
     if (m_context.host.chooseFont) {
         chosen = m_context.host.chooseFont(current, this);
@@ -103,12 +103,12 @@ void CPlotoptPage::chooseFont(pl_font_kind kind, int index) {
         if (ok) chosen = font;
     }
     if (!chosen) return;
-    FontToFields(*chosen, *fields);
+    fontToFields(*chosen, *fields);
     pl_font_rebuild(m_context.graph, kind, index);
     graphChanged();
 }
 
-void CPlotoptPage::connectEdits(const QList<QWidget*>& controls) {
+void GraphOptionsPageWidget::connectEdits(const QList<QWidget*>& controls) {
     for (QWidget* w : controls) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             connect(e, &QLineEdit::textEdited, this, [this] { edited(); });
@@ -125,10 +125,10 @@ void CPlotoptPage::connectEdits(const QList<QWidget*>& controls) {
 }
 
 // ---------------------------------------------------------------------------
-// CPlotoptCurve
+// CurveOptionsPage
 
-CPlotoptCurve::CPlotoptCurve(PlotoptContext& context, int curve, QWidget* parent)
-    : CPlotoptPage(context, parent) {
+CurveOptionsPage::CurveOptionsPage(PlotoptContext& context, int curve, QWidget* parent)
+    : GraphOptionsPageWidget(context, parent) {
     Controls& c = m_c;
     c.curve = new QComboBox(this);
     c.legend = new QLineEdit(this);
@@ -136,18 +136,18 @@ CPlotoptCurve::CPlotoptCurve(PlotoptContext& context, int curve, QWidget* parent
     c.legend->setMaxLength(60);
     c.showLegend = new QCheckBox(tr("Show &Legend:"), this);
     c.font = new QPushButton(tr("&Font..."), this);
-    c.lineStyle = new CComboBoxLine(this);
-    c.lineWidth = new CComboBoxWidth(this);
+    c.lineStyle = new LineStyleComboBox(this);
+    c.lineWidth = new LineWidthComboBox(this);
     c.lineColor = colorPicker();
-    c.connection = new CComboBoxConnect(this);
-    c.symbol = new CComboBoxDot(this);
-    c.symbolSize = new CComboBoxSymbolSize(this);
+    c.connection = new ConnectionComboBox(this);
+    c.symbol = new SymbolComboBox(this);
+    c.symbolSize = new SymbolSizeComboBox(this);
     c.symbolColor = colorPicker();
-    c.xDropStyle = new CComboBoxLine(this);
-    c.xDropWidth = new CComboBoxWidth(this);
+    c.xDropStyle = new LineStyleComboBox(this);
+    c.xDropWidth = new LineWidthComboBox(this);
     c.xDropColor = colorPicker();
-    c.yDropStyle = new CComboBoxLine(this);
-    c.yDropWidth = new CComboBoxWidth(this);
+    c.yDropStyle = new LineStyleComboBox(this);
+    c.yDropWidth = new LineWidthComboBox(this);
     c.yDropColor = colorPicker();
     c.applyToAll = new QPushButton(tr("Apply To &All Curves"), this);
 
@@ -193,39 +193,39 @@ CPlotoptCurve::CPlotoptCurve(PlotoptContext& context, int curve, QWidget* parent
     connectEdits({c.showLegend, c.lineStyle, c.lineWidth, c.connection, c.symbol, c.symbolSize,
                   c.xDropStyle, c.xDropWidth, c.yDropStyle, c.yDropWidth});
     // The samples take the colour chosen for their item.
-    connect(c.lineColor, &CComboBoxColor::colorChosen, this, [this](pl_rgb color) {
+    connect(c.lineColor, &ColorComboBox::colorChosen, this, [this](pl_rgb color) {
         m_c.lineStyle->setSampleColor(color);
         m_c.connection->setSampleColor(color);
     });
-    connect(c.symbolColor, &CComboBoxColor::colorChosen, c.symbol, &CComboBoxDot::setSampleColor);
-    connect(c.xDropColor, &CComboBoxColor::colorChosen, c.xDropStyle,
-            &CComboBoxLine::setSampleColor);
-    connect(c.yDropColor, &CComboBoxColor::colorChosen, c.yDropStyle,
-            &CComboBoxLine::setSampleColor);
+    connect(c.symbolColor, &ColorComboBox::colorChosen, c.symbol, &SymbolComboBox::setSampleColor);
+    connect(c.xDropColor, &ColorComboBox::colorChosen, c.xDropStyle,
+            &LineStyleComboBox::setSampleColor);
+    connect(c.yDropColor, &ColorComboBox::colorChosen, c.yDropStyle,
+            &LineStyleComboBox::setSampleColor);
     connect(c.curve, &QComboBox::activated, this, [this](int index) { selectCurve(index); });
     connect(c.font, &QPushButton::clicked, this,
             [this] { chooseFont(pl_font_kind::legend, m_curve); });
-    connect(c.applyToAll, &QPushButton::clicked, this, &CPlotoptCurve::applyToAll);
+    connect(c.applyToAll, &QPushButton::clicked, this, &CurveOptionsPage::applyToAll);
 
     m_curve = curve;
     load();
 }
 
-void CPlotoptCurve::selectCurve(int curve) {
+void CurveOptionsPage::selectCurve(int curve) {
     m_curve = curve;
     const bool wasChanged = isChanged();
     load();
     setChanged(wasChanged);
 }
 
-void CPlotoptCurve::load() {
+void CurveOptionsPage::load() {
     m_loading = true;
-    const int count = GraphCurveCount(plot());
+    const int count = graphCurveCount(plot());
     if (m_curve < 0 || m_curve >= count) m_curve = 0;
     m_c.curve->clear();
     for (int i = 0; i < count; ++i) m_c.curve->addItem(QString::number(i + 1));
     CurveOptions o;
-    const bool any = LoadCurveOptions(plot(), m_curve, o);
+    const bool any = loadCurveOptions(plot(), m_curve, o);
     for (QWidget* w : findChildren<QWidget*>()) {
         if (w != defaultButton()) w->setEnabled(any);
     }
@@ -259,7 +259,7 @@ void CPlotoptCurve::load() {
     setChanged(false);
 }
 
-CurveOptions CPlotoptCurve::values() const {
+CurveOptions CurveOptionsPage::values() const {
     CurveOptions o;
     o.legend = m_c.legend->text();
     o.showLegend = m_c.showLegend->isChecked();
@@ -279,7 +279,7 @@ CurveOptions CPlotoptCurve::values() const {
     return o;
 }
 
-CurveOptionsChanged CPlotoptCurve::changedPickers() const {
+CurveOptionsChanged CurveOptionsPage::changedPickers() const {
     CurveOptionsChanged c;
     c.lineStyle = m_c.lineStyle->changed();
     c.lineColor = m_c.lineColor->changed();
@@ -293,16 +293,16 @@ CurveOptionsChanged CPlotoptCurve::changedPickers() const {
     return c;
 }
 
-void CPlotoptCurve::clearPickerFlags() {
-    for (CComboBoxLine* p : {m_c.lineStyle, m_c.xDropStyle, m_c.yDropStyle}) p->setChanged(false);
-    for (CComboBoxColor* p : {m_c.lineColor, m_c.symbolColor, m_c.xDropColor, m_c.yDropColor})
+void CurveOptionsPage::clearPickerFlags() {
+    for (LineStyleComboBox* p : {m_c.lineStyle, m_c.xDropStyle, m_c.yDropStyle}) p->setChanged(false);
+    for (ColorComboBox* p : {m_c.lineColor, m_c.symbolColor, m_c.xDropColor, m_c.yDropColor})
         p->setChanged(false);
     m_c.connection->setChanged(false);
     m_c.symbol->setChanged(false);
 }
 
-bool CPlotoptCurve::apply() {
-    if (ApplyCurveOptions(plot(), m_curve, values(), changedPickers())) {
+bool CurveOptionsPage::apply() {
+    if (applyCurveOptions(plot(), m_curve, values(), changedPickers())) {
         pl_font_rebuild(m_context.graph, pl_font_kind::legend, m_curve);
         graphChanged();
     }
@@ -311,18 +311,18 @@ bool CPlotoptCurve::apply() {
     return true;
 }
 
-void CPlotoptCurve::applyToAll() {
-    const int count = ApplyCurveOptionsToAll(plot(), values(), changedPickers());
+void CurveOptionsPage::applyToAll() {
+    const int count = applyCurveOptionsToAll(plot(), values(), changedPickers());
     if (count == 0) return;
     for (int i = 0; i < count; ++i) pl_font_rebuild(m_context.graph, pl_font_kind::legend, i);
     graphChanged();
 }
 
 // ---------------------------------------------------------------------------
-// CPlotoptAxis
+// AxisOptionsPage
 
-CPlotoptAxis::CPlotoptAxis(PlotoptContext& context, int axis, QWidget* parent)
-    : CPlotoptPage(context, parent) {
+AxisOptionsPage::AxisOptionsPage(PlotoptContext& context, int axis, QWidget* parent)
+    : GraphOptionsPageWidget(context, parent) {
     Controls& c = m_c;
     QGroupBox* axes = axisButtons(c.axis, tr("Axis"));
     c.showAxis = new QCheckBox(tr("Sho&w Axis"), this);
@@ -407,13 +407,13 @@ CPlotoptAxis::CPlotoptAxis(PlotoptContext& context, int axis, QWidget* parent)
             [this] { chooseFont(pl_font_kind::axis_title, m_axis); });
     connect(c.labelFont, &QPushButton::clicked, this,
             [this] { chooseFont(pl_font_kind::tick_label, m_axis); });
-    connect(c.applyToAll, &QPushButton::clicked, this, &CPlotoptAxis::applyToAll);
+    connect(c.applyToAll, &QPushButton::clicked, this, &AxisOptionsPage::applyToAll);
 
     m_axis = axis >= 0 && axis < 4 ? axis : 0;
     load();
 }
 
-void CPlotoptAxis::selectAxis(int axis) {
+void AxisOptionsPage::selectAxis(int axis) {
     if (axis < 0 || axis >= 4) return;
     m_axis = axis;
     // Another axis shows its own values; nothing is applied on the way.
@@ -422,10 +422,10 @@ void CPlotoptAxis::selectAxis(int axis) {
     setChanged(wasChanged);
 }
 
-void CPlotoptAxis::load() {
+void AxisOptionsPage::load() {
     m_loading = true;
     AxisOptions o;
-    LoadAxisOptions(plot(), m_axis, o);
+    loadAxisOptions(plot(), m_axis, o);
     m_c.axis[m_axis]->setChecked(true);
     m_c.showAxis->setChecked(o.showAxis);
     m_c.title->setText(o.title);
@@ -451,7 +451,7 @@ void CPlotoptAxis::load() {
     setChanged(false);
 }
 
-AxisOptions CPlotoptAxis::values() const {
+AxisOptions AxisOptionsPage::values() const {
     AxisOptions o;
     o.showAxis = m_c.showAxis->isChecked();
     o.title = m_c.title->text();
@@ -473,7 +473,7 @@ AxisOptions CPlotoptAxis::values() const {
     return o;
 }
 
-AxisOptionsChanged CPlotoptAxis::changedPickers() const {
+AxisOptionsChanged AxisOptionsPage::changedPickers() const {
     AxisOptionsChanged c;
     c.titleColor = m_c.titleColor->changed();
     c.axisColor = m_c.axisColor->changed();
@@ -483,22 +483,22 @@ AxisOptionsChanged CPlotoptAxis::changedPickers() const {
     return c;
 }
 
-void CPlotoptAxis::clearPickerFlags() {
-    for (CComboBoxColor* p :
+void AxisOptionsPage::clearPickerFlags() {
+    for (ColorComboBox* p :
          {m_c.titleColor, m_c.axisColor, m_c.labelColor, m_c.majorColor, m_c.minorColor})
         p->setChanged(false);
 }
 
-bool CPlotoptAxis::apply() {
+bool AxisOptionsPage::apply() {
     const AxisOptions o = values();
-    ApplyAxisOptions(plot(), m_axis, o, changedPickers());
+    applyAxisOptions(plot(), m_axis, o, changedPickers());
     if (m_axis == PL_AXIS_BOTTOM || m_axis == PL_AXIS_LEFT) {
         int idle = 0;
         int& busy = m_context.doc != nullptr ? m_context.doc->busy : idle;
         const bool refreshing =
             m_context.host.dataViewRefreshing && m_context.host.dataViewRefreshing();
         const LinkTrial trial =
-            TryLinkFormula(plot(), m_axis, o.link, busy, refreshing, m_context.host.evaluate);
+            tryLinkFormula(plot(), m_axis, o.link, busy, refreshing, m_context.host.evaluate);
         m_c.linkResult->setText(trial.result);
         if (trial.clearEdit) m_c.link->clear();
     }
@@ -508,8 +508,8 @@ bool CPlotoptAxis::apply() {
     return true;
 }
 
-void CPlotoptAxis::applyToAll() {
-    ApplyAxisOptionsToAll(plot(), values(), changedPickers());
+void AxisOptionsPage::applyToAll() {
+    applyAxisOptionsToAll(plot(), values(), changedPickers());
     graphChanged();
     // The page shows what its axis now holds; its title and link stay as typed.
     const QString title = m_c.title->text();
@@ -522,22 +522,22 @@ void CPlotoptAxis::applyToAll() {
 }
 
 // ---------------------------------------------------------------------------
-// CPlotoptLine
+// LineOptionsPage
 
-CPlotoptLine::CPlotoptLine(PlotoptContext& context, QWidget* parent)
-    : CPlotoptPage(context, parent) {
+LineOptionsPage::LineOptionsPage(PlotoptContext& context, QWidget* parent)
+    : GraphOptionsPageWidget(context, parent) {
     Controls& c = m_c;
     c.horizontal = new QRadioButton(tr("&Horizontal"), this);
     c.vertical = new QRadioButton(tr("&Vertical"), this);
     c.line = new QComboBox(this);
     c.add = new QPushButton(tr("A&dd"), this);
     c.remove = new QPushButton(tr("&Remove"), this);
-    c.style = new CComboBoxLine(this);
-    c.width = new CComboBoxWidth(this);
+    c.style = new LineStyleComboBox(this);
+    c.width = new LineWidthComboBox(this);
     c.color = colorPicker();
-    c.position = new CEditReal(this);
-    c.min = new CEditReal(this);
-    c.max = new CEditReal(this);
+    c.position = new RealEdit(this);
+    c.min = new RealEdit(this);
+    c.max = new RealEdit(this);
     for (QLineEdit* e : {c.position, c.min, c.max}) e->setMaxLength(kRefLineTextLength);
     c.applyToAll = new QPushButton(tr("Apply To &All Lines"), this);
 
@@ -571,19 +571,19 @@ CPlotoptLine::CPlotoptLine(PlotoptContext& context, QWidget* parent)
     layout->addStretch();
 
     connectEdits({c.style, c.width, c.position, c.min, c.max});
-    connect(c.color, &CComboBoxColor::colorChosen, c.style, &CComboBoxLine::setSampleColor);
+    connect(c.color, &ColorComboBox::colorChosen, c.style, &LineStyleComboBox::setSampleColor);
     connect(c.horizontal, &QRadioButton::clicked, this,
             [this] { selectKind(RefLineKind::Horizontal); });
     connect(c.vertical, &QRadioButton::clicked, this,
             [this] { selectKind(RefLineKind::Vertical); });
     connect(c.line, &QComboBox::activated, this, [this](int index) { selectLine(index); });
-    connect(c.add, &QPushButton::clicked, this, &CPlotoptLine::add);
-    connect(c.remove, &QPushButton::clicked, this, &CPlotoptLine::removeLast);
-    connect(c.applyToAll, &QPushButton::clicked, this, &CPlotoptLine::applyToAll);
+    connect(c.add, &QPushButton::clicked, this, &LineOptionsPage::add);
+    connect(c.remove, &QPushButton::clicked, this, &LineOptionsPage::removeLast);
+    connect(c.applyToAll, &QPushButton::clicked, this, &LineOptionsPage::applyToAll);
     load();
 }
 
-void CPlotoptLine::selectKind(RefLineKind kind) {
+void LineOptionsPage::selectKind(RefLineKind kind) {
     m_kind = kind;
     m_line = 0;
     const bool wasChanged = isChanged();
@@ -591,17 +591,17 @@ void CPlotoptLine::selectKind(RefLineKind kind) {
     setChanged(wasChanged);
 }
 
-void CPlotoptLine::selectLine(int line) {
+void LineOptionsPage::selectLine(int line) {
     m_line = line;
     const bool wasChanged = isChanged();
     load();
     setChanged(wasChanged);
 }
 
-void CPlotoptLine::load() {
+void LineOptionsPage::load() {
     m_loading = true;
     (m_kind == RefLineKind::Horizontal ? m_c.horizontal : m_c.vertical)->setChecked(true);
-    const int count = RefLineCount(plot(), m_kind);
+    const int count = refLineCount(plot(), m_kind);
     if (m_line >= count) m_line = count - 1;
     if (m_line < 0) m_line = 0;
     m_c.line->clear();
@@ -615,8 +615,8 @@ void CPlotoptLine::load() {
     setChanged(false);
 }
 
-void CPlotoptLine::loadLine() {
-    LoadRefLineOptions(plot(), m_kind, m_line, m_loaded);
+void LineOptionsPage::loadLine() {
+    loadRefLineOptions(plot(), m_kind, m_line, m_loaded);
     // Reference lines are always drawn: a style outside dash..dash-dot-dot is solid.
     const uint8_t upper = m_loaded.style & 0xF0;
     m_c.style->setStyle(upper >= PL_STYLE_DASH && upper <= PL_STYLE_DASH_DOT_DOT ? upper
@@ -631,7 +631,7 @@ void CPlotoptLine::loadLine() {
     m_c.color->setChanged(false);
 }
 
-RefLineOptions CPlotoptLine::values() const {
+RefLineOptions LineOptionsPage::values() const {
     RefLineOptions o = m_loaded;
     o.style = m_c.style->style();
     o.width = m_c.width->width();
@@ -642,26 +642,26 @@ RefLineOptions CPlotoptLine::values() const {
     return o;
 }
 
-RefLineChanged CPlotoptLine::changedPickers() const {
+RefLineChanged LineOptionsPage::changedPickers() const {
     return {m_c.style->changed(), m_c.color->changed()};
 }
 
-bool CPlotoptLine::numbersValid(const RefLineOptions& o) const {
+bool LineOptionsPage::numbersValid(const RefLineOptions& o) const {
     const std::pair<QLineEdit*, const NumberField*> fields[] = {
         {m_c.position, &o.position}, {m_c.min, &o.min}, {m_c.max, &o.max}};
     for (const auto& [box, field] : fields) {
         if (!field->isNumber(kRefLineTextLength)) {
-            RefuseNotANumber(box);
+            refuseNotANumber(box);
             return false;
         }
     }
     return true;
 }
 
-bool CPlotoptLine::apply() {
+bool LineOptionsPage::apply() {
     const RefLineOptions o = values();
     if (!numbersValid(o)) return false;
-    if (ApplyRefLineOptions(plot(), m_kind, m_line, o, changedPickers())) graphChanged();
+    if (applyRefLineOptions(plot(), m_kind, m_line, o, changedPickers())) graphChanged();
     const bool wasLoading = m_loading;
     m_loading = true;
     loadLine();
@@ -670,11 +670,11 @@ bool CPlotoptLine::apply() {
     return true;
 }
 
-void CPlotoptLine::add() {
+void LineOptionsPage::add() {
     // A new line takes the page's values as they stand.
     const RefLineOptions o = values();
     if (!numbersValid(o)) return;
-    const int index = AddRefLine(plot(), m_kind, o);
+    const int index = addRefLine(plot(), m_kind, o);
     if (index < 0) return;
     graphChanged();
     m_line = index;
@@ -683,27 +683,27 @@ void CPlotoptLine::add() {
     setChanged(wasChanged);
 }
 
-void CPlotoptLine::removeLast() {
-    if (!RemoveLastRefLine(plot(), m_kind)) return;
+void LineOptionsPage::removeLast() {
+    if (!removeLastRefLine(plot(), m_kind)) return;
     graphChanged();
     const bool wasChanged = isChanged();
     load();
     setChanged(wasChanged);
 }
 
-void CPlotoptLine::applyToAll() {
-    if (ApplyRefLineStyleToAll(plot(), m_kind, values(), changedPickers()) > 0) graphChanged();
+void LineOptionsPage::applyToAll() {
+    if (applyRefLineStyleToAll(plot(), m_kind, values(), changedPickers()) > 0) graphChanged();
 }
 
 // ---------------------------------------------------------------------------
-// CPlotoptScale
+// ScaleOptionsPage
 
-CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
-    : CPlotoptPage(context, parent) {
+ScaleOptionsPage::ScaleOptionsPage(PlotoptContext& context, int axis, QWidget* parent)
+    : GraphOptionsPageWidget(context, parent) {
     Controls& c = m_c;
     QGroupBox* axes = axisButtons(c.axis, tr("Axis"));
-    c.from = new CEditReal(this);
-    c.to = new CEditReal(this);
+    c.from = new RealEdit(this);
+    c.to = new RealEdit(this);
     for (QLineEdit* e : {c.from, c.to}) e->setMaxLength(kScaleTextLength);
     c.autoScale = new QPushButton(tr("&AutoScale"), this);
     c.linear = new QRadioButton(tr("L&inear"), this);
@@ -712,8 +712,8 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
     c.format = new QComboBox(this);
     c.format->addItem(tr("Decimal 1000"));
     c.format->addItem(tr("Scientific 1E3"));
-    c.pre = new CEditReal(this);
-    c.suf = new CEditReal(this);
+    c.pre = new RealEdit(this);
+    c.suf = new RealEdit(this);
     for (QLineEdit* e : {c.pre, c.suf}) {
         e->setMaxLength(2);
         e->setMaximumWidth(48);
@@ -757,12 +757,12 @@ CPlotoptScale::CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent)
         {c.from, c.to, c.linear, c.log, c.absolute, c.format, c.pre, c.suf, c.roundLimits});
     for (int i = 0; i < 4; ++i)
         connect(c.axis[i], &QRadioButton::clicked, this, [this, i] { selectAxis(i); });
-    connect(c.autoScale, &QPushButton::clicked, this, &CPlotoptScale::autoScale);
+    connect(c.autoScale, &QPushButton::clicked, this, &ScaleOptionsPage::autoScale);
     m_axis = axis >= 0 && axis < 4 ? axis : 0;
     load();
 }
 
-void CPlotoptScale::selectAxis(int axis) {
+void ScaleOptionsPage::selectAxis(int axis) {
     if (axis < 0 || axis >= 4) return;
     m_axis = axis;
     const bool wasChanged = isChanged();
@@ -770,9 +770,9 @@ void CPlotoptScale::selectAxis(int axis) {
     setChanged(wasChanged);
 }
 
-void CPlotoptScale::load() {
+void ScaleOptionsPage::load() {
     m_loading = true;
-    LoadScaleOptions(plot(), m_axis, m_loaded);
+    loadScaleOptions(plot(), m_axis, m_loaded);
     m_c.axis[m_axis]->setChecked(true);
     m_c.from->setText(m_loaded.from.text);
     m_c.to->setText(m_loaded.to.text);
@@ -787,7 +787,7 @@ void CPlotoptScale::load() {
     setChanged(false);
 }
 
-bool CPlotoptScale::apply() {
+bool ScaleOptionsPage::apply() {
     ScaleOptions o = m_loaded;
     o.from.text = m_c.from->text();
     o.to.text = m_c.to->text();
@@ -799,7 +799,7 @@ bool CPlotoptScale::apply() {
     o.roundLimits = m_c.roundLimits->isChecked();
     for (const auto& [box, field] : {std::pair{m_c.from, &o.from}, std::pair{m_c.to, &o.to}}) {
         if (!field->isNumber(kScaleTextLength)) {
-            RefuseNotANumber(box);
+            refuseNotANumber(box);
             return false;
         }
     }
@@ -807,7 +807,7 @@ bool CPlotoptScale::apply() {
     const double min = a.min;
     const double max = a.max;
     const uint8_t round = plot().round_limits;
-    const bool applied = ApplyScaleOptions(plot(), m_axis, o);
+    const bool applied = applyScaleOptions(plot(), m_axis, o);
     if (!applied) {
         // The range is written even so; the page stays unapplied.
         if (a.min != min || a.max != max || plot().round_limits != round) graphChanged();
@@ -819,7 +819,7 @@ bool CPlotoptScale::apply() {
     return true;
 }
 
-void CPlotoptScale::autoScale() {
+void ScaleOptionsPage::autoScale() {
     pl_graph* graph = m_context.graph;
     // The button scales as the box says now.
     graph->image.round_limits = m_c.roundLimits->isChecked() ? 1 : 0;
@@ -829,7 +829,7 @@ void CPlotoptScale::autoScale() {
     graphChanged();
     // The new range of the selected axis replaces the one shown.
     ScaleOptions now;
-    LoadScaleOptions(plot(), m_axis, now);
+    loadScaleOptions(plot(), m_axis, now);
     const bool wasLoading = m_loading;
     m_loading = true;
     m_loaded.from = now.from;
@@ -840,10 +840,10 @@ void CPlotoptScale::autoScale() {
 }
 
 // ---------------------------------------------------------------------------
-// CPlotoptGeneral
+// GeneralOptionsPage
 
-CPlotoptGeneral::CPlotoptGeneral(PlotoptContext& context, QWidget* parent)
-    : CPlotoptPage(context, parent) {
+GeneralOptionsPage::GeneralOptionsPage(PlotoptContext& context, QWidget* parent)
+    : GraphOptionsPageWidget(context, parent) {
     Controls& c = m_c;
     c.title = new QLineEdit(this);
     c.title->setMaxLength(kPlotTitleMaxLength);
@@ -894,23 +894,23 @@ CPlotoptGeneral::CPlotoptGeneral(PlotoptContext& context, QWidget* parent)
     load();
 }
 
-void CPlotoptGeneral::load() {
+void GeneralOptionsPage::load() {
     m_loading = true;
     GeneralOptions o;
-    LoadGeneralOptions(plot(), o);
+    loadGeneralOptions(plot(), o);
     m_c.title->setText(o.title);
     m_c.titleColor->setColor(o.titleColor);
     m_c.showTitle->setChecked(o.showTitle);
     m_c.areaColor->setColor(o.areaColor);
     m_c.frameColor->setColor(o.frameColor);
     m_c.maxPoints->setText(o.maxPoints);
-    for (CComboBoxColor* p : {m_c.titleColor, m_c.areaColor, m_c.frameColor}) p->setChanged(false);
+    for (ColorComboBox* p : {m_c.titleColor, m_c.areaColor, m_c.frameColor}) p->setChanged(false);
     m_loading = false;
     setChanged(false);
 }
 
-bool CPlotoptGeneral::apply() {
-    if (!CheckNumberBox(m_c.maxPoints)) return false;
+bool GeneralOptionsPage::apply() {
+    if (!checkNumberBox(m_c.maxPoints)) return false;
     GeneralOptions o;
     o.title = m_c.title->text();
     o.titleColor = m_c.titleColor->color();
@@ -922,26 +922,26 @@ bool CPlotoptGeneral::apply() {
     changed.titleColor = m_c.titleColor->changed();
     changed.areaColor = m_c.areaColor->changed();
     changed.frameColor = m_c.frameColor->changed();
-    ApplyGeneralOptions(plot(), o, changed);
+    applyGeneralOptions(plot(), o, changed);
     graphChanged();
     load();  // shows the corrected maximum
     return true;
 }
 
 // ---------------------------------------------------------------------------
-// CPlotopt
+// GraphOptionsSheet
 
-CPlotopt::CPlotopt(const PlotoptContext& context, GraphOptionsPage page, int curve, int axis,
+GraphOptionsSheet::GraphOptionsSheet(const PlotoptContext& context, GraphOptionsPage page, int curve, int axis,
                    QWidget* parent)
     : QDialog(parent), m_context(context) {
     setWindowTitle(tr("Graph Options"));
     setObjectName(QStringLiteral("graphOptions"));
     m_tabs = new QTabWidget(this);
-    m_curve = new CPlotoptCurve(m_context, curve);
-    m_axis = new CPlotoptAxis(m_context, axis);
-    m_line = new CPlotoptLine(m_context);
-    m_scale = new CPlotoptScale(m_context, axis);
-    m_general = new CPlotoptGeneral(m_context);
+    m_curve = new CurveOptionsPage(m_context, curve);
+    m_axis = new AxisOptionsPage(m_context, axis);
+    m_line = new LineOptionsPage(m_context);
+    m_scale = new ScaleOptionsPage(m_context, axis);
+    m_general = new GeneralOptionsPage(m_context);
     m_tabs->addTab(m_curve, tr("Curve"));
     m_tabs->addTab(m_axis, tr("Axes"));
     m_tabs->addTab(m_line, tr("Line"));
@@ -956,33 +956,33 @@ CPlotopt::CPlotopt(const PlotoptContext& context, GraphOptionsPage page, int cur
     m_cancel->setText(tr("Cancel"));
     m_apply = box->addButton(QDialogButtonBox::Apply);
     m_apply->setText(tr("&Apply"));
-    connect(box, &QDialogButtonBox::accepted, this, &CPlotopt::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &CPlotopt::reject);
+    connect(box, &QDialogButtonBox::accepted, this, &GraphOptionsSheet::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &GraphOptionsSheet::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { applyChanges(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(box);
-    for (CPlotoptPage* p :
-         std::initializer_list<CPlotoptPage*>{m_curve, m_axis, m_line, m_scale, m_general})
-        connect(p, &CPlotoptPage::changedStateChanged, this, &CPlotopt::updateApplyButton);
+    for (GraphOptionsPageWidget* p :
+         std::initializer_list<GraphOptionsPageWidget*>{m_curve, m_axis, m_line, m_scale, m_general})
+        connect(p, &GraphOptionsPageWidget::changedStateChanged, this, &GraphOptionsSheet::updateApplyButton);
     updateApplyButton();
 }
 
-bool CPlotopt::anyChanged() const {
-    for (const CPlotoptPage* p :
-         std::initializer_list<const CPlotoptPage*>{m_curve, m_axis, m_line, m_scale, m_general})
+bool GraphOptionsSheet::anyChanged() const {
+    for (const GraphOptionsPageWidget* p :
+         std::initializer_list<const GraphOptionsPageWidget*>{m_curve, m_axis, m_line, m_scale, m_general})
         if (p->isChanged()) return true;
     return false;
 }
 
-void CPlotopt::updateApplyButton() {
+void GraphOptionsSheet::updateApplyButton() {
     m_apply->setEnabled(anyChanged());
 }
 
-bool CPlotopt::applyChanges() {
-    for (CPlotoptPage* p :
-         std::initializer_list<CPlotoptPage*>{m_curve, m_axis, m_line, m_scale, m_general}) {
+bool GraphOptionsSheet::applyChanges() {
+    for (GraphOptionsPageWidget* p :
+         std::initializer_list<GraphOptionsPageWidget*>{m_curve, m_axis, m_line, m_scale, m_general}) {
         if (p->isChanged() && !p->apply()) {
             m_tabs->setCurrentWidget(p);
             return false;
@@ -991,11 +991,11 @@ bool CPlotopt::applyChanges() {
     return true;
 }
 
-void CPlotopt::accept() {
+void GraphOptionsSheet::accept() {
     if (applyChanges()) QDialog::accept();
 }
 
-void CPlotopt::closeEvent(QCloseEvent* event) {
+void GraphOptionsSheet::closeEvent(QCloseEvent* event) {
     if (anyChanged()) {
         bool yes = false;
         if (m_context.host.askApplyChanges) {
@@ -1006,8 +1006,8 @@ void CPlotopt::closeEvent(QCloseEvent* event) {
                                         QMessageBox::Yes) == QMessageBox::Yes;
         }
         if (yes) {
-            for (CPlotoptPage* p :
-                 std::initializer_list<CPlotoptPage*>{m_curve, m_general, m_axis, m_line, m_scale})
+            for (GraphOptionsPageWidget* p :
+                 std::initializer_list<GraphOptionsPageWidget*>{m_curve, m_general, m_axis, m_line, m_scale})
                 if (p->isChanged()) p->apply();
             if (m_context.repaint) m_context.repaint();
         }
@@ -1015,16 +1015,16 @@ void CPlotopt::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-bool RunGraphOptions(CKovraViewPlot& view, GraphOptionsPage page, int curve, int axis,
+bool runGraphOptions(GraphView& view, GraphOptionsPage page, int curve, int axis,
                      const GraphOptionsHost& host, QWidget* parent) {
-    CKovraDoc* doc = view.document();
+    Document* doc = view.document();
     if (doc == nullptr) return false;
     PlotoptContext context;
     context.graph = &view.graph();
     context.doc = doc;
     context.repaint = [&view] { view.update(); };
     context.host = host;
-    CPlotopt sheet(context, page, curve, axis, parent != nullptr ? parent : &view);
+    GraphOptionsSheet sheet(context, page, curve, axis, parent != nullptr ? parent : &view);
     const int result = host.runDialog ? host.runDialog(sheet) : sheet.exec();
     return result == QDialog::Accepted;
 }

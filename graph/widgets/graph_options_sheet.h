@@ -1,7 +1,7 @@
 #pragma once
-// "Graph Options": the property sheet CPlotopt with its five pages, Curve
-// (CPlotoptCurve), Axes (CPlotoptAxis), Line (CPlotoptLine), Scale
-// (CPlotoptScale) and General (CPlotoptGeneral), in that tab order. Every page
+// "Graph Options": the property sheet GraphOptionsSheet with its five pages, Curve
+// (CurveOptionsPage), Axes (AxisOptionsPage), Line (LineOptionsPage), Scale
+// (ScaleOptionsPage) and General (GeneralOptionsPage), in that tab order. Every page
 // edits the graph view's plot record in place through graph/graph_options.h.
 //
 // A page is "changed" by any edit of its controls; OK and Apply write every
@@ -25,11 +25,11 @@
 #include "graph/widgets/annotation_dialogs.h"
 #include "graph/widgets/graph_pickers.h"
 
-class CKovraDoc;
-class CKovraViewPlot;
-class CComboBoxConnect;
-class CComboBoxDot;
-class CComboBoxSymbolSize;
+class Document;
+class GraphView;
+class ConnectionComboBox;
+class SymbolComboBox;
+class SymbolSizeComboBox;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -48,7 +48,7 @@ struct GraphOptionsHost {
     // True while a datasheet view adjusts its rows after a document update.
     std::function<bool()> dataViewRefreshing;
     // "Set as default": makes the graph the application's default graph and
-    // saves it (SetGraphAsDefault); none: the buttons are disabled.
+    // saves it (setGraphAsDefault); none: the buttons are disabled.
     std::function<void(const pl_graph&)> setAsDefault;
     // Shows a text in the main window's status bar ("Color: Olive" while a
     // colour entry is highlighted); may be empty.
@@ -65,17 +65,17 @@ struct GraphOptionsHost {
 // What the pages share.
 struct PlotoptContext {
     pl_graph* graph = nullptr;
-    CKovraDoc* doc = nullptr;       //!< marked modified on changes (may be null)
+    Document* doc = nullptr;       //!< marked modified on changes (may be null)
     std::function<void()> repaint;  //!< asks the graph view to repaint
     GraphOptionsHost host;
 };
 
 // The base of the five pages.
-class CPlotoptPage : public QWidget {
+class GraphOptionsPageWidget : public QWidget {
     Q_OBJECT
 
 public:
-    CPlotoptPage(PlotoptContext& context, QWidget* parent);
+    GraphOptionsPageWidget(PlotoptContext& context, QWidget* parent);
 
     bool isChanged() const { return m_changed; }
     // Writes the page into the record; false when it cannot be applied (the
@@ -95,7 +95,7 @@ protected:
     void edited();
     // The record changed: the document is marked modified, the graph repainted.
     void graphChanged();
-    CComboBoxColor* colorPicker();
+    ColorComboBox* colorPicker();
     // "Font...": the font dialog on a font of the graph; the chosen font is
     // written at once and its font object rebuilt.
     void chooseFont(pl_font_kind kind, int index);
@@ -109,11 +109,11 @@ private:
     QPushButton* m_default = nullptr;
 };
 
-class CPlotoptCurve : public CPlotoptPage {
+class CurveOptionsPage : public GraphOptionsPageWidget {
     Q_OBJECT
 
 public:
-    CPlotoptCurve(PlotoptContext& context, int curve, QWidget* parent = nullptr);
+    CurveOptionsPage(PlotoptContext& context, int curve, QWidget* parent = nullptr);
     bool apply() override;
     void load() override;
     int curve() const { return m_curve; }
@@ -124,19 +124,19 @@ public:
         QLineEdit* legend;
         QCheckBox* showLegend;
         QPushButton* font;
-        CComboBoxLine* lineStyle;
-        CComboBoxWidth* lineWidth;
-        CComboBoxColor* lineColor;
-        CComboBoxConnect* connection;
-        CComboBoxDot* symbol;
-        CComboBoxSymbolSize* symbolSize;
-        CComboBoxColor* symbolColor;
-        CComboBoxLine* xDropStyle;
-        CComboBoxWidth* xDropWidth;
-        CComboBoxColor* xDropColor;
-        CComboBoxLine* yDropStyle;
-        CComboBoxWidth* yDropWidth;
-        CComboBoxColor* yDropColor;
+        LineStyleComboBox* lineStyle;
+        LineWidthComboBox* lineWidth;
+        ColorComboBox* lineColor;
+        ConnectionComboBox* connection;
+        SymbolComboBox* symbol;
+        SymbolSizeComboBox* symbolSize;
+        ColorComboBox* symbolColor;
+        LineStyleComboBox* xDropStyle;
+        LineWidthComboBox* xDropWidth;
+        ColorComboBox* xDropColor;
+        LineStyleComboBox* yDropStyle;
+        LineWidthComboBox* yDropWidth;
+        ColorComboBox* yDropColor;
         QPushButton* applyToAll;
     };
     const Controls& controls() const { return m_c; }
@@ -151,11 +151,11 @@ private:
     int m_curve = 0;
 };
 
-class CPlotoptAxis : public CPlotoptPage {
+class AxisOptionsPage : public GraphOptionsPageWidget {
     Q_OBJECT
 
 public:
-    CPlotoptAxis(PlotoptContext& context, int axis, QWidget* parent = nullptr);
+    AxisOptionsPage(PlotoptContext& context, int axis, QWidget* parent = nullptr);
     bool apply() override;
     void load() override;
     int axis() const { return m_axis; }
@@ -166,18 +166,18 @@ public:
         QCheckBox* showAxis;
         QLineEdit* title;
         QCheckBox* showTitle;
-        CComboBoxColor* titleColor;
+        ColorComboBox* titleColor;
         QPushButton* titleFont;
-        CComboBoxColor* axisColor;
+        ColorComboBox* axisColor;
         QSpinBox* thickness;
-        CComboBoxColor* labelColor;
+        ColorComboBox* labelColor;
         QPushButton* labelFont;
         QCheckBox* showLabels;
-        CComboBoxColor* majorColor;
+        ColorComboBox* majorColor;
         QSpinBox* majorDivisions;
         QCheckBox* majorGrid;
         QCheckBox* majorTicks;
-        CComboBoxColor* minorColor;
+        ColorComboBox* minorColor;
         QSpinBox* minorDivisions;
         QCheckBox* minorGrid;
         QCheckBox* minorTicks;
@@ -197,11 +197,11 @@ private:
     int m_axis = 0;
 };
 
-class CPlotoptLine : public CPlotoptPage {
+class LineOptionsPage : public GraphOptionsPageWidget {
     Q_OBJECT
 
 public:
-    explicit CPlotoptLine(PlotoptContext& context, QWidget* parent = nullptr);
+    explicit LineOptionsPage(PlotoptContext& context, QWidget* parent = nullptr);
     bool apply() override;
     void load() override;
     RefLineKind kind() const { return m_kind; }
@@ -215,9 +215,9 @@ public:
         QComboBox* line;
         QPushButton* add;
         QPushButton* remove;
-        CComboBoxLine* style;
-        CComboBoxWidth* width;
-        CComboBoxColor* color;
+        LineStyleComboBox* style;
+        LineWidthComboBox* width;
+        ColorComboBox* color;
         QLineEdit* position;
         QLineEdit* min;
         QLineEdit* max;
@@ -242,11 +242,11 @@ private:
     RefLineOptions m_loaded;
 };
 
-class CPlotoptScale : public CPlotoptPage {
+class ScaleOptionsPage : public GraphOptionsPageWidget {
     Q_OBJECT
 
 public:
-    CPlotoptScale(PlotoptContext& context, int axis, QWidget* parent = nullptr);
+    ScaleOptionsPage(PlotoptContext& context, int axis, QWidget* parent = nullptr);
     bool apply() override;
     void load() override;
     int axis() const { return m_axis; }
@@ -276,21 +276,21 @@ private:
     ScaleOptions m_loaded;
 };
 
-class CPlotoptGeneral : public CPlotoptPage {
+class GeneralOptionsPage : public GraphOptionsPageWidget {
     Q_OBJECT
 
 public:
-    explicit CPlotoptGeneral(PlotoptContext& context, QWidget* parent = nullptr);
+    explicit GeneralOptionsPage(PlotoptContext& context, QWidget* parent = nullptr);
     bool apply() override;
     void load() override;
 
     struct Controls {
         QLineEdit* title;
-        CComboBoxColor* titleColor;
+        ColorComboBox* titleColor;
         QPushButton* font;
         QCheckBox* showTitle;
-        CComboBoxColor* areaColor;
-        CComboBoxColor* frameColor;
+        ColorComboBox* areaColor;
+        ColorComboBox* frameColor;
         QLineEdit* maxPoints;
     };
     const Controls& controls() const { return m_c; }
@@ -299,20 +299,20 @@ private:
     Controls m_c{};
 };
 
-class CPlotopt : public QDialog {
+class GraphOptionsSheet : public QDialog {
     Q_OBJECT
 
 public:
     // The sheet on `graph` (of `doc`), opened on `page` with `curve` and
     // `axis` selected (out-of-range selections fall back to the first).
-    CPlotopt(const PlotoptContext& context, GraphOptionsPage page, int curve, int axis,
+    GraphOptionsSheet(const PlotoptContext& context, GraphOptionsPage page, int curve, int axis,
              QWidget* parent = nullptr);
 
-    CPlotoptCurve* curvePage() const { return m_curve; }
-    CPlotoptAxis* axisPage() const { return m_axis; }
-    CPlotoptLine* linePage() const { return m_line; }
-    CPlotoptScale* scalePage() const { return m_scale; }
-    CPlotoptGeneral* generalPage() const { return m_general; }
+    CurveOptionsPage* curvePage() const { return m_curve; }
+    AxisOptionsPage* axisPage() const { return m_axis; }
+    LineOptionsPage* linePage() const { return m_line; }
+    ScaleOptionsPage* scalePage() const { return m_scale; }
+    GeneralOptionsPage* generalPage() const { return m_general; }
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -332,11 +332,11 @@ private:
 
     PlotoptContext m_context;
     QTabWidget* m_tabs = nullptr;
-    CPlotoptCurve* m_curve = nullptr;
-    CPlotoptAxis* m_axis = nullptr;
-    CPlotoptLine* m_line = nullptr;
-    CPlotoptScale* m_scale = nullptr;
-    CPlotoptGeneral* m_general = nullptr;
+    CurveOptionsPage* m_curve = nullptr;
+    AxisOptionsPage* m_axis = nullptr;
+    LineOptionsPage* m_line = nullptr;
+    ScaleOptionsPage* m_scale = nullptr;
+    GeneralOptionsPage* m_general = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_apply = nullptr;
@@ -345,5 +345,5 @@ private:
 // Opens "Graph Options" on the view's graph, on `page` with `curve` and
 // `axis` selected, and runs it modally (host.runDialog, else exec()).
 // Returns true when the sheet was closed with OK. False without a document.
-bool RunGraphOptions(CKovraViewPlot& view, GraphOptionsPage page, int curve, int axis,
+bool runGraphOptions(GraphView& view, GraphOptionsPage page, int curve, int axis,
                      const GraphOptionsHost& host, QWidget* parent = nullptr);

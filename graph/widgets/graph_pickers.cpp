@@ -50,9 +50,9 @@ constexpr StyleEntry kStyles[] = {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// CComboBoxColor
+// ColorComboBox
 
-CComboBoxColor::CComboBoxColor(QWidget* parent) : QComboBox(parent) {
+ColorComboBox::ColorComboBox(QWidget* parent) : QComboBox(parent) {
     setIconSize(kSwatch);
     setMaxVisibleItems(8);
     for (int i = 0; i < 16; ++i) {
@@ -67,22 +67,22 @@ CComboBoxColor::CComboBoxColor(QWidget* parent) : QComboBox(parent) {
     addItem(QStringLiteral("..."));
     setItemData(kMoreIndex, tr("Choose a colour"), Qt::ToolTipRole);
     setCurrentIndex(0);
-    connect(this, &QComboBox::activated, this, &CComboBoxColor::entryActivated);
+    connect(this, &QComboBox::activated, this, &ColorComboBox::entryActivated);
 }
 
-QString CComboBoxColor::colorName(int index) {
+QString ColorComboBox::colorName(int index) {
     if (index >= 0 && index < 16) return QString::fromLatin1(kColors[index].name);
     if (index == kCustomIndex) return QStringLiteral("Custom");
     return QString();
 }
 
-void CComboBoxColor::setCustom(const QColor& color) {
+void ColorComboBox::setCustom(const QColor& color) {
     m_custom = color;
     setItemIcon(kCustomIndex, swatch(color));
     setItemData(kCustomIndex, color);
 }
 
-void CComboBoxColor::setColor(pl_rgb color) {
+void ColorComboBox::setColor(pl_rgb color) {
     const QColor c(color.r, color.g, color.b);
     for (int i = 0; i < 16; ++i) {
         if (itemData(i).value<QColor>() == c) {
@@ -96,7 +96,7 @@ void CComboBoxColor::setColor(pl_rgb color) {
     m_previous = kCustomIndex;
 }
 
-pl_rgb CComboBoxColor::color() const {
+pl_rgb ColorComboBox::color() const {
     int index = currentIndex();
     if (index < 0 || index > kCustomIndex) index = m_previous;
     const QColor c = itemData(index).value<QColor>();
@@ -104,7 +104,7 @@ pl_rgb CComboBoxColor::color() const {
             static_cast<uint8_t>(c.blue())};
 }
 
-void CComboBoxColor::entryActivated(int index) {
+void ColorComboBox::entryActivated(int index) {
     if (index == kMoreIndex) {
         std::optional<QColor> chosen;
         if (m_chooser) {
@@ -127,9 +127,9 @@ void CComboBoxColor::entryActivated(int index) {
 }
 
 // ---------------------------------------------------------------------------
-// CComboBoxLine
+// LineStyleComboBox
 
-CComboBoxLine::CComboBoxLine(QWidget* parent) : QComboBox(parent) {
+LineStyleComboBox::LineStyleComboBox(QWidget* parent) : QComboBox(parent) {
     setIconSize(QSize(56, 10));
     for (const StyleEntry& e : kStyles) {
         addItem(QIcon(), QString(), e.style);
@@ -141,7 +141,7 @@ CComboBoxLine::CComboBoxLine(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this] { m_changed = true; });
 }
 
-void CComboBoxLine::rebuildIcons() {
+void LineStyleComboBox::rebuildIcons() {
     for (int i = 0; i < count(); ++i) {
         QPixmap pixmap(iconSize());
         pixmap.fill(Qt::transparent);
@@ -154,7 +154,7 @@ void CComboBoxLine::rebuildIcons() {
     }
 }
 
-void CComboBoxLine::setStyle(uint8_t style) {
+void LineStyleComboBox::setStyle(uint8_t style) {
     const uint8_t upper = style & 0xF0;
     setCurrentIndex(-1);
     for (int i = 0; i < count(); ++i) {
@@ -165,23 +165,23 @@ void CComboBoxLine::setStyle(uint8_t style) {
     }
 }
 
-uint8_t CComboBoxLine::style() const {
+uint8_t LineStyleComboBox::style() const {
     if (currentIndex() < 0) return PL_STYLE_SOLID;
     return static_cast<uint8_t>(currentData().toInt());
 }
 
-void CComboBoxLine::setSampleColor(pl_rgb color) {
+void LineStyleComboBox::setSampleColor(pl_rgb color) {
     m_color = QColor(color.r, color.g, color.b);
     rebuildIcons();
 }
 
 // ---------------------------------------------------------------------------
-// CComboBoxWidth
+// LineWidthComboBox
 
-CComboBoxWidth::CComboBoxWidth(QWidget* parent) : QComboBox(parent) {
+LineWidthComboBox::LineWidthComboBox(QWidget* parent) : QComboBox(parent) {
     for (int w = 1; w <= 7; ++w) addItem(QString::number(w));
 }
 
-void CComboBoxWidth::setWidth(int width) {
+void LineWidthComboBox::setWidth(int width) {
     setCurrentIndex(width >= 1 && width <= 7 ? width - 1 : -1);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The picker lists of the graph's dialogs: colours (CComboBoxColor) and line
-// styles (CComboBoxLine), plus the width list "1".."7". Each picker remembers
+// The picker lists of the graph's dialogs: colours (ColorComboBox) and line
+// styles (LineStyleComboBox), plus the width list "1".."7". Each picker remembers
 // whether the user changed it, so that a dialog writes back only what was
 // changed.
 
@@ -19,11 +19,11 @@ using ChooseColorFunction = std::function<std::optional<QColor>(const QColor&, Q
 // "...", which opens the colour dialog on the custom colour; its choice
 // becomes the custom colour and is selected. Entries are swatches; their
 // names are their tool tips and accessible texts.
-class CComboBoxColor : public QComboBox {
+class ColorComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit CComboBoxColor(QWidget* parent = nullptr);
+    explicit ColorComboBox(QWidget* parent = nullptr);
 
     // Selects the entry of that colour, or makes it the custom colour.
     void setColor(pl_rgb color);
@@ -55,11 +55,11 @@ private:
 // The line-style picker: "Solid" 0x10, "Dash" 0x20, "Dot" 0x30, "Dash Dot"
 // 0x40, "Dash Dot Dot" 0x50 and an empty entry 0; each entry shows a sample
 // line in the item's colour.
-class CComboBoxLine : public QComboBox {
+class LineStyleComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit CComboBoxLine(QWidget* parent = nullptr);
+    explicit LineStyleComboBox(QWidget* parent = nullptr);
 
     // Selects the entry of a style byte's upper four bits (other values:
     // none selected).
@@ -78,11 +78,11 @@ private:
 };
 
 // The width list "1" to "7" (the width is the position + 1).
-class CComboBoxWidth : public QComboBox {
+class LineWidthComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit CComboBoxWidth(QWidget* parent = nullptr);
+    explicit LineWidthComboBox(QWidget* parent = nullptr);
     // Selects the width (1..7; others select nothing).
     void setWidth(int width);
     // The chosen width: position + 1 (1 when nothing is chosen).

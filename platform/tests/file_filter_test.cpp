@@ -25,13 +25,13 @@ TEST(FileFilter, TurnsProgramFiltersIntoQtFilters) {
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.filter)).toStdString(), c.qt);
+        EXPECT_EQ(qtFileFilter(QString::fromUtf8(c.filter)).toStdString(), c.qt);
     }
 }
 
 TEST(FileFilter, KeepsEveryPatternOfAnEntry) {
     const QList<FileFilterEntry> entries =
-        ParseFileFilter(QStringLiteral("ASCII Files (*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv||"));
+        parseFileFilter(QStringLiteral("ASCII Files (*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv||"));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].patterns, (QStringList{QStringLiteral("*.txt"), QStringLiteral("*.dat"),
                                                 QStringLiteral("*.csv")}));
@@ -54,7 +54,7 @@ TEST(FileFilter, AppendsTheDefaultExtensionOnlyToANameWithoutOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(
-            WithDefaultExtension(QString::fromUtf8(c.path), QString::fromUtf8(c.ext)).toStdString(),
+            withDefaultExtension(QString::fromUtf8(c.path), QString::fromUtf8(c.ext)).toStdString(),
             c.expected);
     }
 }

@@ -24,27 +24,27 @@ TEST(MessagePump, DispatchesPendingEventsOnlyWhileInstalled) {
     int delivered = 0;
     QTimer::singleShot(0, [&] { ++delivered; });
 
-    RemoveMessagePump();
+    removeMessagePump();
     ml_pump_messages();
     EXPECT_EQ(delivered, 0);
 
-    InstallMessagePump();
+    installMessagePump();
     ml_pump_messages();
     EXPECT_EQ(delivered, 1);
-    RemoveMessagePump();
+    removeMessagePump();
 }
 
 TEST(MessagePump, PumpsNothingOnAnotherThread) {
     application();
     int delivered = 0;
     QTimer::singleShot(0, [&] { ++delivered; });
-    InstallMessagePump();
+    installMessagePump();
     std::thread worker([] { ml_pump_messages(); });
     worker.join();
     EXPECT_EQ(delivered, 0);
     ml_pump_messages();
     EXPECT_EQ(delivered, 1);
-    RemoveMessagePump();
+    removeMessagePump();
 }
 
 }  // namespace

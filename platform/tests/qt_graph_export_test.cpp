@@ -11,7 +11,7 @@
 #include <random>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "libmath/ml_number.h"
 #include "platform/bitmap_export.h"
 #include "platform/tests/qt_test_support.h"
@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         qttest::GuiTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.onNewDocument());
     }
     pl_graph& graph() { return doc.graph(); }
     plot_t& p() { return doc.graph().image; }
@@ -77,7 +77,7 @@ protected:
     }
 
     BasicDocumentHost host;
-    CKovraDoc doc{host};
+    Document doc{host};
     GraphDrawing drawing;
     // The default plot area 0.14..0.86 of 800 × 600 pixels, as the drawing
     // computes it (⌈0.14 · 800⌉ is 113 in floating point).

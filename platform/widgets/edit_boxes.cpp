@@ -11,7 +11,7 @@ QValidator::State RealNumberFilter::validate(QString& input, int& pos) const {
     QString kept;
     int keptPos = 0;
     for (int i = 0; i < input.size(); ++i) {
-        if (!RealBoxKeeps(input[i])) continue;
+        if (!realBoxKeeps(input[i])) continue;
         kept += input[i];
         if (i < pos) ++keptPos;
     }
@@ -20,14 +20,14 @@ QValidator::State RealNumberFilter::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-CEditReal::CEditReal(QWidget* parent) : CEditReal(QString(), parent) {}
+RealEdit::RealEdit(QWidget* parent) : RealEdit(QString(), parent) {}
 
-CEditReal::CEditReal(const QString& text, QWidget* parent) : QLineEdit(parent) {
+RealEdit::RealEdit(const QString& text, QWidget* parent) : QLineEdit(parent) {
     setValidator(new RealNumberFilter(this));
-    setText(FilterRealBoxText(text, maxLength()));
+    setText(filterRealBoxText(text, maxLength()));
 }
 
-CReadonlyEdit::CReadonlyEdit(QWidget* parent) : QPlainTextEdit(parent) {
+ReadOnlyEdit::ReadOnlyEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     // Tab moves on to the next control; the caret still moves with the keys.
     setTabChangesFocus(true);
@@ -38,17 +38,17 @@ CReadonlyEdit::CReadonlyEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setPalette(p);
 }
 
-void CReadonlyEdit::setText(const QString& text) {
+void ReadOnlyEdit::setText(const QString& text) {
     setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     moveCaretToEnd();
 }
 
-void CReadonlyEdit::moveCaretToEnd() {
+void ReadOnlyEdit::moveCaretToEnd() {
     moveCursor(QTextCursor::End);
     ensureCursorVisible();
 }
 
-void CReadonlyEdit::showEvent(QShowEvent* event) {
+void ReadOnlyEdit::showEvent(QShowEvent* event) {
     QPlainTextEdit::showEvent(event);
     if (!m_caretMoved) {
         m_caretMoved = true;
@@ -56,14 +56,14 @@ void CReadonlyEdit::showEvent(QShowEvent* event) {
     }
 }
 
-bool CheckNumberBox(QLineEdit* box, double* value) {
+bool checkNumberBox(QLineEdit* box, double* value) {
     if (box == nullptr) return false;
-    if (IsNumberText(box->text(), value)) return true;
-    RefuseNotANumber(box);
+    if (isNumberText(box->text(), value)) return true;
+    refuseNotANumber(box);
     return false;
 }
 
-void RefuseNotANumber(QLineEdit* box) {
+void refuseNotANumber(QLineEdit* box) {
     const QString text = QObject::tr("Please enter a number.");
     OutputLog* log = currentOutputLog();
     if (UiServices* ui = log ? log->services() : nullptr)

@@ -7,7 +7,7 @@
 #include <X11/XKBlib.h>
 #endif
 
-std::optional<KeyboardLocks> X11KeyboardLocks() {
+std::optional<KeyboardLocks> x11KeyboardLocks() {
 #if defined(JM_HAVE_XKB) && QT_CONFIG(xcb)
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;

@@ -8,4 +8,4 @@
 // Caps Lock and Num Lock from the X keyboard extension's named indicators,
 // when the program shows its windows on an X11 display and was built with
 // Xlib; nullopt otherwise.
-std::optional<KeyboardLocks> X11KeyboardLocks();
+std::optional<KeyboardLocks> x11KeyboardLocks();

@@ -27,7 +27,7 @@ void QtPlatformServices::messageBox(QWidget* owner, const QString& text, const Q
     if (icon == MessageIcon::Warning) qtIcon = QMessageBox::Warning;
     if (icon == MessageIcon::Error) qtIcon = QMessageBox::Critical;
     QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
-    WidenForTitle(box);
+    widenForTitle(box);
     box.exec();
 }
 
@@ -35,7 +35,7 @@ QuestionAnswer QtPlatformServices::askYesNoCancel(QWidget* owner, const QString&
                                                   const QString& caption, bool defaultCancel) {
     QMessageBox box(QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
-    WidenForTitle(box);
+    widenForTitle(box);
     box.setDefaultButton(defaultCancel ? QMessageBox::Cancel : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -51,7 +51,7 @@ QuestionAnswer QtPlatformServices::askYesNoCancel(QWidget* owner, const QString&
 bool QtPlatformServices::askYesNo(QWidget* owner, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
-    WidenForTitle(box);
+    widenForTitle(box);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -60,7 +60,7 @@ bool QtPlatformServices::askYesNo(QWidget* owner, const QString& text, const QSt
 std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
                                                       const FileDialogRequest& request) {
     QFileDialog dialog(owner);
-    dialog.setNameFilter(QtFileFilter(request.filter));
+    dialog.setNameFilter(qtFileFilter(request.filter));
     const bool save = request.kind == FileDialogRequest::Kind::Save || !request.mustExist;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -91,7 +91,7 @@ std::optional<QString> QtPlatformServices::chooseFile(QWidget* owner,
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    return WithDefaultExtension(files.first(), extension);
+    return withDefaultExtension(files.first(), extension);
 }
 
 QString QtPlatformServices::clipboardText() const {
@@ -113,12 +113,12 @@ void QtPlatformServices::setClipboardGraph(const QImage& image, const QByteArray
 }
 
 QString QtPlatformServices::settingsFolder() const {
-    const QString folder = m_settingsFolder.isEmpty() ? DefaultSettingsFolder() : m_settingsFolder;
-    return EnsureSettingsFolder(folder) ? folder : QString();
+    const QString folder = m_settingsFolder.isEmpty() ? defaultSettingsFolder() : m_settingsFolder;
+    return ensureSettingsFolder(folder) ? folder : QString();
 }
 
 std::optional<KeyboardLocks> QtPlatformServices::keyboardLocks() const {
-    return X11KeyboardLocks();
+    return x11KeyboardLocks();
 }
 
 bool QtPlatformServices::openWithDesktop(const QString& path) {

@@ -2,7 +2,7 @@
 
 #include <QPrinter>
 
-QPrinter& SharedPrinter() {
+QPrinter& sharedPrinter() {
     static QPrinter printer(QPrinter::HighResolution);
     return printer;
 }

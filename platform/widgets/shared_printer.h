@@ -4,4 +4,4 @@
 
 class QPrinter;
 
-QPrinter& SharedPrinter();
+QPrinter& sharedPrinter();

@@ -12,18 +12,18 @@ constexpr int kTitleBarDecoration = 160;
 
 }  // namespace
 
-int TitleBarWidth(const QWidget& window, const QString& title) {
+int titleBarWidth(const QWidget& window, const QString& title) {
     QFont bold = window.font();
     bold.setBold(true);
     return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarDecoration;
 }
 
-void WidenForTitle(QMessageBox& box) {
+void widenForTitle(QMessageBox& box) {
     // A message box sizes itself to its text; an empty row as wide as the
     // title needs keeps it from being narrower.
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (grid == nullptr) return;
-    grid->addItem(new QSpacerItem(TitleBarWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
+    grid->addItem(new QSpacerItem(titleBarWidth(box, box.windowTitle()), 0, QSizePolicy::Minimum,
                                   QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

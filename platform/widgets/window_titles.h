@@ -11,7 +11,7 @@ class QWidget;
 // The width a window needs to show `title` whole in its title bar: the text
 // in a bold version of the window's font, with room for the window's icon,
 // its buttons and margins.
-int TitleBarWidth(const QWidget& window, const QString& title);
+int titleBarWidth(const QWidget& window, const QString& title);
 
 // Makes a message box at least as wide as its title needs.
-void WidenForTitle(QMessageBox& box);
+void widenForTitle(QMessageBox& box);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "libmath/ml_number.h"
@@ -19,8 +19,8 @@ struct Properties : ::testing::Test {
     BasicDocumentHost host;
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
-    CKovraDoc doc{host};
-    void SetUp() override { ASSERT_TRUE(doc.OnNewDocument()); }
+    Document doc{host};
+    void SetUp() override { ASSERT_TRUE(doc.onNewDocument()); }
     vector_t& data(int i) { return doc.data()->data[i]; }
     vector_t& fit(int i) { return doc.data()->fit[i]; }
 };
@@ -53,7 +53,7 @@ TEST_F(Properties, LoadsAppliesAndLabelsTheFitCounterpart) {
     EXPECT_EQ(text(data(1).format, ML_VECTOR_FORMAT_LEN), QStringLiteral("%.3f"));
     EXPECT_EQ(text(data(1).label, ML_VECTOR_LABEL_LEN), QStringLiteral("Current (A)"));
     EXPECT_EQ(data(1).heading_mode & 0xf0, ML_HEADING_BOTH);
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.isModified());
     // The fit column of the current takes the label with " - Fit".
     bool labelled = false;
     for (int i = 0; i < doc.data()->fit_count; ++i)

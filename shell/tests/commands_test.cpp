@@ -56,7 +56,7 @@ TEST(CommandRouting, CommandWithoutHandlerIsDisabled) {
 
 TEST(Menus, EachKindListsItsOwnCommands) {
     auto has = [](MenuKind kind, Cmd cmd) {
-        const std::vector<Cmd> all = MenuCommands(MenuBar(kind));
+        const std::vector<Cmd> all = menuCommands(menuBarItems(kind));
         return std::find(all.begin(), all.end(), cmd) != all.end();
     };
     const struct {
@@ -82,7 +82,7 @@ TEST(Menus, EachKindListsItsOwnCommands) {
         {Cmd::ToggleStandardBar, false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(CommandTexts(c.cmd).menuText.toStdString());
+        SCOPED_TRACE(commandTexts(c.cmd).menuText.toStdString());
         EXPECT_EQ(has(MenuKind::NoDocument, c.cmd), c.none);
         EXPECT_EQ(has(MenuKind::Datasheet, c.cmd), c.datasheet);
         EXPECT_EQ(has(MenuKind::Graph, c.cmd), c.graph);
@@ -92,7 +92,7 @@ TEST(Menus, EachKindListsItsOwnCommands) {
 TEST(Menus, EveryCommandHasAMenuText) {
     for (int i = 0; i < kCommandCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(CommandTexts(static_cast<Cmd>(i)).menuText.isEmpty());
+        EXPECT_FALSE(commandTexts(static_cast<Cmd>(i)).menuText.isEmpty());
     }
 }
 
@@ -114,8 +114,8 @@ TEST(Accelerators, AKeyListedTwiceBelongsToItsFirstCommand) {
         {Cmd::About, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(CommandTexts(c.cmd).menuText.toStdString());
-        EXPECT_EQ(CommandKeys(c.cmd), c.keys);
+        SCOPED_TRACE(commandTexts(c.cmd).menuText.toStdString());
+        EXPECT_EQ(commandKeys(c.cmd), c.keys);
     }
 }
 

@@ -8,7 +8,7 @@ TEST(HelpPages, HeadingsGetAnchorsAndMakeTheContents) {
     const QString html = QStringLiteral(
         "<html><body><h1>Junctiometer</h1><p>x</p>\n<h2>Fit &amp; <i>guess</i></h2>"
         "<h3>not listed</h3><H2 class=\"c\">Graph\n windows</H2></body></html>");
-    const HelpPage page = ParseHelpPage(QStringLiteral("contents.html"), html);
+    const HelpPage page = parseHelpPage(QStringLiteral("contents.html"), html);
     EXPECT_EQ(page.title, QStringLiteral("Junctiometer"));
     ASSERT_EQ(page.headings.size(), 3);
     const struct {
@@ -30,16 +30,16 @@ TEST(HelpPages, HeadingsGetAnchorsAndMakeTheContents) {
 }
 
 TEST(HelpPages, APageWithoutHeadingsIsNamedByItsFile) {
-    const HelpPage page = ParseHelpPage(QStringLiteral("console.html"), QStringLiteral("<p>x</p>"));
+    const HelpPage page = parseHelpPage(QStringLiteral("console.html"), QStringLiteral("<p>x</p>"));
     EXPECT_EQ(page.title, QStringLiteral("console.html"));
     EXPECT_TRUE(page.headings.isEmpty());
 }
 
 TEST(HelpPages, TheShippedPagesLoad) {
-    const QList<HelpPage> pages = LoadHelpPages(QStringLiteral(JM_TEST_DATA_DIR "/../../docs/help"));
+    const QList<HelpPage> pages = loadHelpPages(QStringLiteral(JM_TEST_DATA_DIR "/../../docs/help"));
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[0].file, QStringLiteral("contents.html"));
     EXPECT_GE(pages[0].headings.size(), 5);
     EXPECT_EQ(pages[1].title, QStringLiteral("Junctiometer console"));
-    EXPECT_TRUE(LoadHelpPages(QStringLiteral("/nonexistent-folder")).isEmpty());
+    EXPECT_TRUE(loadHelpPages(QStringLiteral("/nonexistent-folder")).isEmpty());
 }

@@ -17,22 +17,22 @@ const std::string kCurve = "V\tI\n-0.1\t-0.76\n0\t-0.76\n0.1\t-0.75\n0.2\t-0.74\
 TEST(ImportFileInfo, SizeInBytesOrKilobytesAndBothTimes) {
     const QDateTime created(QDate(2024, 3, 5), QTime(14, 7, 9));
     const QDateTime modified(QDate(2025, 12, 31), QTime(23, 59, 1));
-    EXPECT_EQ(ImportFileInfoText(900, created, modified),
+    EXPECT_EQ(importFileInfoText(900, created, modified),
               QStringLiteral("Size: 900 B, Created: 05/03/2024 14:07:09, Modified: 31/12/2025 "
                              "23:59:01"));
-    EXPECT_TRUE(ImportFileInfoText(1024, created, modified).startsWith(QStringLiteral("Size: 1024 B,")));
-    EXPECT_TRUE(ImportFileInfoText(5000, created, modified).startsWith(QStringLiteral("Size: 4 KB,")));
+    EXPECT_TRUE(importFileInfoText(1024, created, modified).startsWith(QStringLiteral("Size: 1024 B,")));
+    EXPECT_TRUE(importFileInfoText(5000, created, modified).startsWith(QStringLiteral("Size: 4 KB,")));
     // No creation time: the modification time stands for it.
-    EXPECT_EQ(ImportFileInfoText(10, QDateTime(), modified),
+    EXPECT_EQ(importFileInfoText(10, QDateTime(), modified),
               QStringLiteral("Size: 10 B, Created: 31/12/2025 23:59:01, Modified: 31/12/2025 "
                              "23:59:01"));
 }
 
 TEST(ImportOptionsText, DelimitersAndSettingsRoundTrip) {
-    EXPECT_EQ(ImportDelimiterCaptions(),
+    EXPECT_EQ(importDelimiterCaptions(),
               (QStringList{QStringLiteral("TAB"), QStringLiteral(";"), QStringLiteral("SPACE")}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ImportDelimiterIndex(ImportDelimiterOf(i)), i);
-    EXPECT_EQ(ImportDelimiterIndex(u','), 0);  // anything else reads as TAB
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(importDelimiterIndex(importDelimiterOf(i)), i);
+    EXPECT_EQ(importDelimiterIndex(u','), 0);  // anything else reads as TAB
 
     app_options_t options{};
     ImportOptions o;
@@ -52,9 +52,9 @@ TEST(ImportOptionsText, DelimitersAndSettingsRoundTrip) {
 }
 
 struct ImportDialogs : ::testing::Test, AppEnvironment {
-    CKovraDoc* doc = nullptr;
+    Document* doc = nullptr;
     void SetUp() override {
-        doc = app->OnFileNew();
+        doc = app->onFileNew();
         ASSERT_NE(doc, nullptr);
     }
 };
@@ -75,8 +75,8 @@ TEST_F(ImportDialogs, ChosenFileIsPreviewedAndImportedWithTheOptions) {
     ASSERT_TRUE(dialog.ok());
     EXPECT_EQ(app->options().read_titles, 1);
     EXPECT_EQ(app->options().import_rows, 9);
-    EXPECT_EQ(doc->GetColumnLength(0, 0), 8);
-    EXPECT_EQ(doc->GetValue(0, 1, 7), 0.0);
+    EXPECT_EQ(doc->getColumnLength(0, 0), 8);
+    EXPECT_EQ(doc->getValue(0, 1, 7), 0.0);
 
     // Paths of fewer than 5 characters are not previewed.
     EXPECT_FALSE(dialog.choose(QStringLiteral("a.tx"), preview));
@@ -86,7 +86,7 @@ TEST_F(ImportDialogs, ChosenFileIsPreviewedAndImportedWithTheOptions) {
     const size_t boxes = ui.messageBoxes.size();
     EXPECT_FALSE(none.ok());
     EXPECT_GT(ui.messageBoxes.size(), boxes);
-    EXPECT_EQ(doc->GetColumnLength(0, 0), 8);
+    EXPECT_EQ(doc->getColumnLength(0, 0), 8);
 }
 
 TEST_F(ImportDialogs, DroppedFileNeedsAReadableFile) {
@@ -101,7 +101,7 @@ TEST_F(ImportDialogs, DroppedFileNeedsAReadableFile) {
     EXPECT_EQ(dialog.fileName(), path);
     dialog.options.readTitles = true;
     EXPECT_TRUE(dialog.ok());
-    EXPECT_EQ(doc->GetColumnLength(0, 1), 8);
+    EXPECT_EQ(doc->getColumnLength(0, 1), 8);
 
 }
 

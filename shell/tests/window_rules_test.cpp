@@ -24,7 +24,7 @@ TEST(WindowRules, PlacementNeedsFractionsInsideAndFivePercentSpan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsValidPlacement(c.f), c.valid);
+        EXPECT_EQ(isValidPlacement(c.f), c.valid);
     }
 }
 
@@ -32,32 +32,32 @@ TEST(WindowRules, ToolWindowTakesSavedFractionsOrTheRightEdge) {
     const QSize main(1000, 800);
     const QSize own(300, 200);
     // Valid fractions: the whole rectangle (output, console) or its corner (note).
-    EXPECT_EQ(ToolWindowRect(main, own, {0.1, 0.25, 0.5, 0.75}, true),
+    EXPECT_EQ(toolWindowRect(main, own, {0.1, 0.25, 0.5, 0.75}, true),
               QRect(QPoint(100, 200), QPoint(499, 599)));
-    EXPECT_EQ(ToolWindowRect(main, own, {0.1, 0.25, 0.5, 0.75}, false),
+    EXPECT_EQ(toolWindowRect(main, own, {0.1, 0.25, 0.5, 0.75}, false),
               QRect(QPoint(100, 200), own));
     // A console saved narrower than 5 % takes the default place: right edge
     // 16 pixels inside, top 32 pixels above the middle.
-    const QRect fallback = ToolWindowRect(main, own, {0.9, 0.1, 0.92, 0.5}, true);
+    const QRect fallback = toolWindowRect(main, own, {0.9, 0.1, 0.92, 0.5}, true);
     EXPECT_EQ(fallback.right() + 1, 1000 - 16);
     EXPECT_EQ(fallback.top(), 400 - 32);
     EXPECT_EQ(fallback.size(), own);
     // A main window below 320 x 240 ignores the fractions.
-    EXPECT_EQ(ToolWindowRect(QSize(319, 600), own, {0.1, 0.1, 0.5, 0.5}, true).size(), own);
+    EXPECT_EQ(toolWindowRect(QSize(319, 600), own, {0.1, 0.1, 0.5, 0.5}, true).size(), own);
 }
 
 TEST(WindowRules, FractionsAreStoredOnlyForALargeEnoughMainWindow) {
     WindowFractions f{};
-    ASSERT_TRUE(FractionsOf(QSize(1000, 800), QRect(QPoint(100, 200), QPoint(499, 599)), f));
+    ASSERT_TRUE(fractionsOf(QSize(1000, 800), QRect(QPoint(100, 200), QPoint(499, 599)), f));
     EXPECT_DOUBLE_EQ(f[0], 0.1);
     EXPECT_DOUBLE_EQ(f[1], 0.25);
     EXPECT_DOUBLE_EQ(f[2], 0.5);
     EXPECT_DOUBLE_EQ(f[3], 0.75);
     // Round trip through the placement.
-    EXPECT_EQ(ToolWindowRect(QSize(1000, 800), QSize(10, 10), f, true),
+    EXPECT_EQ(toolWindowRect(QSize(1000, 800), QSize(10, 10), f, true),
               QRect(QPoint(100, 200), QPoint(499, 599)));
     const WindowFractions before = f;
-    EXPECT_FALSE(FractionsOf(QSize(300, 800), QRect(0, 0, 100, 100), f));
+    EXPECT_FALSE(fractionsOf(QSize(300, 800), QRect(0, 0, 100, 100), f));
     EXPECT_EQ(f, before);
 }
 
@@ -88,44 +88,44 @@ TEST(WindowRules, CloseBoxHidesOrClosesByWhatElseIsVisible) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CloseActionFor(c.kind, c.data, c.fit, c.graph), c.expected);
+        EXPECT_EQ(closeActionFor(c.kind, c.data, c.fit, c.graph), c.expected);
     }
 }
 
 TEST(WindowRules, CaptionsDropTheModifiedMark) {
-    EXPECT_EQ(FrameCaption(FrameKind::Data, QStringLiteral("cell*")),
+    EXPECT_EQ(frameCaption(FrameKind::Data, QStringLiteral("cell*")),
               QStringLiteral("cell : Datasheet"));
-    EXPECT_EQ(FrameCaption(FrameKind::Fit, QStringLiteral("cell**")),
+    EXPECT_EQ(frameCaption(FrameKind::Fit, QStringLiteral("cell**")),
               QStringLiteral("cell : Datasheet (Fit)"));
-    EXPECT_EQ(FrameCaption(FrameKind::Graph, QStringLiteral("Junctiometer 2")),
+    EXPECT_EQ(frameCaption(FrameKind::Graph, QStringLiteral("Junctiometer 2")),
               QStringLiteral("Junctiometer 2 : Graph"));
-    EXPECT_EQ(FrameCaption(FrameKind::Residuals, QStringLiteral("cell*")),
+    EXPECT_EQ(frameCaption(FrameKind::Residuals, QStringLiteral("cell*")),
               QStringLiteral("cell : Residuals"));
-    EXPECT_EQ(FrameCaption(FrameKind::SemiLog, QStringLiteral("cell")),
+    EXPECT_EQ(frameCaption(FrameKind::SemiLog, QStringLiteral("cell")),
               QStringLiteral("cell : Semi-log |I|"));
-    EXPECT_TRUE(IsGraphFrame(FrameKind::SemiLog));
-    EXPECT_FALSE(IsGraphFrame(FrameKind::Fit));
+    EXPECT_TRUE(isGraphFrame(FrameKind::SemiLog));
+    EXPECT_FALSE(isGraphFrame(FrameKind::Fit));
 }
 
 TEST(WindowRules, DatasheetFramesOpenOneCaptionApart) {
-    EXPECT_EQ(DatasheetFramePosition(QRect(), 24), QPoint(24, 24));
+    EXPECT_EQ(datasheetFramePosition(QRect(), 24), QPoint(24, 24));
     const QRect first(QPoint(24, 24), QSize(300, 200));
-    EXPECT_EQ(DatasheetFramePosition(first, 24), QPoint(48, 48));
-    EXPECT_EQ(DatasheetFrameSize(QSize(200, 150), 24), QSize(248, 198));
-    EXPECT_EQ(DatasheetFrameSize(QSize(200, 150), 0), QSize(200, 150));
+    EXPECT_EQ(datasheetFramePosition(first, 24), QPoint(48, 48));
+    EXPECT_EQ(datasheetFrameSize(QSize(200, 150), 24), QSize(248, 198));
+    EXPECT_EQ(datasheetFrameSize(QSize(200, 150), 0), QSize(200, 150));
 }
 
 TEST(WindowRules, DroppedFilesFillOnlyTheFreeDocumentPlaces) {
     const QStringList files = {QStringLiteral("/a.ivm"), QStringLiteral("b.t"),
                                QStringLiteral("/c/d.txt"), QStringLiteral("/e.csv")};
-    EXPECT_EQ(DroppedFilesToOpen(files, 0),
+    EXPECT_EQ(droppedFilesToOpen(files, 0),
               (QStringList{QStringLiteral("/a.ivm"), QStringLiteral("/c/d.txt"),
                            QStringLiteral("/e.csv")}));
     // Two free places: the first two names are taken; the short one is skipped.
-    EXPECT_EQ(DroppedFilesToOpen(files, 14), QStringList{QStringLiteral("/a.ivm")});
-    EXPECT_TRUE(DroppedFilesToOpen(files, 16).isEmpty());
-    EXPECT_TRUE(DroppedFilesToOpen({QString(255, u'x')}, 0).isEmpty());
-    EXPECT_EQ(DroppedFilesToOpen({QString(254, u'x')}, 0).size(), 1);
+    EXPECT_EQ(droppedFilesToOpen(files, 14), QStringList{QStringLiteral("/a.ivm")});
+    EXPECT_TRUE(droppedFilesToOpen(files, 16).isEmpty());
+    EXPECT_TRUE(droppedFilesToOpen({QString(255, u'x')}, 0).isEmpty());
+    EXPECT_EQ(droppedFilesToOpen({QString(254, u'x')}, 0).size(), 1);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "shell/widgets/icons.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(tr("About Junctiometer"));
     auto* icon = new QLabel(this);
-    icon->setPixmap(ApplicationIcon().pixmap(QSize(48, 48)));
+    icon->setPixmap(applicationIcon().pixmap(QSize(48, 48)));
     icon->setAlignment(Qt::AlignTop);
     auto* name = new QLabel(QString::fromLatin1(kVersionLine), this);
     QFont bold = name->font();

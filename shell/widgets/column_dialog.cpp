@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-CColumnDlg::CColumnDlg(ColumnProperties& logic, std::function<void(int)> selectColumn,
+ColumnDialog::ColumnDialog(ColumnProperties& logic, std::function<void(int)> selectColumn,
                        QWidget* parent)
     : QDialog(parent), m_logic(logic), m_selectColumn(std::move(selectColumn)) {
     setObjectName(QStringLiteral("columnDialog"));
@@ -78,7 +78,7 @@ CColumnDlg::CColumnDlg(ColumnProperties& logic, std::function<void(int)> selectC
     buttons->addButton(tr("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
     apply->setAutoDefault(false);
-    connect(apply, &QPushButton::clicked, this, &CColumnDlg::apply);
+    connect(apply, &QPushButton::clicked, this, &ColumnDialog::apply);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -88,7 +88,7 @@ CColumnDlg::CColumnDlg(ColumnProperties& logic, std::function<void(int)> selectC
     showColumn();
 }
 
-void CColumnDlg::showColumn() {
+void ColumnDialog::showColumn() {
     m_label->setText(m_logic.label);
     m_format->setCurrentIndex(m_logic.kind == ColumnProperties::Kind::Decimal      ? 0
                               : m_logic.kind == ColumnProperties::Kind::Scientific ? 1
@@ -100,7 +100,7 @@ void CColumnDlg::showColumn() {
     // there), so that each always shows its tool tip.
 }
 
-bool CColumnDlg::eventFilter(QObject* watched, QEvent* event) {
+bool ColumnDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_label && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
@@ -112,7 +112,7 @@ bool CColumnDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CColumnDlg::readControls() {
+void ColumnDialog::readControls() {
     m_logic.label = m_label->text();
     m_logic.kind = m_format->currentIndex() == 0   ? ColumnProperties::Kind::Decimal
                    : m_format->currentIndex() == 1 ? ColumnProperties::Kind::Scientific
@@ -122,18 +122,18 @@ void CColumnDlg::readControls() {
     m_logic.heading = static_cast<ColumnProperties::Heading>(std::max(0, m_heading->checkedId()));
 }
 
-bool CColumnDlg::apply() {
+bool ColumnDialog::apply() {
     readControls();
     return m_logic.apply();
 }
 
-void CColumnDlg::step(int direction) {
+void ColumnDialog::step(int direction) {
     readControls();
     if (!m_logic.step(direction)) return;
     if (m_selectColumn) m_selectColumn(m_logic.index());
     showColumn();
 }
 
-void CColumnDlg::accept() {
+void ColumnDialog::accept() {
     if (apply()) QDialog::accept();
 }

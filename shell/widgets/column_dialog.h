@@ -1,5 +1,5 @@
 #pragma once
-// "Column Properties" (CColumnDlg): a column's label, heading mode and number
+// "Column Properties" (ColumnDialog): a column's label, heading mode and number
 // format, with an up-down control that steps through the set's columns. The
 // logic is shell/column_properties.h.
 
@@ -14,13 +14,13 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-class CColumnDlg : public QDialog {
+class ColumnDialog : public QDialog {
     Q_OBJECT
 
 public:
     // `selectColumn` is told the column shown after each step (the sheet
     // selects it).
-    CColumnDlg(ColumnProperties& logic, std::function<void(int)> selectColumn, QWidget* parent);
+    ColumnDialog(ColumnProperties& logic, std::function<void(int)> selectColumn, QWidget* parent);
 
     QLineEdit* labelBox() const { return m_label; }
     QComboBox* formatBox() const { return m_format; }

@@ -6,7 +6,7 @@
 
 #include "console/column_formula.h"
 #include "console/widgets/column_dialogs.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "datasheet/widgets/append_rows_dialog.h"
 #include "datasheet/widgets/datasheet.h"
 #include "datasheet/widgets/datasheet_print.h"
@@ -15,27 +15,27 @@
 #include "platform/widgets/shared_printer.h"
 #include "shell/column_properties.h"
 #include "shell/widgets/column_dialog.h"
-#include "shell/widgets/document_frames.h"
-#include "shell/widgets/main_frame.h"
+#include "shell/widgets/document_windows.h"
+#include "shell/widgets/main_window.h"
 
 namespace {
 
-CKovraViewDataBase* activeDataView(CMainFrame& frame) {
-    CChildFrame* f = frame.activeFrame();
-    return f ? qobject_cast<CKovraViewDataBase*>(f->widget()) : nullptr;
+DataView* activeDataView(MainWindow& frame) {
+    ChildWindow* f = frame.activeFrame();
+    return f ? qobject_cast<DataView*>(f->widget()) : nullptr;
 }
 
 const char* const kWiredProperty = "jmSheetWired";
 
 }  // namespace
 
-DataViewCommands::DataViewCommands(CMainFrame& frame, LineInterpreter& interpreter)
+DataViewCommands::DataViewCommands(MainWindow& frame, LineInterpreter& interpreter)
     : m_frame(frame), m_interpreter(interpreter), m_context(std::make_unique<QObject>()) {
     if (QMdiArea* area = m_frame.mdiArea()) {
         QObject::connect(
             area, &QMdiArea::subWindowActivated, m_context.get(), [this](QMdiSubWindow* window) {
-                auto* f = qobject_cast<CChildFrame*>(window);
-                auto* view = f ? qobject_cast<CKovraViewDataBase*>(f->widget()) : nullptr;
+                auto* f = qobject_cast<ChildWindow*>(window);
+                auto* view = f ? qobject_cast<DataView*>(f->widget()) : nullptr;
                 if (view != nullptr) wireSheet(view->sheet());
             });
     }
@@ -43,7 +43,7 @@ DataViewCommands::DataViewCommands(CMainFrame& frame, LineInterpreter& interpret
 
 DataViewCommands::~DataViewCommands() = default;
 
-std::optional<Cmd> DataViewCommands::CommandOf(SheetCommand command) {
+std::optional<Cmd> DataViewCommands::commandOf(SheetCommand command) {
     switch (command) {
         case SheetCommand::Copy:
             return Cmd::EditCopy;
@@ -92,7 +92,7 @@ std::optional<Cmd> DataViewCommands::CommandOf(SheetCommand command) {
     return std::nullopt;
 }
 
-std::optional<SheetCommand> DataViewCommands::SheetCommandOf(Cmd cmd) {
+std::optional<SheetCommand> DataViewCommands::sheetCommandOf(Cmd cmd) {
     for (SheetCommand s :
          {SheetCommand::Copy, SheetCommand::Cut, SheetCommand::Paste, SheetCommand::Undo,
           SheetCommand::Redo, SheetCommand::InsertRow, SheetCommand::DeleteRow,
@@ -100,28 +100,28 @@ std::optional<SheetCommand> DataViewCommands::SheetCommandOf(Cmd cmd) {
           SheetCommand::InvertMask, SheetCommand::SetColumnValues, SheetCommand::CreateSeries,
           SheetCommand::SortAscending, SheetCommand::SortDescending, SheetCommand::Statistics,
           SheetCommand::Properties})
-        if (CommandOf(s) == cmd) return s;
+        if (commandOf(s) == cmd) return s;
     return std::nullopt;
 }
 
 bool DataViewCommands::handlesCommand(Cmd cmd) const {
-    return SheetCommandOf(cmd).has_value() || cmd == Cmd::Print || cmd == Cmd::PrintPreview;
+    return sheetCommandOf(cmd).has_value() || cmd == Cmd::Print || cmd == Cmd::PrintPreview;
 }
 
 CommandState DataViewCommands::commandState(Cmd cmd) {
-    CKovraViewDataBase* view = activeDataView(m_frame);
-    CKovraDoc* doc = view ? view->document() : nullptr;
+    DataView* view = activeDataView(m_frame);
+    Document* doc = view ? view->document() : nullptr;
     if (doc == nullptr || doc->busy) return {};
     if (cmd == Cmd::Print || cmd == Cmd::PrintPreview) return {doc->printing == 0, false};
-    const std::optional<SheetCommand> command = SheetCommandOf(cmd);
+    const std::optional<SheetCommand> command = sheetCommandOf(cmd);
     return {command && view->sheet()->commandEnabled(*command), false};
 }
 
 void DataViewCommands::runCommand(Cmd cmd) {
-    CKovraViewDataBase* view = activeDataView(m_frame);
-    CKovraDoc* doc = view ? view->document() : nullptr;
+    DataView* view = activeDataView(m_frame);
+    Document* doc = view ? view->document() : nullptr;
     if (doc == nullptr) return;
-    CDatasheet* sheet = view->sheet();
+    Datasheet* sheet = view->sheet();
     sheet->endCellEdit();
     switch (cmd) {
         case Cmd::EditUndo:
@@ -168,15 +168,15 @@ void DataViewCommands::runCommand(Cmd cmd) {
             const int column = sheet->selectedWholeColumn();
             const int table = sheet->sheetModel()->table();
             int count = 0;
-            vector_t* columns = doc->GetColumns(table, &count);
+            vector_t* columns = doc->getColumns(table, &count);
             const vector_t* record =
                 columns && column >= 0 && column < count ? &columns[column] : nullptr;
             // The fit columns keep no statistics: a fresh record serves.
             stats_t fresh{};
-            stats_t* stats = doc->GetStats(table, column);
+            stats_t* stats = doc->getStats(table, column);
             ColumnStatistics statistics;
             if (!statistics.open(doc, record, stats ? stats : &fresh)) break;
-            CKovraStats dialog(
+            ColumnStatisticsDialog dialog(
                 statistics, [sheet](const QString& text) { sheet->setClipboardText(text); },
                 &m_frame);
             dialog.exec();
@@ -185,9 +185,9 @@ void DataViewCommands::runCommand(Cmd cmd) {
         case Cmd::SetColumnValues: {
             const int column = sheet->selectedWholeColumn();
             if (!sheet->isEditable() || !ColumnFormula::canOpen(*doc, column)) break;
-            doc->SaveUndo();
+            doc->saveUndo();
             ColumnFormula formula(*doc, column, m_interpreter);
-            CFormulaDlg dialog(formula, m_interpreter, &m_frame);
+            FormulaDialog dialog(formula, m_interpreter, &m_frame);
             dialog.exec();
             sheet->viewport()->update();
             m_frame.updateCommands();  // the angle unit may have changed
@@ -196,9 +196,9 @@ void DataViewCommands::runCommand(Cmd cmd) {
         case Cmd::CreateSeries: {
             const int column = sheet->selectedWholeColumn();
             if (!sheet->isEditable() || !ColumnSeries::canOpen(*doc, column)) break;
-            doc->SaveUndo();
+            doc->saveUndo();
             ColumnSeries series(*doc, column);
-            CSeriesDlg dialog(series, &m_frame);
+            SeriesDialog dialog(series, &m_frame);
             dialog.exec();
             sheet->viewport()->update();
             break;
@@ -208,37 +208,37 @@ void DataViewCommands::runCommand(Cmd cmd) {
             const int table = sheet->sheetModel()->table();
             if (!ColumnProperties::canOpen(*doc, table, column)) break;
             // Undo takes back what the dialog changes.
-            doc->SaveUndo();
+            doc->saveUndo();
             ColumnProperties properties(*doc, table, column);
-            CColumnDlg dialog(
+            ColumnDialog dialog(
                 properties, [sheet](int shown) { sheet->selectColumn(shown); }, &m_frame);
             dialog.exec();
             break;
         }
         case Cmd::Print:
-            PrintDatasheet(*sheet, SharedPrinter(), &m_frame);
+            printDatasheet(*sheet, sharedPrinter(), &m_frame);
             break;
         case Cmd::PrintPreview:
-            PrintPreviewDatasheet(*sheet, SharedPrinter(), &m_frame);
+            printPreviewDatasheet(*sheet, sharedPrinter(), &m_frame);
             break;
         default:
             break;
     }
 }
 
-void DataViewCommands::wireSheet(CDatasheet* sheet) {
+void DataViewCommands::wireSheet(Datasheet* sheet) {
     if (sheet == nullptr || sheet->property(kWiredProperty).toBool()) return;
     sheet->setProperty(kWiredProperty, true);
-    QObject::connect(sheet, &CDatasheet::contextMenuRequested, m_context.get(),
+    QObject::connect(sheet, &Datasheet::contextMenuRequested, m_context.get(),
                      [this, sheet](int menuId, const QPoint& globalPos) {
                          showSheetMenu(sheet, menuId, globalPos);
                      });
-    QObject::connect(sheet, &CDatasheet::columnPropertiesRequested, m_context.get(),
+    QObject::connect(sheet, &Datasheet::columnPropertiesRequested, m_context.get(),
                      [this](int) { m_frame.runCommand(Cmd::ColumnProperties); });
 }
 
-void DataViewCommands::showSheetMenu(CDatasheet* sheet, int menuId, const QPoint& globalPos) {
-    const SheetMenu spec = SheetContextMenu(menuId);
+void DataViewCommands::showSheetMenu(Datasheet* sheet, int menuId, const QPoint& globalPos) {
+    const SheetMenu spec = sheetContextMenu(menuId);
     if (sheet == nullptr || spec.items.empty()) return;
     m_frame.updateCommands();
     QMenu menu(spec.title, sheet);
@@ -255,7 +255,7 @@ void DataViewCommands::showSheetMenu(CDatasheet* sheet, int menuId, const QPoint
         } else if (item.command == SheetCommand::CellPaste) {
             QObject::connect(action, &QAction::triggered, sheet,
                              [sheet] { sheet->pasteSelection(); });
-        } else if (const std::optional<Cmd> cmd = CommandOf(item.command)) {
+        } else if (const std::optional<Cmd> cmd = commandOf(item.command)) {
             action->setEnabled(m_frame.router().state(*cmd).enabled);
             const Cmd c = *cmd;
             QObject::connect(action, &QAction::triggered, &menu,

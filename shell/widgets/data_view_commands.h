@@ -9,8 +9,8 @@
 #include "datasheet/sheet_commands.h"
 #include "shell/commands.h"
 
-class CDatasheet;
-class CMainFrame;
+class Datasheet;
+class MainWindow;
 class LineInterpreter;
 class QObject;
 
@@ -27,7 +27,7 @@ class QObject;
 // activated.
 class DataViewCommands : public CommandTarget {
 public:
-    DataViewCommands(CMainFrame& frame, LineInterpreter& interpreter);
+    DataViewCommands(MainWindow& frame, LineInterpreter& interpreter);
     ~DataViewCommands() override;
     DataViewCommands(const DataViewCommands&) = delete;
     DataViewCommands& operator=(const DataViewCommands&) = delete;
@@ -38,16 +38,16 @@ public:
 
     // The main window's command of a sheet command (none for the cell menus'
     // own Copy and Paste and for Select All).
-    static std::optional<Cmd> CommandOf(SheetCommand command);
-    static std::optional<SheetCommand> SheetCommandOf(Cmd cmd);
+    static std::optional<Cmd> commandOf(SheetCommand command);
+    static std::optional<SheetCommand> sheetCommandOf(Cmd cmd);
 
     // Connects a sheet's right clicks and title double clicks (once).
-    void wireSheet(CDatasheet* sheet);
+    void wireSheet(Datasheet* sheet);
     // Pops up one of the sheet's menus at a global position.
-    void showSheetMenu(CDatasheet* sheet, int menuId, const QPoint& globalPos);
+    void showSheetMenu(Datasheet* sheet, int menuId, const QPoint& globalPos);
 
 private:
-    CMainFrame& m_frame;
+    MainWindow& m_frame;
     LineInterpreter& m_interpreter;
     std::unique_ptr<QObject> m_context;  // the connections live as long as this target
 };

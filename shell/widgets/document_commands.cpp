@@ -3,8 +3,8 @@
 #include <QApplication>
 
 #include "core/ascii_commands.h"
-#include "core/kovra_app.h"
-#include "core/kovra_doc.h"
+#include "core/application.h"
+#include "core/document.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/fit_details.h"
 #include "fitting/fit_graphs.h"
@@ -13,9 +13,9 @@
 #include "fitting/iv_calculation.h"
 #include "fitting/pv_performance.h"
 #include "fitting/widgets/fitting_dialogs.h"
-#include "graph/widgets/kovra_view_plot.h"
-#include "shell/widgets/document_frames.h"
-#include "shell/widgets/main_frame.h"
+#include "graph/widgets/graph_view.h"
+#include "shell/widgets/document_windows.h"
+#include "shell/widgets/main_window.h"
 #include "shell/widgets/shell_application.h"
 
 namespace {
@@ -24,29 +24,29 @@ int g_dataViewRefreshing = 0;
 
 // The fitting commands need the data curve on a shown graph and both data
 // columns holding data.
-bool canAnalyse(CMainFrame& frame, CKovraDoc& doc) {
+bool canAnalyse(MainWindow& frame, Document& doc) {
     DocumentWindows* w = frame.windowsOf(&doc);
     if (w == nullptr || !w->visible(FrameKind::Graph)) return false;
     const int curves = doc.graph().image.curve_count;
     if (curves < 1 || curves > PL_MAX_CURVES) return false;
     for (int c = 0; c < 2; ++c) {
-        const vector_t* v = doc.FindColumn(0, c, 0);
+        const vector_t* v = doc.findColumn(0, c, 0);
         if (v == nullptr || v->status != 0) return false;
     }
     return true;
 }
 
-void repaintGraph(CMainFrame& frame, CKovraDoc& doc) {
+void repaintGraph(MainWindow& frame, Document& doc) {
     DocumentWindows* w = frame.windowsOf(&doc);
     if (w != nullptr && w->graph) w->graph->widget()->repaint();
 }
 
 }  // namespace
 
-bool DataViewRefreshing() {
+bool dataViewRefreshing() {
     return g_dataViewRefreshing != 0;
 }
-void SetDataViewRefreshing(bool refreshing) {
+void setDataViewRefreshing(bool refreshing) {
     g_dataViewRefreshing = refreshing ? 1 : 0;
 }
 
@@ -79,8 +79,8 @@ bool DocumentCommands::handlesCommand(Cmd cmd) const {
 }
 
 CommandState DocumentCommands::commandState(Cmd cmd) {
-    CMainFrame* frame = m_app.mainFrame();
-    CKovraDoc* doc = frame ? frame->activeDocument() : nullptr;
+    MainWindow* frame = m_app.mainFrame();
+    Document* doc = frame ? frame->activeDocument() : nullptr;
     if (doc == nullptr) return {};
     // While a long operation runs (its loop dispatches window events), the
     // document's commands wait; showing its windows does not disturb it.
@@ -89,18 +89,18 @@ CommandState DocumentCommands::commandState(Cmd cmd) {
         return {};
     switch (cmd) {
         case Cmd::FileSave:
-            return {doc->IsModified(), false};
+            return {doc->isModified(), false};
         case Cmd::EditUndo:
-            return {doc->IsUndoAvailable(), false};
+            return {doc->isUndoAvailable(), false};
         case Cmd::EditRedo:
-            return {doc->IsRedoAvailable(), false};
+            return {doc->isRedoAvailable(), false};
         case Cmd::FitCurve:
         case Cmd::ViewPvPerformances:
             return {canAnalyse(*frame, *doc), false};
         case Cmd::ViewResiduals:
-            return {DocumentHasFitOfData(*doc), false};
+            return {documentHasFitOfData(*doc), false};
         case Cmd::ViewSemiLog: {
-            const vector_t* i = doc->FindColumn(0, 1, 0);
+            const vector_t* i = doc->findColumn(0, 1, 0);
             return {i != nullptr && i->status == 0 && i->count >= 2, false};
         }
         default:
@@ -109,21 +109,21 @@ CommandState DocumentCommands::commandState(Cmd cmd) {
 }
 
 void DocumentCommands::runCommand(Cmd cmd) {
-    CMainFrame* frame = m_app.mainFrame();
-    CKovraDoc* doc = frame ? frame->activeDocument() : nullptr;
+    MainWindow* frame = m_app.mainFrame();
+    Document* doc = frame ? frame->activeDocument() : nullptr;
     if (doc == nullptr) return;
     switch (cmd) {
         case Cmd::FileClose:
             frame->closeDocument(doc);
             break;
         case Cmd::FileSave:
-            doc->OnFileSave();
+            doc->onFileSave();
             break;
         case Cmd::FileSaveAs:
-            doc->OnFileSaveAs();
+            doc->onFileSaveAs();
             break;
         case Cmd::ExportData:
-            OnExportData(m_app.app(), *doc);
+            onExportData(m_app.app(), *doc);
             break;
         case Cmd::EditUndo:
             doc->Undo();
@@ -132,15 +132,15 @@ void DocumentCommands::runCommand(Cmd cmd) {
             doc->Redo();
             break;
         case Cmd::ViewDatasheet:
-            frame->ShowOrCreateView(FrameKind::Data, true);
+            frame->showOrCreateActiveView(FrameKind::Data, true);
             break;
         case Cmd::ViewFitDatasheet:
-            if (!frame->ShowOrCreateView(FrameKind::Fit, true))
-                frame->ShowOrCreateView(FrameKind::Data, false);
+            if (!frame->showOrCreateActiveView(FrameKind::Fit, true))
+                frame->showOrCreateActiveView(FrameKind::Data, false);
             break;
         case Cmd::ViewGraph:
-            if (!frame->ShowOrCreateView(FrameKind::Graph, true))
-                frame->ShowOrCreateView(FrameKind::Data, false);
+            if (!frame->showOrCreateActiveView(FrameKind::Graph, true))
+                frame->showOrCreateActiveView(FrameKind::Data, false);
             break;
         case Cmd::ViewNote:
             frame->showNote(doc);
@@ -152,10 +152,10 @@ void DocumentCommands::runCommand(Cmd cmd) {
             frame->showFitGraph(doc, FrameKind::SemiLog);
             break;
         case Cmd::ImportAscii:
-            OnImportAscii(m_app.app(), *doc);
+            onImportAscii(m_app.app(), *doc);
             break;
         case Cmd::ImportAsciiDialog:
-            OnImportAsciiDialog(m_app.app(), *doc);
+            onImportAsciiDialog(m_app.app(), *doc);
             break;
         case Cmd::CalculateIV: {
             bool showGraph = false;
@@ -163,9 +163,9 @@ void DocumentCommands::runCommand(Cmd cmd) {
             std::function<void()> plotOptions;
             DocumentWindows* w = frame->windowsOf(doc);
             if (w != nullptr && w->graph)
-                if (auto* view = qobject_cast<CKovraViewPlot*>(w->graph->widget()))
+                if (auto* view = qobject_cast<GraphView*>(w->graph->widget()))
                     plotOptions = [frame, view] { frame->openGraphOptions(view, 0, 0, 1); };
-            RunCalculateIvCommand(*doc, [&](IvCalculation& calculation) {
+            runCalculateIvCommand(*doc, [&](IvCalculation& calculation) {
                 PlainCalcDialog dialog(calculation, frame, plotOptions);
                 dialog.exec();
                 showGraph = calculation.graphWindowRequested();
@@ -175,10 +175,10 @@ void DocumentCommands::runCommand(Cmd cmd) {
         }
         case Cmd::FitCurve: {
             // The session works in the graph window: it is brought forward first.
-            CChildFrame* active = frame->activeFrame();
+            ChildWindow* active = frame->activeFrame();
             if (active == nullptr || active->kind() != FrameKind::Graph)
-                frame->ShowOrCreateView(FrameKind::Graph, true);
-            FitDefaults defaults = FitDefaultsOf(m_app.app().options());
+                frame->showOrCreateActiveView(FrameKind::Graph, true);
+            FitDefaults defaults = fitDefaultsOf(m_app.app().options());
             std::unique_ptr<FittingSession> session = FittingSession::open(*doc, defaults);
             if (!session) break;
             {
@@ -186,15 +186,15 @@ void DocumentCommands::runCommand(Cmd cmd) {
                 dialog.exec();
             }
             session->close();
-            StoreFitDefaults(m_app.app().options(), defaults);
-            doc->UpdateAllViews();
+            storeFitDefaults(m_app.app().options(), defaults);
+            doc->updateAllViews();
             break;
         }
         case Cmd::ViewPvPerformances: {
-            const PvPerformance performance = RunPvPerformancesCommand(*doc);
+            const PvPerformance performance = runPvPerformancesCommand(*doc);
             repaintGraph(*frame, *doc);
             if (performance.outcome == kPvSuccess) {
-                const PvFigures figures = DocumentPvFigures(*doc);
+                const PvFigures figures = documentPvFigures(*doc);
                 PlainPvDialog dialog(performance, m_app.platform(), frame, &figures);
                 dialog.exec();
             }
@@ -202,8 +202,8 @@ void DocumentCommands::runCommand(Cmd cmd) {
         }
         case Cmd::ViewFitReport: {
             QString text;
-            if (OpenFitReport(*doc, &text)) {
-                PlainReportDialog dialog(text, frame, FitDetailsText(*doc));
+            if (openFitReport(*doc, &text)) {
+                PlainReportDialog dialog(text, frame, fitDetailsText(*doc));
                 dialog.exec();
             }
             break;

@@ -5,13 +5,13 @@
 
 #include "shell/commands.h"
 
-class CMainFrame;
+class MainWindow;
 class ShellApplication;
 
 // The data-view refresh flag: 1 while a data view adjusts its rows after a
 // document update. The graph's link formulas are not evaluated meanwhile.
-bool DataViewRefreshing();
-void SetDataViewRefreshing(bool refreshing);
+bool dataViewRefreshing();
+void setDataViewRefreshing(bool refreshing);
 
 // The active document: closing, saving, exporting and importing, undo and
 // redo, its windows and its note.

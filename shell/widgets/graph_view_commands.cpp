@@ -1,34 +1,34 @@
 #include "shell/widgets/graph_view_commands.h"
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "graph/widgets/graph_print.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "platform/widgets/shared_printer.h"
-#include "shell/widgets/document_frames.h"
-#include "shell/widgets/main_frame.h"
+#include "shell/widgets/document_windows.h"
+#include "shell/widgets/main_window.h"
 
 namespace {
 
-CKovraViewPlot* activeGraphView(CMainFrame& frame) {
-    CChildFrame* f = frame.activeFrame();
-    return f ? qobject_cast<CKovraViewPlot*>(f->widget()) : nullptr;
+GraphView* activeGraphView(MainWindow& frame) {
+    ChildWindow* f = frame.activeFrame();
+    return f ? qobject_cast<GraphView*>(f->widget()) : nullptr;
 }
 
 // The tool mode a command toggles.
-CKovraViewPlot::ToolMode modeOf(Cmd cmd) {
+GraphView::ToolMode modeOf(Cmd cmd) {
     switch (cmd) {
         case Cmd::ZoomIn:
-            return CKovraViewPlot::ToolMode::ZoomIn;
+            return GraphView::ToolMode::ZoomIn;
         case Cmd::AddText:
-            return CKovraViewPlot::ToolMode::AddText;
+            return GraphView::ToolMode::AddText;
         case Cmd::AddLine:
-            return CKovraViewPlot::ToolMode::AddLine;
+            return GraphView::ToolMode::AddLine;
         case Cmd::AddRectangle:
-            return CKovraViewPlot::ToolMode::AddRectangle;
+            return GraphView::ToolMode::AddRectangle;
         case Cmd::AddEllipse:
-            return CKovraViewPlot::ToolMode::AddEllipse;
+            return GraphView::ToolMode::AddEllipse;
         default:
-            return CKovraViewPlot::ToolMode::None;
+            return GraphView::ToolMode::None;
     }
 }
 
@@ -56,8 +56,8 @@ bool GraphViewCommands::handlesCommand(Cmd cmd) const {
 }
 
 CommandState GraphViewCommands::commandState(Cmd cmd) {
-    CKovraViewPlot* view = activeGraphView(m_frame);
-    CKovraDoc* doc = view ? view->document() : nullptr;
+    GraphView* view = activeGraphView(m_frame);
+    Document* doc = view ? view->document() : nullptr;
     if (doc == nullptr || doc->busy) return {};
     switch (cmd) {
         case Cmd::AutoScale:
@@ -79,7 +79,7 @@ CommandState GraphViewCommands::commandState(Cmd cmd) {
 }
 
 void GraphViewCommands::runCommand(Cmd cmd) {
-    CKovraViewPlot* view = activeGraphView(m_frame);
+    GraphView* view = activeGraphView(m_frame);
     if (view == nullptr) return;
     switch (cmd) {
         case Cmd::AutoScale:
@@ -99,13 +99,13 @@ void GraphViewCommands::runCommand(Cmd cmd) {
             view->removeSelection();
             break;
         case Cmd::ExportGraph:
-            view->OnExportGraph();
+            view->onExportGraph();
             break;
         case Cmd::Print:
-            PrintGraph(*view, SharedPrinter(), &m_frame);
+            printGraph(*view, sharedPrinter(), &m_frame);
             break;
         case Cmd::PrintPreview:
-            PrintPreviewGraph(*view, SharedPrinter(), &m_frame);
+            printPreviewGraph(*view, sharedPrinter(), &m_frame);
             break;
         case Cmd::EditCopy:
             view->copyToClipboard();

@@ -3,7 +3,7 @@
 
 #include "shell/commands.h"
 
-class CMainFrame;
+class MainWindow;
 
 // The active graph window: automatic scaling, the zoom-in and add tool modes
 // (checked while on), zooming out, removing the selected annotation, exporting
@@ -12,11 +12,11 @@ class CMainFrame;
 // residual and semi-log windows take the same commands.
 class GraphViewCommands : public CommandTarget {
 public:
-    explicit GraphViewCommands(CMainFrame& frame) : m_frame(frame) {}
+    explicit GraphViewCommands(MainWindow& frame) : m_frame(frame) {}
     bool handlesCommand(Cmd cmd) const override;
     CommandState commandState(Cmd cmd) override;
     void runCommand(Cmd cmd) override;
 
 private:
-    CMainFrame& m_frame;
+    MainWindow& m_frame;
 };

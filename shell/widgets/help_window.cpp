@@ -22,8 +22,8 @@ constexpr int kAnchorRole = Qt::UserRole + 1;
 
 }  // namespace
 
-CHelpWindow::CHelpWindow(const QString& folder, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_folder(folder), m_pages(LoadHelpPages(folder)) {
+HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_folder(folder), m_pages(loadHelpPages(folder)) {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(tr("Junctiometer Help"));
     resize(900, 640);
@@ -77,13 +77,13 @@ CHelpWindow::CHelpWindow(const QString& folder, QWidget* parent)
             [this](QTreeWidgetItem* item) { contentsClicked(item); });
     connect(m_contents, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { contentsClicked(item); });
-    connect(m_browser, &QTextBrowser::anchorClicked, this, &CHelpWindow::linkClicked);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::linkClicked);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { find(m_search->text()); });
     connect(next, &QPushButton::clicked, this, [this] { find(m_search->text()); });
     if (!m_pages.isEmpty()) showPage(0);
 }
 
-void CHelpWindow::showPage(int index, const QString& anchor) {
+void HelpWindow::showPage(int index, const QString& anchor) {
     if (index < 0 || index >= m_pages.size()) return;
     if (index != m_current) {
         m_current = index;
@@ -97,12 +97,12 @@ void CHelpWindow::showPage(int index, const QString& anchor) {
     }
 }
 
-void CHelpWindow::contentsClicked(QTreeWidgetItem* item) {
+void HelpWindow::contentsClicked(QTreeWidgetItem* item) {
     if (item == nullptr) return;
     showPage(item->data(0, kPageRole).toInt(), item->data(0, kAnchorRole).toString());
 }
 
-void CHelpWindow::linkClicked(const QUrl& url) {
+void HelpWindow::linkClicked(const QUrl& url) {
     // Links between the pages ("console.html#..."), within a page ("#...") or
     // out of the program (opened by the desktop).
     if (url.scheme().isEmpty() || url.isRelative()) {
@@ -116,12 +116,12 @@ void CHelpWindow::linkClicked(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-bool CHelpWindow::findInCurrent(const QString& text, bool fromStart) {
+bool HelpWindow::findInCurrent(const QString& text, bool fromStart) {
     if (fromStart) m_browser->moveCursor(QTextCursor::Start);
     return m_browser->find(text);
 }
 
-bool CHelpWindow::find(const QString& text) {
+bool HelpWindow::find(const QString& text) {
     const QString wanted = text.trimmed();
     if (wanted.isEmpty() || m_pages.isEmpty()) {
         m_status->clear();

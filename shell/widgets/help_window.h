@@ -16,12 +16,12 @@ class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CHelpWindow : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 
 public:
     // Reads the pages from `folder` (the help folder beside the program).
-    explicit CHelpWindow(const QString& folder, QWidget* parent = nullptr);
+    explicit HelpWindow(const QString& folder, QWidget* parent = nullptr);
 
     // Whether any page could be read.
     bool hasPages() const { return !m_pages.isEmpty(); }

@@ -334,7 +334,7 @@ Drawing drawingFor(Cmd cmd) {
 
 }  // namespace
 
-void InitIconTheme() {
+void initIconTheme() {
     const QString theme = QIcon::themeName();
     if (!theme.isEmpty() && theme != QLatin1String("hicolor")) return;
     for (const QString& dir : QIcon::themeSearchPaths()) {
@@ -345,7 +345,7 @@ void InitIconTheme() {
     }
 }
 
-QString CommandIconThemeName(Cmd cmd) {
+QString commandIconThemeName(Cmd cmd) {
     switch (cmd) {
         case Cmd::FileNew:
             return QStringLiteral("document-new");
@@ -388,17 +388,17 @@ QString CommandIconThemeName(Cmd cmd) {
     }
 }
 
-QIcon CommandIcon(Cmd cmd) {
+QIcon commandIcon(Cmd cmd) {
     // The program's own drawings first: they all look alike, and an enabled
     // one is plainly darker than a disabled one (a theme's pale legacy icons
     // looked disabled beside them). The theme serves the other commands.
     if (Drawing drawing = drawingFor(cmd)) return QIcon(new DrawnIconEngine(std::move(drawing)));
-    const QString name = CommandIconThemeName(cmd);
+    const QString name = commandIconThemeName(cmd);
     if (!name.isEmpty() && QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
     return QIcon();
 }
 
-QIcon ApplicationIcon() {
+QIcon applicationIcon() {
     if (QIcon::hasThemeIcon(QStringLiteral("junctiometer")))
         return QIcon::fromTheme(QStringLiteral("junctiometer"));
     return QIcon(new DrawnIconEngine([](QPainter& p) {

@@ -11,13 +11,13 @@
 // Without a desktop icon theme (a plain X server, a minimal desktop), the
 // standard names are looked up in Adwaita when it is installed. Call once
 // after the application object exists.
-void InitIconTheme();
+void initIconTheme();
 
 // The icon of a command; a null icon for commands shown without one.
-QIcon CommandIcon(Cmd cmd);
+QIcon commandIcon(Cmd cmd);
 
 // The program's own icon (the window icon and the About box).
-QIcon ApplicationIcon();
+QIcon applicationIcon();
 
 // The theme name a command's icon is looked up by when we draw none for it.
-QString CommandIconThemeName(Cmd cmd);
+QString commandIconThemeName(Cmd cmd);

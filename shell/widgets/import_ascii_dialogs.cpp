@@ -31,7 +31,7 @@ QLineEdit* digitsBox(QWidget* parent, const QString& text) {
 
 QComboBox* delimiterCombo(QWidget* parent, int selected) {
     auto* combo = new QComboBox(parent);
-    combo->addItems(ImportDelimiterCaptions());
+    combo->addItems(importDelimiterCaptions());
     combo->setCurrentIndex(selected);
     return combo;
 }
@@ -58,7 +58,7 @@ QDialogButtonBox* okCancel(QDialog* dialog) {
 
 }  // namespace
 
-CImportDlg::CImportDlg(ImportAsciiDialog& logic, ChooseFile chooseFile, QWidget* parent)
+ImportAsciiDialogWidget::ImportAsciiDialogWidget(ImportAsciiDialog& logic, ChooseFile chooseFile, QWidget* parent)
     : QDialog(parent), m_logic(logic), m_chooseFile(std::move(chooseFile)) {
     setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(tr("Import ASCII"));
@@ -67,7 +67,7 @@ CImportDlg::CImportDlg(ImportAsciiDialog& logic, ChooseFile chooseFile, QWidget*
     auto* browseButton = new QPushButton(tr("..."), this);
     browseButton->setAccessibleName(tr("Choose the file"));
     browseButton->setAutoDefault(false);
-    connect(browseButton, &QPushButton::clicked, this, &CImportDlg::browse);
+    connect(browseButton, &QPushButton::clicked, this, &ImportAsciiDialogWidget::browse);
     m_preview = new QPlainTextEdit(this);
     m_preview->setReadOnly(true);
     m_preview->setAccessibleName(tr("Preview"));
@@ -105,7 +105,7 @@ CImportDlg::CImportDlg(ImportAsciiDialog& logic, ChooseFile chooseFile, QWidget*
     browseButton->setFocus();
 }
 
-void CImportDlg::browse() {
+void ImportAsciiDialogWidget::browse() {
     if (!m_chooseFile) return;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
@@ -120,7 +120,7 @@ void CImportDlg::browse() {
     m_rows->setText(m_logic.options.rows);
 }
 
-void CImportDlg::accept() {
+void ImportAsciiDialogWidget::accept() {
     m_logic.options.delimiter = m_delimiter->currentIndex();
     m_logic.options.rows = m_rows->text();
     m_logic.options.rowsToSkip = m_skip->text();
@@ -129,7 +129,7 @@ void CImportDlg::accept() {
     QDialog::accept();
 }
 
-CImportDropDlg::CImportDropDlg(ImportDropDialog& logic, QWidget* parent)
+ImportDropDialogWidget::ImportDropDialogWidget(ImportDropDialog& logic, QWidget* parent)
     : QDialog(parent), m_logic(logic) {
     setObjectName(QStringLiteral("importDropDialog"));
     setWindowTitle(tr("Import ASCII"));
@@ -149,7 +149,7 @@ CImportDropDlg::CImportDropDlg(ImportDropDialog& logic, QWidget* parent)
     resize(520, sizeHint().height());
 }
 
-void CImportDropDlg::accept() {
+void ImportDropDialogWidget::accept() {
     m_logic.options.delimiter = m_delimiter->currentIndex();
     m_logic.options.rowsToSkip = m_skip->text();
     m_logic.options.readTitles = m_titles->isChecked();

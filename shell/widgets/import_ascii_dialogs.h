@@ -1,6 +1,6 @@
 #pragma once
-// The two "Import ASCII" dialogs: CImportDlg (a file chosen with "...",
-// previewed, then imported with the options) and CImportDropDlg (the options
+// The two "Import ASCII" dialogs: ImportAsciiDialogWidget (a file chosen with "...",
+// previewed, then imported with the options) and ImportDropDialogWidget (the options
 // for a file that was dropped or opened). The logic is shell/import_dialogs.h.
 
 #include <QDialog>
@@ -18,11 +18,11 @@ class QPlainTextEdit;
 // The file dialog the "..." button asks.
 using ChooseFile = std::function<std::optional<QString>(const FileDialogRequest&)>;
 
-class CImportDlg : public QDialog {
+class ImportAsciiDialogWidget : public QDialog {
     Q_OBJECT
 
 public:
-    CImportDlg(ImportAsciiDialog& logic, ChooseFile chooseFile, QWidget* parent);
+    ImportAsciiDialogWidget(ImportAsciiDialog& logic, ChooseFile chooseFile, QWidget* parent);
 
     // "...": the file dialog, then the preview.
     void browse();
@@ -50,11 +50,11 @@ private:
     bool m_imported = false;
 };
 
-class CImportDropDlg : public QDialog {
+class ImportDropDialogWidget : public QDialog {
     Q_OBJECT
 
 public:
-    CImportDropDlg(ImportDropDialog& logic, QWidget* parent);
+    ImportDropDialogWidget(ImportDropDialog& logic, QWidget* parent);
 
     QComboBox* delimiterBox() const { return m_delimiter; }
     QLineEdit* skipBox() const { return m_skip; }

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/settings_files.h"
 #include "libmath/ml_status.h"
@@ -23,7 +23,7 @@
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/document_commands.h"
 #include "shell/widgets/help_window.h"
-#include "shell/widgets/main_frame.h"
+#include "shell/widgets/main_window.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ ShellApplication::ShellApplication(PlatformServices& platform, Options options)
     : m_platform(platform),
       m_options(std::move(options)),
       m_interpreter(m_calculator, this),
-      m_app(std::make_unique<CKovraApp>()),
+      m_app(std::make_unique<Application>()),
       m_documentTarget(std::make_unique<DocumentCommands>(*this)) {}
 
 ShellApplication::~ShellApplication() {
@@ -103,7 +103,7 @@ std::unique_ptr<QSettings> ShellApplication::recentFileSettings() const {
 
 bool ShellApplication::start(const QStringList& arguments) {
     if (m_started) return true;
-    InstallMessagePump();
+    installMessagePump();
 
     // The file named on the command line, made absolute before the current
     // directory becomes the settings folder.
@@ -114,7 +114,7 @@ bool ShellApplication::start(const QStringList& arguments) {
         break;
     }
 
-    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    m_mainFrame = std::make_unique<MainWindow>(*this);
     m_app->setShell(m_mainFrame.get());
     m_app->outputLog().setServices(m_mainFrame.get());
     setProcessOutputLog(&m_app->outputLog());
@@ -123,12 +123,12 @@ bool ShellApplication::start(const QStringList& arguments) {
     if (folder.isEmpty())
         folder = QDir(QCoreApplication::applicationDirPath())
                      .filePath(QString::fromLatin1(APP_SETTINGS_FOLDER_NAME));
-    if (!m_app->InitInstance(folder)) return false;
-    m_app->EnterSettingsFolder();
+    if (!m_app->initInstance(folder)) return false;
+    m_app->enterSettingsFolder();
     m_calculator.setAngleUnit(m_app->options().angle_unit);
     {
         std::unique_ptr<QSettings> settings = recentFileSettings();
-        m_app->LoadRecentFiles(*settings);
+        m_app->loadRecentFiles(*settings);
     }
 
     m_mainFrame->resize(defaultMainWindowSize());
@@ -147,7 +147,7 @@ bool ShellApplication::start(const QStringList& arguments) {
     m_mainFrame->updateCommands();
     m_started = true;
 
-    if (!file.isEmpty()) m_app->OpenCommandLineFile(file);
+    if (!file.isEmpty()) m_app->openCommandLineFile(file);
     m_mainFrame->updateCommands();
     return true;
 }
@@ -157,15 +157,15 @@ void ShellApplication::shutdown() {
     m_shutDown = true;
     if (m_mainFrame) m_mainFrame->closeAllDocuments();
     m_app->options().angle_unit = m_calculator.angleUnit();
-    m_app->OnExit();
+    m_app->onExit();
     {
         std::unique_ptr<QSettings> settings = recentFileSettings();
-        m_app->SaveRecentFiles(*settings);
+        m_app->saveRecentFiles(*settings);
         settings->sync();
     }
     if (currentOutputLog() == &m_app->outputLog()) setProcessOutputLog(nullptr);
     m_app->outputLog().setServices(nullptr);
-    RemoveMessagePump();
+    removeMessagePump();
 }
 
 bool ShellApplication::evaluateCell(const QString& text, const QString& format, double& value,
@@ -224,7 +224,7 @@ bool ShellApplication::handlesCommand(Cmd cmd) const {
 }
 
 CommandState ShellApplication::commandState(Cmd cmd) {
-    const bool active = m_app->ActiveDocument() != nullptr;
+    const bool active = m_app->activeDocument() != nullptr;
     if (isBusy() && cmd != Cmd::About && cmd != Cmd::HelpContents && cmd != Cmd::HelpWindow)
         return {false, false};
     switch (cmd) {
@@ -236,9 +236,9 @@ CommandState ShellApplication::commandState(Cmd cmd) {
         case Cmd::Duplicate:
             return {active, false};
         case Cmd::CopyFormat:
-            return {active && m_app->CanCopyFormat(), false};
+            return {active && m_app->canCopyFormat(), false};
         case Cmd::PasteFormat:
-            return {active && m_app->CanPasteFormat(), false};
+            return {active && m_app->canPasteFormat(), false};
         default:
             return {true, false};
     }
@@ -247,25 +247,25 @@ CommandState ShellApplication::commandState(Cmd cmd) {
 void ShellApplication::runCommand(Cmd cmd) {
     switch (cmd) {
         case Cmd::FileNew:
-            m_app->OnFileNew();
+            m_app->onFileNew();
             break;
         case Cmd::FileOpen:
-            m_app->OnFileOpen();
+            m_app->onFileOpen();
             break;
         case Cmd::RecentFile1:
         case Cmd::RecentFile2:
         case Cmd::RecentFile3:
         case Cmd::RecentFile4:
-            m_app->OnOpenRecentFile(recentIndex(cmd));
+            m_app->onOpenRecentFile(recentIndex(cmd));
             break;
         case Cmd::PrintSetup: {
-            QPageSetupDialog dialog(&SharedPrinter(), m_mainFrame.get());
+            QPageSetupDialog dialog(&sharedPrinter(), m_mainFrame.get());
             dialog.exec();
             break;
         }
         case Cmd::AppExit:
             m_app->options().angle_unit = m_calculator.angleUnit();
-            m_app->OnExit();
+            m_app->onExit();
             if (m_mainFrame) m_mainFrame->close();
             break;
         case Cmd::HelpContents:
@@ -278,13 +278,13 @@ void ShellApplication::runCommand(Cmd cmd) {
             showAbout();
             break;
         case Cmd::Duplicate:
-            m_app->OnDuplicate();
+            m_app->onDuplicate();
             break;
         case Cmd::CopyFormat:
-            m_app->OnCopyFormat();
+            m_app->onCopyFormat();
             break;
         case Cmd::PasteFormat:
-            m_app->OnPasteFormat();
+            m_app->onPasteFormat();
             break;
         default:
             break;
@@ -307,7 +307,7 @@ bool ShellApplication::openHelpFile(const QString& path) {
 void ShellApplication::showHelpWindow() {
     if (!m_helpWindow) {
         const QString folder = QFileInfo(m_app->helpFile()).absolutePath();
-        auto* window = new CHelpWindow(folder, m_mainFrame.get());
+        auto* window = new HelpWindow(folder, m_mainFrame.get());
         if (!window->hasPages()) {
             delete window;
             Output(QStringLiteral("Cannot show the help window: the help pages were not found in "
@@ -326,7 +326,7 @@ void ShellApplication::showHelpWindow() {
 }
 
 void ShellApplication::showAbout() {
-    CAboutDlg dialog(m_mainFrame.get());
+    AboutDialog dialog(m_mainFrame.get());
     dialog.exec();
 }
 
@@ -361,9 +361,9 @@ void ShellApplication::displayFormatsChanged(const QString& fixed, const QString
 
 bool ShellApplication::endSessionDialogue() {
     for (const auto& d : m_app->documents()) {
-        CKovraDoc* doc = d.get();
-        if (!doc->IsModified()) continue;
-        if (!doc->SaveModified()) return false;
+        Document* doc = d.get();
+        if (!doc->isModified()) continue;
+        if (!doc->saveModified()) return false;
     }
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // ShellApplication: the program as the user meets it. It owns the
-// application state (CKovraApp: settings, default graph, documents, output
+// application state (Application: settings, default graph, documents, output
 // log), the calculator (its line interpreter evaluates cell entries and the
 // graph's link formulas), and the main window; it starts the program, answers
 // the application's commands (New, Open, the recent files, Duplicate, Copy
@@ -18,11 +18,11 @@
 #include "console/application_commands.h"
 #include "console/calculator_state.h"
 #include "console/line_interpreter.h"
-#include "core/kovra_app.h"
+#include "core/application.h"
 #include "shell/commands.h"
 #include "shell/widgets/help_window.h"
 
-class CMainFrame;
+class MainWindow;
 class PlatformServices;
 class QSessionManager;
 class QSettings;
@@ -50,8 +50,8 @@ public:
     // recent-file list written. Called once (also by the destructor).
     void shutdown();
 
-    CKovraApp& app() { return *m_app; }
-    CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+    Application& app() { return *m_app; }
+    MainWindow* mainFrame() const { return m_mainFrame.get(); }
     PlatformServices& platform() { return m_platform; }
     CalculatorState& calculator() { return m_calculator; }
     LineInterpreter& interpreter() { return m_interpreter; }
@@ -97,7 +97,7 @@ public:
     // folder (beside the PDFs), made on first use and brought forward after.
     // Without the pages it says so in the output log and opens the PDF.
     void showHelpWindow();
-    CHelpWindow* helpWindow() const { return m_helpWindow; }
+    HelpWindow* helpWindow() const { return m_helpWindow; }
 
 private:
     std::unique_ptr<QSettings> recentFileSettings() const;
@@ -106,10 +106,10 @@ private:
     Options m_options;
     CalculatorState m_calculator;
     LineInterpreter m_interpreter;
-    std::unique_ptr<CKovraApp> m_app;
-    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<Application> m_app;
+    std::unique_ptr<MainWindow> m_mainFrame;
     std::unique_ptr<CommandTarget> m_documentTarget;
-    QPointer<CHelpWindow> m_helpWindow;
+    QPointer<HelpWindow> m_helpWindow;
     bool m_started = false;
     bool m_shutDown = false;
 };

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "shell/commands.h"
 #include "shell/widgets/icons.h"
 
@@ -30,10 +30,10 @@ void caretToEnd(QPlainTextEdit* edit) {
 
 }  // namespace
 
-CKovraOutput::CKovraOutput(QWidget* parent) : QWidget(parent, Qt::Tool) {
+OutputWindow::OutputWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("outputWindow"));
     setWindowTitle(QStringLiteral("Output Window"));
-    setWindowIcon(CommandIcon(Cmd::ToggleOutput));
+    setWindowIcon(commandIcon(Cmd::ToggleOutput));
     setMinimumSize(160, 120);
     resize(460, 220);
     m_edit = makeBox(this, 1);
@@ -47,19 +47,19 @@ CKovraOutput::CKovraOutput(QWidget* parent) : QWidget(parent, Qt::Tool) {
     m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
-void CKovraOutput::setLog(const QString& log) {
+void OutputWindow::setLog(const QString& log) {
     QString text = log.right(kMaxText);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_edit->setPlainText(text);
     caretToEnd(m_edit);
 }
 
-void CKovraOutput::closeEvent(QCloseEvent* event) {
+void OutputWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     emit closedByUser();
 }
 
-void CKovraOutput::keyPressEvent(QKeyEvent* event) {
+void OutputWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
@@ -67,7 +67,7 @@ void CKovraOutput::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-CKovraNote::CKovraNote(CKovraDoc* doc, QWidget* parent) : QWidget(parent, Qt::Tool), m_doc(doc) {
+NoteWindow::NoteWindow(Document* doc, QWidget* parent) : QWidget(parent, Qt::Tool), m_doc(doc) {
     setObjectName(QStringLiteral("noteWindow"));
     setMinimumSize(160, 120);
     resize(360, 240);
@@ -75,26 +75,26 @@ CKovraNote::CKovraNote(CKovraDoc* doc, QWidget* parent) : QWidget(parent, Qt::To
     m_edit->setObjectName(QStringLiteral("noteText"));
     m_edit->setAccessibleName(tr("Note"));
     m_edit->setTabChangesFocus(true);
-    connect(m_edit, &QPlainTextEdit::textChanged, this, &CKovraNote::textEdited);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, &NoteWindow::textEdited);
     updateCaption();
     reload();
 }
 
-void CKovraNote::updateCaption() {
+void NoteWindow::updateCaption() {
     if (m_doc == nullptr) return;
-    QString title = m_doc->GetBaseTitle();
+    QString title = m_doc->getBaseTitle();
     setWindowTitle(title + QStringLiteral(" : Note"));
 }
 
-void CKovraNote::reload() {
+void NoteWindow::reload() {
     if (m_doc == nullptr) return;
     m_loading = true;
-    m_edit->setPlainText(m_doc->GetNote());
+    m_edit->setPlainText(m_doc->getNote());
     m_loading = false;
     caretToEnd(m_edit);
 }
 
-void CKovraNote::textEdited() {
+void NoteWindow::textEdited() {
     if (m_loading) return;
     const QString text = m_edit->toPlainText();
     if (text.size() > kMaxText) {
@@ -109,20 +109,20 @@ void CKovraNote::textEdited() {
         m_edit->setTextCursor(cursor);
         m_loading = false;
     }
-    if (m_doc != nullptr) m_doc->SetModifiedFlag(true);
+    if (m_doc != nullptr) m_doc->setModifiedFlag(true);
 }
 
-void CKovraNote::storeNote() {
+void NoteWindow::storeNote() {
     if (m_doc == nullptr) return;
-    m_doc->SetNote(m_edit->toPlainText().left(kMaxText));
+    m_doc->setNote(m_edit->toPlainText().left(kMaxText));
 }
 
-void CKovraNote::closeEvent(QCloseEvent* event) {
+void NoteWindow::closeEvent(QCloseEvent* event) {
     storeNote();
     event->accept();
 }
 
-void CKovraNote::keyPressEvent(QKeyEvent* event) {
+void NoteWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;

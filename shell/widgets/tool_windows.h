@@ -1,25 +1,25 @@
 #pragma once
 // The two small tool windows that float over the main window: the output
-// window (CKovraOutput), which shows the program's output log, and a
-// document's note window (CKovraNote), which edits its free-text note.
+// window (OutputWindow), which shows the program's output log, and a
+// document's note window (NoteWindow), which edits its free-text note.
 // Both are tool windows owned by the main window, at least 160 x 120 pixels.
 
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 // The output window ("Output Window"): a read-only text box with the whole
 // log, caret at its end. Esc and the close box hide it; the main window then
 // forgets it (hidden() is emitted), so the next report opens a fresh one.
-class CKovraOutput : public QWidget {
+class OutputWindow : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kMaxText = 8192;  //!< characters the box holds
 
-    explicit CKovraOutput(QWidget* parent);
+    explicit OutputWindow(QWidget* parent);
     // Shows `log` (its last 8192 characters), caret at the end and in view.
     void setLog(const QString& log);
     QString text() const { return m_edit->toPlainText(); }
@@ -39,14 +39,14 @@ private:
 // The note window (document title + " : Note"): a text box of at most 1023
 // characters. Every edit marks the document modified; Esc and the close box
 // copy the text into the document's note and hide the window.
-class CKovraNote : public QWidget {
+class NoteWindow : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kMaxText = 1023;  //!< characters of a note
 
-    CKovraNote(CKovraDoc* doc, QWidget* parent);
-    CKovraDoc* document() const { return m_doc; }
+    NoteWindow(Document* doc, QWidget* parent);
+    Document* document() const { return m_doc; }
     // Forgets the document (it is closing).
     void detach() { m_doc = nullptr; }
     // Copies the text (at most 1023 characters) into the document's note.
@@ -65,7 +65,7 @@ protected:
 private:
     void textEdited();
 
-    QPointer<CKovraDoc> m_doc;
+    QPointer<Document> m_doc;
     QPlainTextEdit* m_edit;
     bool m_loading = false;
 };

@@ -15,9 +15,9 @@
 
 #include "console/line_interpreter.h"
 #include "console/widgets/column_dialogs.h"
-#include "console/widgets/kovra_console.h"
+#include "console/widgets/console_window.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 
@@ -32,7 +32,7 @@ struct Window {
     ScopedOutputLog scope{&log};
     pl_font font{};
     std::optional<QString> chosen;
-    std::unique_ptr<CKovraConsole> console;
+    std::unique_ptr<ConsoleWindow> console;
 
     Window() { open(); }
     void open() {
@@ -47,10 +47,10 @@ struct Window {
         host.chooseColor = [](const QColor&) { return std::optional<QColor>(QColor(200, 0, 10)); };
         host.fontSettings = &font;
         host.historyPath = dir.filePath(QStringLiteral("ConsoleHistory.par"));
-        console = std::make_unique<CKovraConsole>(interpreter, host, nullptr);
+        console = std::make_unique<ConsoleWindow>(interpreter, host, nullptr);
         console->show();
     }
-    CConsoleEdit* edit() const { return console->editor(); }
+    ConsoleEdit* edit() const { return console->editor(); }
     QString text() const { return edit()->toPlainText(); }
     void type(const QString& keys) { QTest::keyClicks(edit(), keys); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(edit(), k, m); }
@@ -132,7 +132,7 @@ private slots:
 
     void menusInsertTextAndSwitchTheAngleUnit() {
         Window w;
-        QSignalSpy changed(w.console.get(), &CKovraConsole::angleUnitChanged);
+        QSignalSpy changed(w.console.get(), &ConsoleWindow::angleUnitChanged);
         QAction* pow = w.menuItem(QStringLiteral("F&unctions"), QStringLiteral("&pow"));
         QVERIFY(pow);
         pow->trigger();
@@ -159,7 +159,7 @@ private slots:
     void keypadTypesIntoTheInput() {
         Window w;
         w.console->showKeypad();
-        CNumPadDlg* pad = w.console->keypad();
+        NumPadDialog* pad = w.console->keypad();
         QVERIFY(pad && pad->isVisible());
         // Right edges aligned, 48 pixels below the console's top.
         QCOMPARE(pad->frameGeometry().right(), w.console->frameGeometry().right());
@@ -210,12 +210,12 @@ private slots:
     void formulaDialogAppliesAndInserts() {
         Window w;
         BasicDocumentHost host;
-        CKovraDoc doc(host);
-        QVERIFY(doc.OnNewDocument());
+        Document doc(host);
+        QVERIFY(doc.onNewDocument());
         QVERIFY(ColumnFormula::canOpen(doc, 1));
-        const int last = doc.GetColumnLength(0, 0) - 1;
+        const int last = doc.getColumnLength(0, 0) - 1;
         ColumnFormula logic(doc, 1, w.interpreter);
-        CFormulaDlg dialog(logic, w.interpreter, nullptr);
+        FormulaDialog dialog(logic, w.interpreter, nullptr);
         dialog.show();
         QTest::keyClicks(dialog.formulaBox(), QStringLiteral("a+"));
         QVERIFY(dialog.applyButton()->isEnabled());
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(dialog.formulaBox()->text(), QStringLiteral("a+sqrt(9)"));
         dialog.apply();
         QVERIFY(!dialog.applyButton()->isEnabled());
-        QCOMPARE(doc.GetValue(0, 1, last), doc.GetValue(0, 0, last) + 3);
+        QCOMPARE(doc.getValue(0, 1, last), doc.getValue(0, 0, last) + 3);
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -238,18 +238,18 @@ private slots:
     void formulaStoppedByAnErrorStillUpdatesTheDocument() {
         Window w;
         BasicDocumentHost host;
-        CKovraDoc doc(host);
-        QVERIFY(doc.OnNewDocument());
-        for (int r = 0; r < doc.GetColumnLength(0, 0); ++r) {
-            doc.SetValue(0, 0, r, r);
-            doc.SetMask(0, 0, r, 0);
+        Document doc(host);
+        QVERIFY(doc.onNewDocument());
+        for (int r = 0; r < doc.getColumnLength(0, 0); ++r) {
+            doc.setValue(0, 0, r, r);
+            doc.setMask(0, 0, r, 0);
         }
         // Row 6 cannot be handed to the formula: the run stops there.
-        doc.SetValue(0, 0, 6, std::numeric_limits<double>::infinity());
-        doc.SetModifiedFlag(false);
-        QSignalSpy updates(&doc, &CKovraDoc::viewsUpdated);
+        doc.setValue(0, 0, 6, std::numeric_limits<double>::infinity());
+        doc.setModifiedFlag(false);
+        QSignalSpy updates(&doc, &Document::viewsUpdated);
         ColumnFormula logic(doc, 1, w.interpreter);
-        CFormulaDlg dialog(logic, w.interpreter, nullptr);
+        FormulaDialog dialog(logic, w.interpreter, nullptr);
         dialog.show();
         QVERIFY(!dialog.applyButton()->isEnabled());
         dialog.formulaBox()->selectAll();
@@ -258,19 +258,19 @@ private slots:
         QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
         QVERIFY(!logic.result());
         QVERIFY(w.ui.messageTexts().back().startsWith(QStringLiteral("Cannot evaluate expression: ")));
-        QCOMPARE(doc.GetValue(0, 1, 5), 10.0);  // rows 0..5 written, row 6 failed
-        QCOMPARE(doc.GetValue(0, 1, 7), 0.0);
-        QVERIFY(doc.IsModified());
+        QCOMPARE(doc.getValue(0, 1, 5), 10.0);  // rows 0..5 written, row 6 failed
+        QCOMPARE(doc.getValue(0, 1, 7), 0.0);
+        QVERIFY(doc.isModified());
         QVERIFY(updates.count() >= 1);
     }
 
     void seriesDialogWantsNumbers() {
         Window w;
         BasicDocumentHost host;
-        CKovraDoc doc(host);
-        QVERIFY(doc.OnNewDocument());
+        Document doc(host);
+        QVERIFY(doc.onNewDocument());
         ColumnSeries logic(doc, 0);
-        CSeriesDlg dialog(logic, nullptr);
+        SeriesDialog dialog(logic, nullptr);
         QVERIFY(!dialog.toBox()->isEnabled());
         dialog.toCheck()->setChecked(true);
         QVERIFY(dialog.toBox()->isEnabled());
@@ -288,7 +288,7 @@ private slots:
 
     void escapeClosesTheWindow() {
         Window w;
-        QSignalSpy closed(w.console.get(), &CKovraConsole::closedByUser);
+        QSignalSpy closed(w.console.get(), &ConsoleWindow::closedByUser);
         w.console->showKeypad();
         w.key(Qt::Key_Escape);
         QCOMPARE(closed.count(), 1);

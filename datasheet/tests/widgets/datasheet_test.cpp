@@ -18,7 +18,7 @@
 #include "console/calculator_state.h"
 #include "console/line_interpreter.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "datasheet/widgets/append_rows_dialog.h"
@@ -39,17 +39,17 @@ struct Sheets {
     ScopedOutputLog scope{&log};
     CalculatorState calculator;
     LineInterpreter interpreter{calculator};
-    CKovraDoc doc{host};
-    std::unique_ptr<CDatasheet> data;
-    std::unique_ptr<CDatasheet> fit;
+    Document doc{host};
+    std::unique_ptr<Datasheet> data;
+    std::unique_ptr<Datasheet> fit;
     QString clipboard;
 
     Sheets() {
-        doc.OnNewDocument();
-        doc.SetModifiedFlag(false);
-        data = std::make_unique<CDatasheet>(&doc, 0);
-        fit = std::make_unique<CDatasheet>(&doc, 1);
-        for (CDatasheet* sheet : {data.get(), fit.get()}) {
+        doc.onNewDocument();
+        doc.setModifiedFlag(false);
+        data = std::make_unique<Datasheet>(&doc, 0);
+        fit = std::make_unique<Datasheet>(&doc, 1);
+        for (Datasheet* sheet : {data.get(), fit.get()}) {
             sheet->setEvaluator([this](const QString& text, const QString& format, double& v,
                                        DatasheetModel::EntrySource) {
                 QString answer;
@@ -57,14 +57,14 @@ struct Sheets {
             });
             sheet->setClipboard([this] { return clipboard; },
                                 [this](const QString& text) { clipboard = text; });
-            QObject::connect(&doc, &CKovraDoc::viewsUpdated, sheet, &CDatasheet::documentUpdated);
+            QObject::connect(&doc, &Document::viewsUpdated, sheet, &Datasheet::documentUpdated);
             sheet->resize(420, 360);
         }
         for (int r = 0; r < 51; ++r) {
             put(0, r, r);
             put(1, r, 10 * r);
         }
-        doc.UpdateAllViews();
+        doc.updateAllViews();
         data->show();
         QApplication::setActiveWindow(data.get());
         data->setFocus();
@@ -72,10 +72,10 @@ struct Sheets {
     }
 
     void put(int column, int row, double value, uint8_t mask = 0) {
-        doc.SetValue(0, column, row, value);
-        doc.SetMask(0, column, row, mask);
+        doc.setValue(0, column, row, value);
+        doc.setMask(0, column, row, mask);
     }
-    double value(int column, int row) const { return doc.GetValue(0, column, row); }
+    double value(int column, int row) const { return doc.getValue(0, column, row); }
     void focus(int row, int column) {
         data->selectionModel()->setCurrentIndex(data->model()->index(row, column),
                                                 QItemSelectionModel::ClearAndSelect);
@@ -193,8 +193,8 @@ void DatasheetTest::typedEntriesAreEvaluatedAndStored() {
     QCOMPARE(s.data->cellEditor()->text(), keys);  // the typing replaced the old text
     s.enter();
     QCOMPARE(s.value(0, 4), stored);
-    QCOMPARE(s.doc.IsModified(), modified);
-    QCOMPARE(s.doc.IsUndoAvailable(), modified);
+    QCOMPARE(s.doc.isModified(), modified);
+    QCOMPARE(s.doc.isUndoAvailable(), modified);
     QCOMPARE(s.current(), s.data->model()->index(4, 0));  // Enter keeps the focus
 }
 
@@ -320,8 +320,8 @@ void DatasheetTest::copyPasteAndDeleteThroughTheKeys() {
 
 void DatasheetTest::titlesSelectColumnsAndAskForMenus() {
     Sheets s;
-    QSignalSpy menus(s.data.get(), &CDatasheet::contextMenuRequested);
-    QSignalSpy properties(s.data.get(), &CDatasheet::columnPropertiesRequested);
+    QSignalSpy menus(s.data.get(), &Datasheet::contextMenuRequested);
+    QSignalSpy properties(s.data.get(), &Datasheet::columnPropertiesRequested);
     QHeaderView* titles = s.data->horizontalHeader();
     const QPoint title(titles->sectionViewportPosition(1) + 10, titles->height() / 2);
     QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, title);
@@ -346,7 +346,7 @@ void DatasheetTest::titlesSelectColumnsAndAskForMenus() {
 
     // The fit sheet's row menu; a row selected by a click on its number
     // can be deleted from it.
-    QSignalSpy fitMenus(s.fit.get(), &CDatasheet::contextMenuRequested);
+    QSignalSpy fitMenus(s.fit.get(), &Datasheet::contextMenuRequested);
     s.fit->selectRow(0);
     emit s.fit->verticalHeader()->customContextMenuRequested(QPoint(5, 5));
     QCOMPARE(fitMenus.last().at(0).toInt(), 330);
@@ -368,9 +368,9 @@ void DatasheetTest::rowCommandsFollowTheSelection() {
     s.data->selectRow(4);
     QVERIFY(s.data->commandEnabled(SheetCommand::InsertRow));
     QVERIFY(s.data->insertRow());
-    QCOMPARE(s.doc.GetColumnLength(0, 0), 52);
+    QCOMPARE(s.doc.getColumnLength(0, 0), 52);
     QCOMPARE(s.data->model()->rowCount(), 52);
-    QCOMPARE(s.doc.GetMask(0, 1, 5), uint8_t(0xFF));
+    QCOMPARE(s.doc.getMask(0, 1, 5), uint8_t(0xFF));
     QCOMPARE(s.data->sheetModel()->cellText(5, 1), QString());
 
     s.data->selectRange({0, 0, 1, 1});
@@ -392,7 +392,7 @@ void DatasheetTest::rowCommandsFollowTheSelection() {
 // to that row and nothing more is selected.
 void DatasheetTest::rightClicksKeepTheSelection() {
     Sheets s;
-    QSignalSpy menus(s.data.get(), &CDatasheet::contextMenuRequested);
+    QSignalSpy menus(s.data.get(), &Datasheet::contextMenuRequested);
     s.data->selectRange({1, 0, 2, 1});
     s.data->setFocusCell(1, 0);
     const QPoint cell = s.cellCentre(8, 1);
@@ -510,7 +510,7 @@ void DatasheetTest::gridFocusHeadersAndMaskedCellsAreDrawnAsSpecified() {
     Sheets s;
     s.put(0, 6, 6, 0x01);
     s.put(0, 8, 8, 0x01);
-    s.doc.UpdateAllViews();
+    s.doc.updateAllViews();
     s.data->selectRange({1, 0, 6, 1});
     s.data->setFocusCell(3, 1);
     auto* rows = qobject_cast<SheetHeader*>(s.data->verticalHeader());
@@ -539,13 +539,13 @@ void DatasheetTest::printedCellsTextIsRightAlignedFromTheTop() {
     QTemporaryDir dir;
     QPdfWriter writer(dir.filePath(QStringLiteral("sheet.pdf")));
     writer.setResolution(96);
-    const DatasheetPrintLayout layout = LayoutDatasheetPrint(*s.data, writer);
+    const DatasheetPrintLayout layout = layoutDatasheetPrint(*s.data, writer);
     QVERIFY(layout.valid);
     QImage page(writer.width(), writer.height(), QImage::Format_RGB32);
     page.fill(Qt::white);
     {
         QPainter painter(&page);
-        QVERIFY(PaintDatasheetPage(painter, *s.data, layout, 1, QStringLiteral("Sheet"),
+        QVERIFY(paintDatasheetPage(painter, *s.data, layout, 1, QStringLiteral("Sheet"),
                                    QDateTime::currentDateTime()));
     }
     // The first column's title cell, in page pixels.
@@ -571,31 +571,31 @@ void DatasheetTest::printedCellsTextIsRightAlignedFromTheTop() {
 void DatasheetTest::printsPagesOnAPdfWriter() {
     Sheets s;
     s.data->setWindowTitle(QStringLiteral("Example : Datasheet"));
-    QCOMPARE(DatasheetWindowTitle(*s.data), QStringLiteral("Example : Datasheet"));
+    QCOMPARE(datasheetWindowTitle(*s.data), QStringLiteral("Example : Datasheet"));
     QTemporaryDir dir;
     QPdfWriter writer(dir.filePath(QStringLiteral("sheet.pdf")));
     writer.setResolution(300);
-    const DatasheetPrintLayout layout = LayoutDatasheetPrint(*s.data, writer);
+    const DatasheetPrintLayout layout = layoutDatasheetPrint(*s.data, writer);
     QVERIFY(layout.valid);
     QVERIFY(layout.bodyHeight > 0);
     const int pages = layout.pages.pageCount();
     QVERIFY(pages >= 1);
-    QCOMPARE(PaintDatasheetPages(writer, *s.data), pages);
+    QCOMPARE(paintDatasheetPages(writer, *s.data), pages);
 
     // A longer sheet needs more pages.
     s.data->appendRows(400);
     QPdfWriter longer(dir.filePath(QStringLiteral("longer.pdf")));
     longer.setResolution(300);
-    QVERIFY(LayoutDatasheetPrint(*s.data, longer).pages.pageCount() > pages);
-    QCOMPARE(PaintDatasheetPages(longer, *s.data, 2, 2), 1);
+    QVERIFY(layoutDatasheetPrint(*s.data, longer).pages.pageCount() > pages);
+    QCOMPARE(paintDatasheetPages(longer, *s.data, 2, 2), 1);
 }
 
 void DatasheetTest::statisticsDialogShowsAndCopies() {
     Sheets s;
     ColumnStatistics statistics;
-    QVERIFY(statistics.open(&s.doc, &s.doc.data()->data[0], s.doc.GetStats(0, 0)));
+    QVERIFY(statistics.open(&s.doc, &s.doc.data()->data[0], s.doc.getStats(0, 0)));
     QString copied;
-    CKovraStats dialog(statistics, [&copied](const QString& text) { copied = text; });
+    ColumnStatisticsDialog dialog(statistics, [&copied](const QString& text) { copied = text; });
     dialog.show();
     QCOMPARE(dialog.box(QStringLiteral("Points"))->text(), QStringLiteral("51"));
     QCOMPARE(dialog.box(QStringLiteral("Mean"))->text(), statistics.texts().mean);

@@ -26,7 +26,7 @@ void typeInto(QLineEdit* box, const QString& text) {
 // A new document's dialog, shown.
 struct Dialog {
     fittest::Environment env;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
     IvCalculation calc{*doc};
     std::unique_ptr<PlainCalcDialog> dialog;
     bool exposed = false;
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(d.dialog->applyButton()->isEnabled());
         QTest::mouseClick(d.dialog->applyButton(), Qt::LeftButton);
         QVERIFY(d.calc.hasCalculated());
-        QCOMPARE(d.doc->GetColumnLength(0, 0), 21);
+        QCOMPARE(d.doc->getColumnLength(0, 0), 21);
         QVERIFY(!d.dialog->applyButton()->isEnabled());
         // Enter presses OK.
         QTest::keyClick(d.box(IvCalculation::kIsc), Qt::Key_Return);

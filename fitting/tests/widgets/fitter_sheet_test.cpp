@@ -33,7 +33,7 @@ void typeInto(QLineEdit* box, const QString& text) {
 struct Sheet {
     fittest::Environment env;
     FitDefaults defaults;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
     std::unique_ptr<FittingSession> session;
     std::unique_ptr<FitterSheet> sheet;
     bool exposed = false;
@@ -95,10 +95,10 @@ private slots:
         QTest::keyClick(model, Qt::Key_Down);  // keyboard choice, as a user would
         QCOMPARE(model->currentText(), QStringLiteral("Two diodes with series resistance"));
         QVERIFY(s.sheet->applyButton()->isEnabled());
-        QCOMPARE(FitModelOf(s.fit()), FitModel::OneDiodeRs);  // nothing before Apply
+        QCOMPARE(fitModelOf(s.fit()), FitModel::OneDiodeRs);  // nothing before Apply
 
         QTest::mouseClick(s.sheet->applyButton(), Qt::LeftButton);
-        QCOMPARE(FitModelOf(s.fit()), FitModel::TwoDiodes);
+        QCOMPARE(fitModelOf(s.fit()), FitModel::TwoDiodes);
         QCOMPARE(s.fit().model_id, 83);
         QCOMPARE(s.fit().param_count, 7);
         QVERIFY(!s.sheet->applyButton()->isEnabled());
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(s.sheet->resultBox()->textCursor().atEnd());
 
         QString text;
-        QVERIFY(OpenFitReport(*s.doc, &text));
+        QVERIFY(openFitReport(*s.doc, &text));
         PlainReportDialog report(text, nullptr);
         report.show();
         QVERIFY(QTest::qWaitForWindowExposed(&report));
@@ -278,15 +278,15 @@ private slots:
     // "Photovoltaic Performances" fits its title bar.
     void pvDialogIsWideEnoughForItsTitle() {
         fittest::Environment env;
-        std::unique_ptr<CKovraDoc> doc = env.newDocument();
+        std::unique_ptr<Document> doc = env.newDocument();
         QVERIFY(fittest::loadExample(*doc));
-        const PvPerformance performance = RunPvPerformancesCommand(*doc);
+        const PvPerformance performance = runPvPerformancesCommand(*doc);
         QCOMPARE(performance.outcome, kPvSuccess);
         ScriptedPlatformServices platform;
         PlainPvDialog dialog(performance, platform, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.width() >= TitleBarWidth(dialog, dialog.windowTitle()));
+        QVERIFY(dialog.width() >= titleBarWidth(dialog, dialog.windowTitle()));
     }
 
     // The analysis settings on the options page: cells, weighting, area and
@@ -316,8 +316,8 @@ private slots:
         QTest::mouseClick(s.sheet->applyButton(), Qt::LeftButton);
         QVERIFY(s.env.messages().isEmpty());
         QVERIFY(!s.sheet->applyButton()->isEnabled());
-        QCOMPARE(CellsOf(s.fit()), 36.0);
-        const DocSettings settings = ReadDocSettings(*s.doc->data());
+        QCOMPARE(cellsOf(s.fit()), 36.0);
+        const DocSettings settings = readDocSettings(*s.doc->data());
         QCOMPARE(settings.area, 12.5);
         QCOMPARE(int(settings.weighting), int(FitWeighting::Relative));
         QVERIFY(settings.hasBounds(3));
@@ -329,14 +329,14 @@ private slots:
         QTest::mouseClick(s.sheet->okButton(), Qt::LeftButton);
         QCOMPARE(s.env.messages(), QStringList{QStringLiteral("Invalid bounds of RS.")});
         QVERIFY(s.sheet->isVisible());
-        QVERIFY(!ReadDocSettings(*s.doc->data()).hasBounds(6));
+        QVERIFY(!readDocSettings(*s.doc->data()).hasBounds(6));
     }
 
     // The I(V) Calculation dialog's cells box: digits only, into the record.
     void calcDialogTakesCellsInSeries() {
         fittest::Environment env;
-        std::unique_ptr<CKovraDoc> doc = env.newDocument();
-        QVERIFY(RunCalculateIvCommand(*doc, [&](IvCalculation& calc) {
+        std::unique_ptr<Document> doc = env.newDocument();
+        QVERIFY(runCalculateIvCommand(*doc, [&](IvCalculation& calc) {
             PlainCalcDialog dialog(calc, nullptr);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -348,7 +348,7 @@ private slots:
             QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         }));
         QVERIFY(env.messages().isEmpty());
-        QCOMPARE(CellsOf(doc->data()->fits[0]), 60.0);
+        QCOMPARE(cellsOf(doc->data()->fits[0]), 60.0);
     }
 
     // After a fit, the PV Performances dialog shows the key figures (with
@@ -359,15 +359,15 @@ private slots:
         QVERIFY(s.sheet && s.exposed);
         DocSettings settings;
         settings.area = 57.2;
-        WriteDocSettings(*s.doc->data(), settings);
+        writeDocSettings(*s.doc->data(), settings);
         s.sheet->guess();
         s.sheet->fit();
         QVERIFY2(s.session->fitDone(), qPrintable(s.sheet->resultText()));
         s.sheet->accept();
         s.session->close();
 
-        const PvPerformance performance = RunPvPerformancesCommand(*s.doc);
-        const PvFigures figures = DocumentPvFigures(*s.doc);
+        const PvPerformance performance = runPvPerformancesCommand(*s.doc);
+        const PvFigures figures = documentPvFigures(*s.doc);
         ScriptedPlatformServices platform;
         PlainPvDialog pv(performance, platform, nullptr, &figures);
         pv.show();
@@ -378,8 +378,8 @@ private slots:
         QVERIFY(pv.findChild<QLineEdit*>(QStringLiteral("figureEfficiency")));
 
         QString text;
-        QVERIFY(OpenFitReport(*s.doc, &text));
-        PlainReportDialog report(text, nullptr, FitDetailsText(*s.doc));
+        QVERIFY(openFitReport(*s.doc, &text));
+        PlainReportDialog report(text, nullptr, fitDetailsText(*s.doc));
         report.show();
         QVERIFY(QTest::qWaitForWindowExposed(&report));
         QVERIFY(report.detailsBox());

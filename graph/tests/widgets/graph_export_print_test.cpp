@@ -28,13 +28,13 @@
 #include <memory>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "graph/graph_interaction.h"
 #include "graph/widgets/export_graph_dialog.h"
 #include "graph/widgets/graph_print.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "libmath/ml_vector.h"
 #include "platform/widgets/qt_services.h"
 
@@ -47,14 +47,14 @@ struct Environment {
     BasicDocumentHost host;
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
-    std::unique_ptr<CKovraDoc> doc;
-    std::unique_ptr<CKovraViewPlot> view;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<GraphView> view;
 
     explicit Environment(QSize size = QSize(300, 200)) {
-        doc = std::make_unique<CKovraDoc>(host);
-        if (!doc->OnNewDocument()) return;
+        doc = std::make_unique<Document>(host);
+        if (!doc->onNewDocument()) return;
         fillColumns();
-        view = std::make_unique<CKovraViewPlot>(doc.get());
+        view = std::make_unique<GraphView>(doc.get());
         view->setWindowTitle(QStringLiteral("cell : Graph"));
         view->setFixedSize(size);
         // The export's size dialog: what `onDialog` sets, then OK (or `dialogResult`).
@@ -70,7 +70,7 @@ struct Environment {
     }
     ~Environment() {
         view.reset();
-        if (doc) doc->OnCloseDocument();
+        if (doc) doc->onCloseDocument();
     }
 
     void fillColumns() {
@@ -96,7 +96,7 @@ struct Environment {
 // The size dialog set to a custom size.
 std::function<void(QDialog&)> customSize(int width, int height, int dpi) {
     return [=](QDialog& d) {
-        auto* dialog = qobject_cast<CExportGraphDlg*>(&d);
+        auto* dialog = qobject_cast<ExportGraphDialog*>(&d);
         QVERIFY(dialog != nullptr);
         dialog->customButton()->setChecked(true);
         dialog->keepProportionsBox()->setChecked(false);
@@ -272,7 +272,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("graph.bmp"));
         env.ui.chosenFiles.push_back(path);
-        env.view->OnExportGraph();
+        env.view->onExportGraph();
 
         QCOMPARE(env.ui.fileDialogs.size(), size_t(1));
         const FileDialogRequest& request = env.ui.fileDialogs[0];
@@ -330,7 +330,7 @@ private slots:
             Environment env;
             QVERIFY2(env.view && QTest::qWaitForWindowExposed(env.view.get()), c.name);
             env.ui.chosenFiles.push_back(c.path);
-            env.view->OnExportGraph();
+            env.view->onExportGraph();
             QVERIFY2(!env.view->exportPending(), c.name);
             QVERIFY2(!QFileInfo::exists(c.path), c.name);
             QVERIFY2(env.log.text().endsWith(
@@ -346,7 +346,7 @@ private slots:
     void cancelledDialogLeavesNoPendingExport() {
         Environment env;
         QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
-        env.view->OnExportGraph();  // no scripted file: the dialog is cancelled
+        env.view->onExportGraph();  // no scripted file: the dialog is cancelled
         QCOMPARE(env.ui.fileDialogs.size(), size_t(1));
         QCOMPARE(env.dialogs, 0);
         QVERIFY(!env.view->exportPending());
@@ -359,7 +359,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("graph.png"));
         env.ui.chosenFiles.push_back(path);
         env.dialogResult = QDialog::Rejected;
-        env.view->OnExportGraph();
+        env.view->onExportGraph();
         QCOMPARE(env.dialogs, 1);
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(env.lines().filter(QStringLiteral("export")).isEmpty());
@@ -378,7 +378,7 @@ private slots:
         // PNG at the window's size.
         const QString png = dir.filePath(QStringLiteral("graph.png"));
         env.ui.chosenFiles.push_back(png);
-        env.view->OnExportGraph();
+        env.view->onExportGraph();
         QImage image(png);
         QCOMPARE(image.size(), QSize(300, 200));
         QCOMPARE(image.convertToFormat(QImage::Format_RGB32), shown);
@@ -387,7 +387,7 @@ private slots:
         const QString big = dir.filePath(QStringLiteral("big.png"));
         env.ui.chosenFiles.push_back(big);
         env.onDialog = customSize(900, 600, 288);
-        env.view->OnExportGraph();
+        env.view->onExportGraph();
         QImageReader reader(big);
         QCOMPARE(reader.format(), QByteArray("png"));
         image = reader.read();
@@ -410,7 +410,7 @@ private slots:
         const QString svg = dir.filePath(QStringLiteral("graph.svg"));
         env.ui.chosenFiles.push_back(svg);
         env.onDialog = customSize(600, 400, 192);
-        env.view->OnExportGraph();
+        env.view->onExportGraph();
         QFile svgFile(svg);
         QVERIFY(svgFile.open(QIODevice::ReadOnly));
         const QByteArray svgText = svgFile.readAll();
@@ -425,7 +425,7 @@ private slots:
         // objects and no picture.
         const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
         env.ui.chosenFiles.push_back(pdf);
-        env.view->OnExportGraph();
+        env.view->onExportGraph();
         QFile pdfFile(pdf);
         QVERIFY(pdfFile.open(QIODevice::ReadOnly));
         const QByteArray pdfBytes = pdfFile.readAll();
@@ -441,7 +441,7 @@ private slots:
 
     // A size the file type cannot take is refused by the dialog's OK.
     void sizeDialogRefusesTooLargeImages() {
-        CExportGraphDlg png(GraphExportSize{300, 200, 96}, GraphFileKind::Png);
+        ExportGraphDialog png(GraphExportSize{300, 200, 96}, GraphFileKind::Png);
         png.customButton()->setChecked(true);
         png.keepProportionsBox()->setChecked(false);
         png.widthBox()->setValue(20000);
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(png.result(), int(QDialog::Rejected));
         QVERIFY(png.infoLabel()->text().startsWith(QStringLiteral("Image too large: 20000 x 10000")));
         // A vector drawing of that size is fine.
-        CExportGraphDlg svg(GraphExportSize{300, 200, 96}, GraphFileKind::Svg);
+        ExportGraphDialog svg(GraphExportSize{300, 200, 96}, GraphFileKind::Svg);
         svg.customButton()->setChecked(true);
         svg.widthBox()->setValue(20000);
         QCOMPARE(svg.heightBox()->value(), 13333);  // the window's proportions
@@ -499,7 +499,7 @@ private slots:
         const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
         QPainter painter(&page);
         const GraphPageResult result =
-            PrintGraphPage(painter, page.rect(), *env.view, QStringLiteral("cell : Graph"), when);
+            printGraphPage(painter, page.rect(), *env.view, QStringLiteral("cell : Graph"), when);
         painter.end();
         QVERIFY(result.printed);
         QVERIFY(result.paint.drawn && result.paint.valid);
@@ -559,8 +559,8 @@ private slots:
         const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
         QPainter painter(&recorder);
         const GraphPageResult result =
-            PrintGraphPage(painter, QRect(0, 0, 8 * dpi, 11 * dpi), *env.view,
-                           GraphWindowTitle(env.view.get()), when);
+            printGraphPage(painter, QRect(0, 0, 8 * dpi, 11 * dpi), *env.view,
+                           graphWindowTitle(env.view.get()), when);
         painter.end();
         QVERIFY(result.printed);
         const GraphPageLayout& l = result.layout;
@@ -599,14 +599,14 @@ private slots:
         Environment env(QSize(600, 400));
         QVERIFY(env.view && QTest::qWaitForWindowExposed(env.view.get()));
         plot_t& plot = env.doc->graph().image;
-        const int note = AddTextAnnotation(plot, u"Note", QPoint(240, 160), QSize(60, 40));
+        const int note = addTextAnnotation(plot, u"Note", QPoint(240, 160), QSize(60, 40));
         QVERIFY(note >= 0);
         plot.texts[note].font.size = 12;
         env.view->attach();  // builds the new text's font
         const int dpi = 100;
         TextRecorder recorder(QSize(6 * dpi, 11 * dpi), dpi);
         QPainter painter(&recorder);
-        const GraphPageResult result = PrintGraphPage(
+        const GraphPageResult result = printGraphPage(
             painter, QRect(0, 0, 6 * dpi, 11 * dpi), *env.view, QStringLiteral("cell : Graph"),
             QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         painter.end();
@@ -614,7 +614,7 @@ private slots:
         const GraphPageLayout& l = result.layout;
         const qreal s = l.scale;
         const QRectF band = l.footerBand();
-        const TextRecorder::Text* footer = recorder.find(GraphPageFooterText());
+        const TextRecorder::Text* footer = recorder.find(graphPageFooterText());
         QVERIFY(footer);
         QVERIFY(footer->at.x() >= band.left() * s - 1);
         QVERIFY(footer->right() <= band.right() * s + 2);
@@ -636,7 +636,7 @@ private slots:
         TextRecorder recorder(QSize(100, 100), 0);
         QPainter painter(&recorder);
         const GraphPageResult result =
-            PrintGraphPage(painter, QRect(0, 0, 100, 100), *env.view, QString(), QDateTime());
+            printGraphPage(painter, QRect(0, 0, 100, 100), *env.view, QString(), QDateTime());
         painter.end();
         QVERIFY(!result.printed);
         QVERIFY(recorder.texts().empty());
@@ -653,7 +653,7 @@ private slots:
             {300, 600, QSize(200, 700), QSize(200, 400)},   // tall window, narrow place
             {0, 0, QSize(500, 700), QSize(500, 700)},       // never drawn: the place
         };
-        for (const auto& c : cases) QCOMPARE(FitGraphSize(c.w, c.h, c.area), c.expected);
+        for (const auto& c : cases) QCOMPARE(fitGraphSize(c.w, c.h, c.area), c.expected);
     }
 
     // Print: the standard dialog for page 1 to 1 while the document is marked
@@ -678,7 +678,7 @@ private slots:
                 else
                     d->reject();
             });
-            const bool printed = PrintGraph(*env.view, printer, nullptr);
+            const bool printed = printGraph(*env.view, printer, nullptr);
             QCOMPARE(printed, accept);
             QCOMPARE(printing, 1);
             QCOMPARE(minPage, 1);
@@ -700,7 +700,7 @@ private slots:
             if (auto* preview = d->findChild<QPrintPreviewWidget*>()) pages = preview->pageCount();
             d->reject();
         });
-        PrintPreviewGraph(*env.view, printer, nullptr);
+        printPreviewGraph(*env.view, printer, nullptr);
         QCOMPARE(printing, 1);
         QCOMPARE(pages, 1);
         QCOMPARE(env.doc->printing, 0);

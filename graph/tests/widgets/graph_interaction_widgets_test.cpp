@@ -15,16 +15,16 @@
 #include <memory>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "graph/widgets/annotation_dialogs.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "libmath/ml_vector.h"
 
 namespace {
 
-using Mode = CKovraViewPlot::ToolMode;
+using Mode = GraphView::ToolMode;
 
 // A document with a drawable characteristic and its graph view, shown and
 // painted at 600 x 420 pixels.
@@ -33,12 +33,12 @@ struct Environment {
     BasicDocumentHost host;
     OutputLog log{&ui, &host.status()};
     ScopedOutputLog scope{&log};
-    std::unique_ptr<CKovraDoc> doc;
-    std::unique_ptr<CKovraViewPlot> view;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<GraphView> view;
 
     Environment() {
-        doc = std::make_unique<CKovraDoc>(host);
-        if (!doc->OnNewDocument()) return;
+        doc = std::make_unique<Document>(host);
+        if (!doc->onNewDocument()) return;
         for (int c = 0; c < 2; ++c) {
             vector_t& column = doc->data()->data[c];
             for (int k = 0; k < column.count; ++k) {
@@ -48,7 +48,7 @@ struct Environment {
             }
             column.status = 0;
         }
-        view = std::make_unique<CKovraViewPlot>(doc.get());
+        view = std::make_unique<GraphView>(doc.get());
         view->setFixedSize(600, 420);
         view->attach();
         doc->rescaleRequest = 1;
@@ -58,15 +58,15 @@ struct Environment {
         view->setFocus();
         if (!QTest::qWaitForWindowExposed(view.get())) return;
         view->repaint();
-        doc->SetModifiedFlag(false);
+        doc->setModifiedFlag(false);
     }
     ~Environment() {
         view.reset();
-        if (doc) doc->OnCloseDocument();
+        if (doc) doc->onCloseDocument();
     }
 
     plot_t& plot() { return doc->graph().image; }
-    QRect area() const { return ToQRect(view->hitBoxes().area); }
+    QRect area() const { return toQRect(view->hitBoxes().area); }
     void drag(QPoint from, QPoint to) {
         QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
         QTest::mouseMove(view.get(), (from + to) / 2);
@@ -126,7 +126,7 @@ void GraphInteractionTest::zoomWithADraggedRectangle() {
     QVERIFY(x.min <= before.min + 0.25 * span + 1e-9);
     QVERIFY(x.max >= before.min + 0.5 * span - 1e-9);
     QVERIFY(x.max - x.min < 0.75 * span);
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
     QCOMPARE(env.view->mode(), Mode::ZoomIn);  // the mode stays for the next rectangle
 }
 
@@ -138,7 +138,7 @@ void GraphInteractionTest::smallZoomRectangleChangesNothing() {
     env.drag(from, from + QPoint(8, 50));
     QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].min, before.min);
     QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].max, before.max);
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
 }
 
 void GraphInteractionTest::addMoveAndRemoveWithTheMouse() {
@@ -150,7 +150,7 @@ void GraphInteractionTest::addMoveAndRemoveWithTheMouse() {
     env.drag(from, to);
     QCOMPARE(env.plot().rect_count, 1);
     QCOMPARE(env.view->mode(), Mode::None);  // one item ends the mode
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
     const pl_box box = env.plot().rects[0].box;
     QVERIFY(std::abs(box.x0 - from.x() / 600.0) < 1e-9);
     QVERIFY(std::abs(box.y1 - to.y() / 420.0) < 1e-9);
@@ -177,10 +177,10 @@ void GraphInteractionTest::releaseNearTheFrameEdgeLeavesTheItem() {
     env.view->toggleMode(Mode::AddEllipse);
     env.drag(a.center(), a.center() + QPoint(50, 40));
     const pl_box box = env.plot().ellipses[0].box;
-    env.doc->SetModifiedFlag(false);
+    env.doc->setModifiedFlag(false);
     env.drag(a.center() + QPoint(25, 20), QPoint(600 - 5, a.center().y()));
     QCOMPARE(env.plot().ellipses[0].box.x0, box.x0);
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
 }
 
 void GraphInteractionTest::addMoveAndRemoveWithTheKeyboard() {
@@ -266,7 +266,7 @@ void GraphInteractionTest::addTextByClickThroughTheTextDialog() {
     const QPoint at = env.area().center();
     bool opened = false;
     env.view->setDialogRunner([&opened](QDialog& dialog) {
-        auto* text = qobject_cast<CTextDlg*>(&dialog);
+        auto* text = qobject_cast<TextAnnotationDialog*>(&dialog);
         opened = text != nullptr && text->isNew();
         text->textEdit()->setText(QStringLiteral("Voc = 0.6 V"));
         dialog.accept();
@@ -282,7 +282,7 @@ void GraphInteractionTest::addTextByClickThroughTheTextDialog() {
              QStringLiteral("Voc = 0.6 V"));
     QVERIFY(std::abs(t.box.x0 - at.x() / 600.0) < 1e-9);
     QVERIFY(t.box.x1 > t.box.x0 && t.box.y1 > t.box.y0);
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
     env.view->repaint();
     QVERIFY(env.view->hitBoxes().texts[0].right > at.x());  // drawn where it was put
 }
@@ -290,11 +290,11 @@ void GraphInteractionTest::addTextByClickThroughTheTextDialog() {
 void GraphInteractionTest::doubleClickOpensTheTextDialogThatChangesTheText() {
     Environment env;
     const QPoint at = env.area().center() + QPoint(-80, -40);
-    QCOMPARE(AddTextAnnotation(env.plot(), u"Isc", at, QSize(40, 14)), 0);
+    QCOMPARE(addTextAnnotation(env.plot(), u"Isc", at, QSize(40, 14)), 0);
     env.view->repaint();
     QString shown;
     env.view->setDialogRunner([&shown](QDialog& dialog) {
-        auto* text = qobject_cast<CTextDlg*>(&dialog);
+        auto* text = qobject_cast<TextAnnotationDialog*>(&dialog);
         if (text == nullptr) return int(QDialog::Rejected);
         shown = text->textEdit()->text();
         text->textEdit()->setText(QStringLiteral("Isc = 31 mA"));
@@ -305,7 +305,7 @@ void GraphInteractionTest::doubleClickOpensTheTextDialogThatChangesTheText() {
     QCOMPARE(shown, QStringLiteral("Isc"));
     QCOMPARE(QString::fromStdU16String(pl_field_text(env.plot().texts[0].text, PL_TEXT_LEN)),
              QStringLiteral("Isc = 31 mA"));
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
 
     // Enter on the selected text opens the same dialog.
     shown.clear();
@@ -318,13 +318,13 @@ void GraphInteractionTest::textDialogEmptiedRemovesTheText() {
     Environment env;
     for (int i = 0; i < 3; ++i) {
         const std::u16string text = i == 2 ? u"third" : u"text";
-        QCOMPARE(AddTextAnnotation(env.plot(), text, QPoint(100, 60 + 30 * i), QSize(30, 12)), i);
+        QCOMPARE(addTextAnnotation(env.plot(), text, QPoint(100, 60 + 30 * i), QSize(30, 12)), i);
     }
     const pl_box thirdBox = env.plot().texts[2].box;
     AnnotationDialogContext context;
     context.graph = &env.doc->graph();
     context.doc = env.doc.get();
-    CTextDlg dialog(context, 1);
+    TextAnnotationDialog dialog(context, 1);
     QVERIFY(dialog.usable());
     dialog.textEdit()->clear();
     dialog.accept();
@@ -336,7 +336,7 @@ void GraphInteractionTest::textDialogEmptiedRemovesTheText() {
     // The fit report's text only closes: its text, colour and orientation
     // cannot be changed.
     env.plot().texts[0].owner = 1;
-    CTextDlg report(context, 0);
+    TextAnnotationDialog report(context, 0);
     QVERIFY(report.isReport());
     QVERIFY(!report.textEdit()->isEnabled());
     QVERIFY(!report.colorList()->isEnabled());
@@ -346,15 +346,15 @@ void GraphInteractionTest::textDialogEmptiedRemovesTheText() {
              QStringLiteral("text"));
 
     // No dialog for a text that does not exist, nor a seventeenth.
-    QVERIFY(!CTextDlg(context, 5).usable());
+    QVERIFY(!TextAnnotationDialog(context, 5).usable());
     env.plot().text_count = PL_MAX_ITEMS;
-    QVERIFY(!CTextDlg(context, -1).usable());
-    QVERIFY(CTextDlg(context, 15).usable());
+    QVERIFY(!TextAnnotationDialog(context, -1).usable());
+    QVERIFY(TextAnnotationDialog(context, 15).usable());
 }
 
 void GraphInteractionTest::textDialogAppliesColourFontAndOrientationAtOnce() {
     Environment env;
-    QCOMPARE(AddTextAnnotation(env.plot(), u"Pmax", QPoint(100, 60), QSize(30, 12)), 0);
+    QCOMPARE(addTextAnnotation(env.plot(), u"Pmax", QPoint(100, 60), QSize(30, 12)), 0);
     int repaints = 0;
     AnnotationDialogContext context;
     context.graph = &env.doc->graph();
@@ -369,20 +369,20 @@ void GraphInteractionTest::textDialogAppliesColourFontAndOrientationAtOnce() {
         chosen.setItalic(true);
         return std::optional(chosen);
     };
-    CTextDlg dialog(context, 0);
+    TextAnnotationDialog dialog(context, 0);
     const pl_text& t = env.plot().texts[0];
 
     const struct {
         int index;
         pl_rgb color;
     } colours[] = {
-        {8, {128, 128, 0}}, {10, {0, 128, 128}}, {CComboBoxColor::kMoreIndex, {1, 2, 3}}};
+        {8, {128, 128, 0}}, {10, {0, 128, 128}}, {ColorComboBox::kMoreIndex, {1, 2, 3}}};
     for (const auto& c : colours) {
         dialog.colorList()->setCurrentIndex(c.index);
         emit dialog.colorList()->activated(c.index);
         QVERIFY(t.font.color == c.color);
     }
-    QCOMPARE(dialog.colorList()->currentIndex(), CComboBoxColor::kCustomIndex);
+    QCOMPARE(dialog.colorList()->currentIndex(), ColorComboBox::kCustomIndex);
 
     dialog.fontButton()->click();
     QCOMPARE(QString::fromStdU16String(pl_field_text(t.font.face, PL_FACE_LEN)),
@@ -395,7 +395,7 @@ void GraphInteractionTest::textDialogAppliesColourFontAndOrientationAtOnce() {
     dialog.orientationButton(1)->click();
     QCOMPARE(t.font.orientation, 9);
     QVERIFY(repaints >= 5);
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
     // Cancel keeps what was applied.
     dialog.reject();
     QCOMPARE(t.font.orientation, 9);
@@ -404,13 +404,13 @@ void GraphInteractionTest::textDialogAppliesColourFontAndOrientationAtOnce() {
 void GraphInteractionTest::lineDialogStoresStyleWidthAndArrows() {
     Environment env;
     const QPoint c = env.area().center();
-    QCOMPARE(AddAnnotation(env.plot(), env.view->hitBoxes().frame, GraphItem::Line, c,
+    QCOMPARE(addAnnotation(env.plot(), env.view->hitBoxes().frame, GraphItem::Line, c,
                            c + QPoint(80, -40)),
              0);
     AnnotationDialogContext context;
     context.graph = &env.doc->graph();
     context.doc = env.doc.get();
-    CGeometricLineDlg dialog(context, 0);
+    LineGeometryDialog dialog(context, 0);
     QVERIFY(dialog.usable());
     QVERIFY(dialog.arrowButton(3)->isChecked());  // "&None"
 
@@ -432,28 +432,28 @@ void GraphInteractionTest::lineDialogStoresStyleWidthAndArrows() {
     dialog.accept();
     QCOMPARE(env.plot().lines[0].width, 4);
     QCOMPARE(int(env.plot().lines[0].style), int(PL_STYLE_DASH));
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
 
     // Reopened, the dialog shows what was stored.
-    CGeometricLineDlg again(context, 0);
+    LineGeometryDialog again(context, 0);
     QCOMPARE(again.widthList()->currentText(), QStringLiteral("4"));
     QCOMPARE(again.styleList()->style(), PL_STYLE_DASH);
     QVERIFY(again.arrowButton(3)->isChecked());
     QVERIFY(again.headButton(0)->isChecked());
-    QVERIFY(!CGeometricLineDlg(context, 1).usable());
+    QVERIFY(!LineGeometryDialog(context, 1).usable());
 }
 
 void GraphInteractionTest::rectangleDialogUncheckingFillKeepsTheStyle() {
     Environment env;
     const QPoint c = env.area().center();
-    QCOMPARE(AddAnnotation(env.plot(), env.view->hitBoxes().frame, GraphItem::Rectangle, c,
+    QCOMPARE(addAnnotation(env.plot(), env.view->hitBoxes().frame, GraphItem::Rectangle, c,
                            c + QPoint(80, 40)),
              0);
     env.plot().rects[0].style = PL_STYLE_DASH | 0x01;
     AnnotationDialogContext context;
     context.graph = &env.doc->graph();
     context.doc = env.doc.get();
-    CGeometricRectDlg dialog(context, 0, false);
+    RectGeometryDialog dialog(context, 0, false);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Rectangle Properties"));
     QVERIFY(dialog.fillBox()->isChecked());
     QCOMPARE(dialog.styleList()->style(), PL_STYLE_DASH);
@@ -464,9 +464,9 @@ void GraphInteractionTest::rectangleDialogUncheckingFillKeepsTheStyle() {
     QCOMPARE(int(env.plot().rects[0].style), int(PL_STYLE_DASH));
     QVERIFY(env.plot().rects[0].fill_color == (pl_rgb{255, 0, 0}));
 
-    QCOMPARE(CGeometricRectDlg(context, 0, true).windowTitle(),
+    QCOMPARE(RectGeometryDialog(context, 0, true).windowTitle(),
              QStringLiteral("Ellipse Properties"));
-    QVERIFY(!CGeometricRectDlg(context, 0, true).usable());  // no ellipse yet
+    QVERIFY(!RectGeometryDialog(context, 0, true).usable());  // no ellipse yet
 }
 
 void GraphInteractionTest::dialogsStayInsideTheView() {
@@ -482,7 +482,7 @@ void GraphInteractionTest::dialogsStayInsideTheView() {
         {"near the bottom-right corner", {590, 400}, {400, 270}},
     };
     for (const auto& c : cases) {
-        QCOMPARE(AnnotationDialogPosition(size, view, c.click), c.expected);
+        QCOMPARE(annotationDialogPosition(size, view, c.click), c.expected);
     }
 }
 
@@ -523,7 +523,7 @@ void GraphInteractionTest::wheelZoomsAboutTheCursor() {
     QVERIFY(qAbs((x.max - x.min) - 0.8 * (bx.max - bx.min)) < 1e-12);
     QVERIFY(qAbs((y.max - y.min) - 0.8 * (ly.max - ly.min)) < 1e-12);
     QVERIFY(qAbs(x.min + fx * (x.max - x.min) - xAt) < 1e-12);
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
 
     // Back one notch: the ranges as they were.
     wheel(env.view.get(), at, -120);
@@ -544,11 +544,11 @@ void GraphInteractionTest::wheelZoomsAboutTheCursor() {
     QVERIFY(y.max - y.min < 0.81 * (y0.max - y0.min));
 
     // Outside the plot area the wheel does nothing.
-    env.doc->SetModifiedFlag(false);
+    env.doc->setModifiedFlag(false);
     const pl_axis x1 = x;
     wheel(env.view.get(), QPoint(2, 2), 120);
     QCOMPARE(x.min, x1.min);
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
 }
 
 // A drag with the middle button moves the ranges with the mouse, from the
@@ -573,11 +573,11 @@ void GraphInteractionTest::middleDragPans() {
     const double dy = -20 / h * (ly.max - ly.min);
     QVERIFY(qAbs(x.min - (bx.min + dx)) < 1e-12 && qAbs(x.max - (bx.max + dx)) < 1e-12);
     QVERIFY(qAbs(y.min - (ly.min + dy)) < 1e-12 && qAbs(y.max - (ly.max + dy)) < 1e-12);
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
     mouse(env.view.get(), QEvent::MouseButtonRelease, c + QPoint(40, -20), Qt::MiddleButton,
           Qt::NoButton);
     QVERIFY(!env.view->panning());
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
 
     // A press outside the plot area does not pan.
     mouse(env.view.get(), QEvent::MouseButtonPress, QPoint(2, 2), Qt::MiddleButton,
@@ -607,7 +607,7 @@ void GraphInteractionTest::ownGraphLeavesTheDocumentUnmodified() {
             ownX.max - ownX.min);
     QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].min, docX.min);
     QCOMPARE(env.plot().axes[PL_AXIS_BOTTOM].max, docX.max);
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
     env.view->setOwnGraph(nullptr);
     QCOMPARE(&env.view->graph(), &env.doc->graph());
 }

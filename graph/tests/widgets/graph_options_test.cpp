@@ -17,12 +17,12 @@
 
 #include "console/line_interpreter.h"
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/recording_services.h"
 #include "graph/widgets/graph_options_pickers.h"
 #include "graph/widgets/graph_options_sheet.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "libmath/ml_number.h"
 
 namespace {
@@ -58,8 +58,8 @@ struct Environment {
     ScopedOutputLog scope{&log};
     CalculatorState calculator;
     LineInterpreter interpreter{calculator};
-    std::unique_ptr<CKovraDoc> doc;
-    std::unique_ptr<CKovraViewPlot> view;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<GraphView> view;
     GraphOptionsHost options;
     int questions = 0;
     bool answer = false;
@@ -68,11 +68,11 @@ struct Environment {
     std::vector<pl_rgb> defaults;  // what "Set as default" was given (the title colour)
 
     Environment() {
-        doc = std::make_unique<CKovraDoc>(host);
-        if (!doc->OnNewDocument()) return;
-        view = std::make_unique<CKovraViewPlot>(doc.get());
+        doc = std::make_unique<Document>(host);
+        if (!doc->onNewDocument()) return;
+        view = std::make_unique<GraphView>(doc.get());
         view->attach();
-        doc->SetModifiedFlag(false);
+        doc->setModifiedFlag(false);
         options.evaluate = [this](const QString& line, QString& reply, double& value) {
             return interpreter.run(line, reply, &value, QString(),
                                    LineInterpreter::Mode::CalculationsOnly);
@@ -89,17 +89,17 @@ struct Environment {
     }
     ~Environment() {
         view.reset();
-        if (doc) doc->OnCloseDocument();
+        if (doc) doc->onCloseDocument();
     }
     plot_t& plot() { return doc->graph().image; }
 
-    std::unique_ptr<CPlotopt> sheet(GraphOptionsPage page, int curve = 0, int axis = 0) {
+    std::unique_ptr<GraphOptionsSheet> sheet(GraphOptionsPage page, int curve = 0, int axis = 0) {
         PlotoptContext c;
         c.graph = &doc->graph();
         c.doc = doc.get();
         c.repaint = [this] { view->update(); };
         c.host = options;
-        auto s = std::make_unique<CPlotopt>(c, page, curve, axis);
+        auto s = std::make_unique<GraphOptionsSheet>(c, page, curve, axis);
         s->show();
         if (!QTest::qWaitForWindowExposed(s.get())) return nullptr;
         return s;
@@ -154,7 +154,7 @@ void GraphOptionsTest::curveColoursAreStoredAndTheLegendFollows() {
     curve.symbol = 0x10;
     auto s = env.sheet(GraphOptionsPage::Curve);
     QVERIFY(s);
-    const CPlotoptCurve::Controls& c = s->curvePage()->controls();
+    const CurveOptionsPage::Controls& c = s->curvePage()->controls();
     QCOMPARE(c.curve->count(), env.plot().curve_count);
     choose(c.lineColor, 8);     // Olive
     choose(c.symbolColor, 10);  // Teal
@@ -167,7 +167,7 @@ void GraphOptionsTest::curveColoursAreStoredAndTheLegendFollows() {
     QCOMPARE(curve.symbol, uint8_t{0x41});
     QCOMPARE(curve.line, uint8_t{0x12});
     QCOMPARE(curve.legend.font.color, (pl_rgb{128, 128, 0}));  // the curve has a line
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
     QVERIFY(!s->applyButton()->isEnabled());
 
     // Without a line the symbol colour leads the legend.
@@ -184,7 +184,7 @@ void GraphOptionsTest::curvePageWithoutCurvesIsDisabled() {
     env.plot().curve_count = 0;
     auto s = env.sheet(GraphOptionsPage::Curve);
     QVERIFY(s);
-    const CPlotoptCurve::Controls& c = s->curvePage()->controls();
+    const CurveOptionsPage::Controls& c = s->curvePage()->controls();
     QCOMPARE(c.curve->count(), 0);
     QVERIFY(!c.lineColor->isEnabled());
     QVERIFY(!c.applyToAll->isEnabled());
@@ -205,7 +205,7 @@ void GraphOptionsTest::closeBoxAsksToApplyTheChanges() {
         QCOMPARE(env.questions, 1);
         QCOMPARE(field(env.plot().title.text, PL_TEXT_LEN),
                  yes ? QStringLiteral("Cell 12") : before);
-        QCOMPARE(env.doc->IsModified(), yes);
+        QCOMPARE(env.doc->isModified(), yes);
     }
     // Nothing changed: no question.
     Environment env;
@@ -226,7 +226,7 @@ void GraphOptionsTest::cancelDropsWhatWasNotApplied() {
     QCOMPARE(env.questions, 0);
     QVERIFY(field(env.plot().axes[PL_AXIS_BOTTOM].title.text, PL_TEXT_LEN) !=
             QStringLiteral("Voltage"));
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
 }
 
 void GraphOptionsTest::maximumPointsAreCorrectedAndShown() {
@@ -253,7 +253,7 @@ void GraphOptionsTest::secondLineAtTheSamePositionIsNotAdded() {
     env.plot().vline_count = 0;
     auto s = env.sheet(GraphOptionsPage::Line);
     QVERIFY(s);
-    const CPlotoptLine::Controls& c = s->linePage()->controls();
+    const LineOptionsPage::Controls& c = s->linePage()->controls();
     QVERIFY(c.horizontal->isChecked());
     QVERIFY(!c.remove->isEnabled());
     typeInto(c.position, QStringLiteral("0.25"));
@@ -289,7 +289,7 @@ void GraphOptionsTest::scalePageWithInvalidDigitsKeepsTheSheetOpen() {
     QVERIFY(env.doc);
     auto s = env.sheet(GraphOptionsPage::Scale, 0, PL_AXIS_BOTTOM);
     QVERIFY(s);
-    const CPlotoptScale::Controls& c = s->scalePage()->controls();
+    const ScaleOptionsPage::Controls& c = s->scalePage()->controls();
     typeInto(c.from, QStringLiteral("-1"));
     typeInto(c.to, QStringLiteral("2"));
     typeInto(c.pre, QStringLiteral("12"));
@@ -333,8 +333,8 @@ void GraphOptionsTest::numberBoxesKeepOnlyNumbersAndRefuseApplyWithoutOne() {
     env.plot().hlines[0].ends = pl_box{0.1, 0.25, 0.4, 0.25};
     auto s = env.sheet(GraphOptionsPage(page), 0, PL_AXIS_BOTTOM);
     QVERIFY(s);
-    const CPlotoptScale::Controls& scale = s->scalePage()->controls();
-    const CPlotoptLine::Controls& line = s->linePage()->controls();
+    const ScaleOptionsPage::Controls& scale = s->scalePage()->controls();
+    const LineOptionsPage::Controls& line = s->linePage()->controls();
     const std::map<QString, QLineEdit*> boxes{
         {"from", scale.from}, {"to", scale.to}, {"position", line.position}, {"max", line.max}};
     QLineEdit* edit = boxes.at(box);
@@ -374,14 +374,14 @@ void GraphOptionsTest::autoScaleShowsTheNewRange() {
     a.max = 50;
     auto s = env.sheet(GraphOptionsPage::Scale, 0, PL_AXIS_BOTTOM);
     QVERIFY(s);
-    const CPlotoptScale::Controls& c = s->scalePage()->controls();
+    const ScaleOptionsPage::Controls& c = s->scalePage()->controls();
     QCOMPARE(c.from->text(), QStringLiteral("-50.000"));
     QTest::mouseClick(c.autoScale, Qt::LeftButton);
     QCOMPARE(a.min, 2.0);  // data from 2 to 9
     QCOMPARE(a.max, 9.0);
     QCOMPARE(c.from->text().toDouble(), 2.0);
     QCOMPARE(c.to->text().toDouble(), 9.0);
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
     QVERIFY(!s->anyChanged());  // nothing left to apply
 }
 
@@ -391,7 +391,7 @@ void GraphOptionsTest::linkFormulaIsTriedThroughTheInterpreter() {
     env.plot().axes[PL_AXIS_BOTTOM].min = 0.5;
     auto s = env.sheet(GraphOptionsPage::Axes, 0, PL_AXIS_BOTTOM);
     QVERIFY(s);
-    const CPlotoptAxis::Controls& c = s->axisPage()->controls();
+    const AxisOptionsPage::Controls& c = s->axisPage()->controls();
     typeInto(c.link, QStringLiteral("x*4"));
     QTest::mouseClick(s->applyButton(), Qt::LeftButton);
     QCOMPARE(c.linkResult->text(), QStringLiteral("2"));
@@ -425,7 +425,7 @@ void GraphOptionsTest::axisRadioLoadsAndApplyToAllAxes() {
     ml_u16_copy(env.plot().axes[PL_AXIS_LEFT].title.text, PL_TEXT_LEN, u"Current");
     auto s = env.sheet(GraphOptionsPage::Axes, 0, PL_AXIS_BOTTOM);
     QVERIFY(s);
-    const CPlotoptAxis::Controls& c = s->axisPage()->controls();
+    const AxisOptionsPage::Controls& c = s->axisPage()->controls();
     clickBox(c.axis[PL_AXIS_LEFT]);
     QCOMPARE(s->axisPage()->axis(), PL_AXIS_LEFT);
     QCOMPARE(c.title->text(), QStringLiteral("Current"));
@@ -441,7 +441,7 @@ void GraphOptionsTest::axisRadioLoadsAndApplyToAllAxes() {
     QCOMPARE(
         field(env.plot().axes[PL_AXIS_BOTTOM].title.text, PL_TEXT_LEN) == QStringLiteral("Current"),
         false);
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
 }
 
 void GraphOptionsTest::fontButtonWritesTheFontAtOnce() {
@@ -460,7 +460,7 @@ void GraphOptionsTest::fontButtonWritesTheFontAtOnce() {
     QTest::mouseClick(font, Qt::LeftButton);  // cancelled
     QCOMPARE(offered.pointSize(), legend.size);
     QCOMPARE(field(legend.face, PL_FACE_LEN), QStringLiteral("Tahoma"));
-    QVERIFY(!env.doc->IsModified());
+    QVERIFY(!env.doc->isModified());
 
     QFont chosen(QStringLiteral("Courier"), 14);
     chosen.setBold(true);
@@ -470,7 +470,7 @@ void GraphOptionsTest::fontButtonWritesTheFontAtOnce() {
     QCOMPARE(field(legend.face, PL_FACE_LEN), QStringLiteral("Courier"));
     QCOMPARE(legend.size, 14);
     QCOMPARE(legend.style, uint8_t{0x11});
-    QVERIFY(env.doc->IsModified());
+    QVERIFY(env.doc->isModified());
 }
 
 void GraphOptionsTest::colourPickerShowsTheNameAndTheCustomColour() {
@@ -481,11 +481,11 @@ void GraphOptionsTest::colourPickerShowsTheNameAndTheCustomColour() {
     };
     auto s = env.sheet(GraphOptionsPage::General);
     QVERIFY(s);
-    CComboBoxColor* area = s->generalPage()->controls().areaColor;
+    ColorComboBox* area = s->generalPage()->controls().areaColor;
     emit area->highlighted(8);
     QCOMPARE(env.status.back(), QStringLiteral("Color: Olive"));
-    choose(area, CComboBoxColor::kMoreIndex);  // "...": the colour dialog
-    QCOMPARE(area->currentIndex(), CComboBoxColor::kCustomIndex);
+    choose(area, ColorComboBox::kMoreIndex);  // "...": the colour dialog
+    QCOMPARE(area->currentIndex(), ColorComboBox::kCustomIndex);
     QTest::mouseClick(s->applyButton(), Qt::LeftButton);
     QCOMPARE(env.plot().area_color, (pl_rgb{10, 20, 30}));
     QCOMPARE(env.plot().frame_color, (pl_rgb{255, 255, 255}));  // not chosen
@@ -512,18 +512,18 @@ void GraphOptionsTest::entryFunctionRunsTheSheet() {
     QVERIFY(env.doc);
     GraphOptionsPage shown = GraphOptionsPage::Curve;
     env.options.runDialog = [&](QDialog& dialog) {
-        auto* sheet = qobject_cast<CPlotopt*>(&dialog);
+        auto* sheet = qobject_cast<GraphOptionsSheet*>(&dialog);
         if (sheet == nullptr) return -1;
         shown = static_cast<GraphOptionsPage>(sheet->tabs()->currentIndex());
         sheet->generalPage()->controls().showTitle->click();
         sheet->accept();
         return sheet->result();
     };
-    QVERIFY(RunGraphOptions(*env.view, GraphOptionsPage::General, 0, 0, env.options));
+    QVERIFY(runGraphOptions(*env.view, GraphOptionsPage::General, 0, 0, env.options));
     QCOMPARE(shown, GraphOptionsPage::General);
     QCOMPARE(env.plot().show_title, uint8_t{1});
     env.view->detach();
-    QVERIFY(!RunGraphOptions(*env.view, GraphOptionsPage::General, 0, 0, env.options));
+    QVERIFY(!runGraphOptions(*env.view, GraphOptionsPage::General, 0, 0, env.options));
 }
 
 QTEST_MAIN(GraphOptionsTest)

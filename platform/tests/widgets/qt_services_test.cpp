@@ -45,7 +45,7 @@ private slots:
         int needed = 0;
         onNextBox(this, QMessageBox::Ok, [&](QMessageBox* box) {
             width = box->width();
-            needed = TitleBarWidth(*box, caption);
+            needed = titleBarWidth(*box, caption);
         });
         services.messageBox(nullptr, QStringLiteral("Done."), caption, MessageIcon::Information);
         QVERIFY(needed > 0);

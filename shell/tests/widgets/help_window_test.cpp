@@ -17,7 +17,7 @@ class HelpWindowTest : public QObject {
 
 private slots:
     void opensWithBothPagesAndTheirContents() {
-        CHelpWindow window(folder());
+        HelpWindow window(folder());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.hasPages());
@@ -44,7 +44,7 @@ private slots:
     // The search finds a word on the page shown, then on the next page, and
     // goes round; a word of no page is not found.
     void searchFindsAWord() {
-        CHelpWindow window(folder());
+        HelpWindow window(folder());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.searchBox()->setText(QStringLiteral("Levenberg"));
@@ -67,7 +67,7 @@ private slots:
     }
 
     void withoutPagesItSaysWhere() {
-        CHelpWindow window(QStringLiteral("/nonexistent-help-folder"));
+        HelpWindow window(QStringLiteral("/nonexistent-help-folder"));
         QVERIFY(!window.hasPages());
         QVERIFY(window.browser()->toPlainText().contains(QStringLiteral("nonexistent-help-folder")));
         QVERIFY(!window.find(QStringLiteral("anything")));

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "platform/scripted_services.h"
-#include "shell/widgets/main_frame.h"
+#include "shell/widgets/main_window.h"
 #include "shell/widgets/shell_application.h"
 
 class ScaledScreenTest : public QObject {
@@ -30,7 +30,7 @@ private slots:
         options.recentFilesIni = dir.filePath(QStringLiteral("recent.ini"));
         ShellApplication shell(platform, options);
         QVERIFY(shell.start({}));
-        CMainFrame* frame = shell.mainFrame();
+        MainWindow* frame = shell.mainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         QVERIFY2(available.contains(frame->frameGeometry()),
                  qPrintable(QStringLiteral("%1 x %2 at %3, %4")

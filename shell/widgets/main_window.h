@@ -1,5 +1,5 @@
 #pragma once
-// CMainFrame: the program's one top-level window. It carries the menu bar
+// MainWindow: the program's one top-level window. It carries the menu bar
 // (three menu bars switched by the kind of the active document window), the
 // Standard, Data and Graph toolbars, the status bar with its panes, the
 // multi-document area with every document's windows, and the output window.
@@ -27,32 +27,32 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
-class CChildFrame;
-class CKovraConsole;
-class CKovraDoc;
-class CKovraNote;
-class CKovraOutput;
-class CKovraViewDataBase;
-class CKovraViewPlot;
+class ChildWindow;
+class ConsoleWindow;
+class Document;
+class NoteWindow;
+class OutputWindow;
+class DataView;
+class GraphView;
 class ShellApplication;
 struct pl_graph;
 
 // The windows of one document.
 struct DocumentWindows {
-    CKovraDoc* doc = nullptr;
-    QPointer<CChildFrame> data;   //!< datasheet
-    QPointer<CChildFrame> fit;    //!< fit datasheet
-    QPointer<CChildFrame> graph;  //!< graph (CChildFramePlot)
-    QPointer<CChildFrame> residuals;  //!< residuals of the fit (CChildFramePlot, own graph)
-    QPointer<CChildFrame> semiLog;    //!< |I| on a logarithmic axis (CChildFramePlot, own graph)
-    QPointer<CKovraNote> note;
+    Document* doc = nullptr;
+    QPointer<ChildWindow> data;   //!< datasheet
+    QPointer<ChildWindow> fit;    //!< fit datasheet
+    QPointer<ChildWindow> graph;  //!< graph (GraphWindow)
+    QPointer<ChildWindow> residuals;  //!< residuals of the fit (GraphWindow, own graph)
+    QPointer<ChildWindow> semiLog;    //!< |I| on a logarithmic axis (GraphWindow, own graph)
+    QPointer<NoteWindow> note;
     bool placed = false;  //!< the windows were placed beside each other once
 
-    QPointer<CChildFrame>& frame(FrameKind kind);
+    QPointer<ChildWindow>& frame(FrameKind kind);
     bool visible(FrameKind kind);
 };
 
-class CMainFrame : public QMainWindow, public AppShell, public UiServices {
+class MainWindow : public QMainWindow, public AppShell, public UiServices {
     Q_OBJECT
 
 public:
@@ -65,13 +65,13 @@ public:
     static constexpr int kNumPane = 5;   //!< "NUM" while Num Lock is on
     static constexpr int kPaneCount = 6;
 
-    explicit CMainFrame(ShellApplication& app);
-    ~CMainFrame() override;
+    explicit MainWindow(ShellApplication& app);
+    ~MainWindow() override;
 
     // ---- documents and their windows ----
-    CKovraDoc* activeDocument() const;
-    CChildFrame* activeFrame() const;
-    DocumentWindows* windowsOf(const CKovraDoc* doc);
+    Document* activeDocument() const;
+    ChildWindow* activeFrame() const;
+    DocumentWindows* windowsOf(const Document* doc);
     QMdiArea* mdiArea() const { return m_mdi; }
 
     // Shows, hides or creates a window of the active document: activates an
@@ -79,8 +79,8 @@ public:
     // the active window is), else hides it (false); creates a missing one,
     // moving it to (x, y) when non-zero and the document's windows were not
     // placed yet. True when a window of that kind is visible afterwards.
-    bool ShowOrCreateView(FrameKind kind, bool forceShow, int x = 0, int y = 0);
-    bool showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow, int x = 0, int y = 0);
+    bool showOrCreateActiveView(FrameKind kind, bool forceShow, int x = 0, int y = 0);
+    bool showOrCreateView(Document* doc, FrameKind kind, bool forceShow, int x = 0, int y = 0);
 
     // View > Graph > Residuals or Semi-log |I| for `doc`: builds the graph
     // (fitting/fit_graphs.h) and shows it in the document's window of that
@@ -88,40 +88,40 @@ public:
     // cannot be made is reported ("Cannot show the residuals: ...", time
     // stamp, error box); the residuals' RMSE and largest value go to the
     // output log. True when the window shows the new graph.
-    bool showFitGraph(CKovraDoc* doc, FrameKind kind);
+    bool showFitGraph(Document* doc, FrameKind kind);
 
     // The close box of a document window.
-    void frameCloseRequested(CChildFrame* frame);
+    void frameCloseRequested(ChildWindow* frame);
     // Closes a document: the save question for a modified one (false when
     // answered Cancel), then its windows and the document itself.
-    bool closeDocument(CKovraDoc* doc);
+    bool closeDocument(Document* doc);
     // Closes every document without questions (the program ends).
     void closeAllDocuments();
 
     // The note window of a document, created and placed on first use.
-    void showNote(CKovraDoc* doc);
-    CKovraNote* noteWindow(const CKovraDoc* doc);
+    void showNote(Document* doc);
+    NoteWindow* noteWindow(const Document* doc);
 
     // ---- the output window ----
     void toggleOutputWindow();
-    CKovraOutput* outputWindow() const;
+    OutputWindow* outputWindow() const;
     bool isOutputVisible() const;
 
     // ---- the graph options ----
     // "Graph Options" on the view's graph: `page` (0 Curve, 1 Axes, 2 Line,
     // 3 Scale, 4 General; the Axes page when the graph has no curve) with
     // `curve` and `axis` (0 bottom, 1 left, 2 top, 3 right) selected.
-    void openGraphOptions(CKovraViewPlot* view, int page, int curve, int axis);
+    void openGraphOptions(GraphView* view, int page, int curve, int axis);
 
     // ---- the console window ----
     // F9: creates the console on first use (placed by the saved fractions,
     // else at the right edge), then shows or hides it.
     void toggleConsoleWindow();
-    CKovraConsole* consoleWindow() const;
+    ConsoleWindow* consoleWindow() const;
     bool isConsoleVisible() const;
 
     // ---- status bar ----
-    void SetPaneText(int pane, const QString& text);
+    void setPaneText(int pane, const QString& text);
     QString paneText(int pane) const;
     QLabel* pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
 
@@ -149,15 +149,15 @@ public:
     int windowStateCode() const;
 
     // ---- AppShell ----
-    bool createFrame(CKovraDoc& doc) override;
-    void destroyFrame(CKovraDoc& doc) override;
-    void showFrame(CKovraDoc& doc) override;
-    bool activateDatasheet(CKovraDoc& doc) override;
+    bool createFrame(Document& doc) override;
+    void destroyFrame(Document& doc) override;
+    void showFrame(Document& doc) override;
+    bool activateDatasheet(Document& doc) override;
     void announce(const QString& text) override;
-    void reloadNoteWindow(CKovraDoc& doc) override;
-    void markPerformances(CKovraDoc& doc) override;
-    std::optional<bool> runImportDialog(CKovraDoc& doc) override;
-    std::optional<bool> runImportDropDialog(CKovraDoc& doc, const QString& path) override;
+    void reloadNoteWindow(Document& doc) override;
+    void markPerformances(Document& doc) override;
+    std::optional<bool> runImportDialog(Document& doc) override;
+    std::optional<bool> runImportDropDialog(Document& doc, const QString& path) override;
 
     // ---- UiServices ----
     bool mainWindowExists() const override { return true; }
@@ -169,7 +169,7 @@ public:
     QuestionAnswer askYesNoCancel(const QString& text, const QString& caption,
                                   bool defaultCancel) override;
     bool askYesNo(const QString& text, const QString& caption) override;
-    void setStatusPaneText(int pane, const QString& text) override { SetPaneText(pane, text); }
+    void setStatusPaneText(int pane, const QString& text) override { setPaneText(pane, text); }
     // File dialogs without a folder of their own open in the folder of the
     // last file chosen (at first that of the most recent file, else home).
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
@@ -197,22 +197,22 @@ private:
     void scheduleCommandUpdate();
 
     void subWindowActivated(QMdiSubWindow* window);
-    void setActiveFrame(CChildFrame* frame);
+    void setActiveFrame(ChildWindow* frame);
     void activateSomeFrame();
     void updateMainTitle();
-    void documentUpdated(CKovraDoc* doc);
-    void documentRetitled(CKovraDoc* doc);
+    void documentUpdated(Document* doc);
+    void documentRetitled(Document* doc);
 
-    CChildFrame* createDataFrame(CKovraDoc* doc, FrameKind kind);
-    CChildFrame* createGraphFrame(CKovraDoc* doc, FrameKind kind = FrameKind::Graph,
+    ChildWindow* createDataFrame(Document* doc, FrameKind kind);
+    ChildWindow* createGraphFrame(Document* doc, FrameKind kind = FrameKind::Graph,
                                   std::shared_ptr<pl_graph> own = nullptr);
-    void firstShowOfDataView(DocumentWindows& w, CChildFrame* frame);
-    void showFrameWindow(CChildFrame* frame, bool maximized);
+    void firstShowOfDataView(DocumentWindows& w, ChildWindow* frame);
+    void showFrameWindow(ChildWindow* frame, bool maximized);
     int captionOffset(const QMdiSubWindow* frame) const;
     void placeToolWindow(QWidget* window, const double fractions[4], bool wholeRect);
     void rememberToolWindow(const QWidget* window, double fractions[4]) const;
-    void destroyWindowsOf(CKovraDoc* doc);
-    void endCellEditsOf(CKovraDoc* doc);
+    void destroyWindowsOf(Document* doc);
+    void endCellEditsOf(Document* doc);
     std::vector<CommandTarget*> routingChain();
     CommandTarget* activeViewTarget();
     QWidget* dialogOwner() const;
@@ -226,11 +226,11 @@ private:
     std::array<QLabel*, kPaneCount> m_panes{};
     MenuKind m_menuKind = MenuKind::NoDocument;
     bool m_menusBuilt = false;
-    QPointer<CChildFrame> m_activeFrame;
-    std::map<const CKovraDoc*, std::unique_ptr<DocumentWindows>> m_windows;
-    QPointer<CKovraOutput> m_output;
+    QPointer<ChildWindow> m_activeFrame;
+    std::map<const Document*, std::unique_ptr<DocumentWindows>> m_windows;
+    QPointer<OutputWindow> m_output;
     bool m_outputVisible = false;
-    QPointer<CKovraConsole> m_console;
+    QPointer<ConsoleWindow> m_console;
     bool m_consoleVisible = false;
     QString m_lastFolder;  //!< of the last file chosen in a file dialog
     QRect m_lastDatasheetRect;  //!< the last placed datasheet frame (left, top, grid size)

@@ -1,4 +1,4 @@
-#include "core/kovra_app.h"
+#include "core/application.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/doc_data.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/services.h"
 #include "core/settings_files.h"
 #include "libfile/fl_text.h"
@@ -29,13 +29,13 @@ struct RefusalTexts {
 
 }  // namespace
 
-CKovraApp::CKovraApp(AppShell* shell)
+Application::Application(AppShell* shell)
     : m_shell(shell ? shell : &m_headless), m_log(nullptr, &m_status) {
     ml_status_init(m_status);
     fl_set_trace(0);
     m_fixedFormat = QString::fromStdU16String(ml_fixed_format());
     m_sciFormat = QString::fromStdU16String(ml_sci_format());
-    AppOptionsSetDefaults(m_options);
+    appOptionsSetDefaults(m_options);
     m_defaultGraph = std::make_unique<pl_graph>();
     pl_set_defaults(m_defaultGraph.get());
     m_formatClipboard = std::make_unique<pl_graph>();
@@ -49,83 +49,83 @@ CKovraApp::CKovraApp(AppShell* shell)
     }
 }
 
-CKovraApp::~CKovraApp() {
+Application::~Application() {
     // Documents go first: they report to the host while closing.
-    while (!m_documents.empty()) CloseDocument(m_documents.back().get());
+    while (!m_documents.empty()) closeDocument(m_documents.back().get());
 }
 
-void CKovraApp::setShell(AppShell* shell) {
+void Application::setShell(AppShell* shell) {
     m_shell = shell ? shell : &m_headless;
 }
 
 // ---- start-up and settings ----
 
-bool CKovraApp::InitInstance(const QString& settingsFolder) {
-    SetSettingsFolder(settingsFolder.isEmpty() ? DefaultSettingsFolder() : settingsFolder);
-    LoadSettings();
-    LoadDefaultGraph();
+bool Application::initInstance(const QString& settingsFolder) {
+    setSettingsFolder(settingsFolder.isEmpty() ? defaultSettingsFolder() : settingsFolder);
+    loadSettings();
+    loadDefaultGraph();
     return m_defaultGraph != nullptr;
 }
 
-bool CKovraApp::SetSettingsFolder(const QString& folder) {
+bool Application::setSettingsFolder(const QString& folder) {
     m_settingsFolder = folder;
-    return EnsureSettingsFolder(folder);
+    return ensureSettingsFolder(folder);
 }
 
-bool CKovraApp::EnterSettingsFolder() const {
+bool Application::enterSettingsFolder() const {
     return !m_settingsFolder.isEmpty() && QDir::setCurrent(m_settingsFolder);
 }
 
-void CKovraApp::LoadSettings() {
-    LoadSettingsFile(m_settingsFolder, m_options, m_status);
+void Application::loadSettings() {
+    loadSettingsFile(m_settingsFolder, m_options, m_status);
 }
 
-void CKovraApp::SaveSettings() const {
-    SaveSettingsFile(m_settingsFolder, m_options);
+void Application::saveSettings() const {
+    saveSettingsFile(m_settingsFolder, m_options);
 }
 
-void CKovraApp::LoadDefaultGraph() {
-    LoadDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
+void Application::loadDefaultGraph() {
+    loadDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
 }
 
-void CKovraApp::SaveDefaultGraph() {
-    SaveDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
+void Application::saveDefaultGraph() {
+    saveDefaultGraphFile(m_settingsFolder, *m_defaultGraph);
 }
 
-void CKovraApp::LoadRecentFiles() {
+void Application::loadRecentFiles() {
     QSettings settings(QString::fromLatin1(APP_MAKER_KEY), QString::fromLatin1(APP_NAME));
     m_recentFiles.load(settings);
 }
 
-void CKovraApp::SaveRecentFiles() const {
+void Application::saveRecentFiles() const {
     QSettings settings(QString::fromLatin1(APP_MAKER_KEY), QString::fromLatin1(APP_NAME));
     m_recentFiles.save(settings);
 }
 
 // ---- DocumentHost ----
 
-const plot_t& CKovraApp::defaultGraph() const {
+const plot_t& Application::defaultGraph() const {
     return m_defaultGraph->image;
 }
-int CKovraApp::fitDefaultIterations() const {
+int Application::fitDefaultIterations() const {
     return m_options.default_fit.iterations;
 }
-double CKovraApp::fitDefaultDamping() const {
+double Application::fitDefaultDamping() const {
     return m_options.default_fit.damping;
 }
 
-void CKovraApp::documentAdded() {
+void Application::documentAdded() {
     ++m_openDocuments;
     ++m_documentCounter;
 }
 
-void CKovraApp::documentClosed() {
+void Application::documentClosed() {
     if (m_openDocuments > 0) --m_openDocuments;
 }
 
-bool CKovraApp::activateOpenDocument(const QString& path) {
+bool Application::activateOpenDocument(const QString& path) {
     for (const auto& doc : m_documents) {
-        if (doc->GetPath() == path && m_shell->activateDatasheet(*doc)) {
+        if (doc->getPath() == path && m_shell->activateDatasheet(*doc)) {
             m_active = doc.get();
             return true;
         }
@@ -133,7 +133,7 @@ bool CKovraApp::activateOpenDocument(const QString& path) {
     return false;
 }
 
-bool CKovraApp::importTextFile(CKovraDoc& doc, const QString& path) {
+bool Application::importTextFile(Document& doc, const QString& path) {
     if (m_options.import_dialog != 0) {
         std::optional<bool> imported = m_shell->runImportDropDialog(doc, path);
         if (imported.has_value()) {
@@ -145,12 +145,12 @@ bool CKovraApp::importTextFile(CKovraDoc& doc, const QString& path) {
     if (data == nullptr) return false;
     int rows = 0;
     const int count = std::clamp(data->data_count, 0, DOC_MAX_COLUMNS);
-    if (!ImportIvFile(path, data->data, count, &rows, data->note)) return false;
+    if (!importIvFile(path, data->data, count, &rows, data->note)) return false;
     m_options.import_rows = rows;
     return true;
 }
 
-void CKovraApp::AddToRecentFileList(const QString& path) {
+void Application::addToRecentFileList(const QString& path) {
     if (path.size() < 7 || path.size() > 127 || !path.endsWith(QStringLiteral(".ivm"))) return;
     if (m_recentFiles.size() > 8) m_recentFiles.clear();
     if (m_recentFiles.contains(path)) return;
@@ -159,7 +159,7 @@ void CKovraApp::AddToRecentFileList(const QString& path) {
 
 // ---- documents ----
 
-void CKovraApp::SetActiveDocument(CKovraDoc* doc) {
+void Application::setActiveDocument(Document* doc) {
     for (const auto& d : m_documents)
         if (d.get() == doc) {
             m_active = doc;
@@ -168,16 +168,16 @@ void CKovraApp::SetActiveDocument(CKovraDoc* doc) {
     m_active = nullptr;
 }
 
-void CKovraApp::CloseDocument(CKovraDoc* doc) {
+void Application::closeDocument(Document* doc) {
     auto it = std::find_if(m_documents.begin(), m_documents.end(),
                            [doc](const auto& d) { return d.get() == doc; });
     if (it == m_documents.end()) return;
-    doc->OnCloseDocument();
+    doc->onCloseDocument();
     if (m_active == doc) m_active = nullptr;
     m_documents.erase(it);
 }
 
-bool CKovraApp::SetFileToOpen(const QString& path) {
+bool Application::setFileToOpen(const QString& path) {
     if (path.size() < kMinPendingPath || path.size() > kMaxPendingPath) {
         m_fileToOpen.clear();
         m_fileToOpenPending = false;
@@ -188,12 +188,12 @@ bool CKovraApp::SetFileToOpen(const QString& path) {
     return true;
 }
 
-CKovraDoc* CKovraApp::OpenCommandLineFile(const QString& path) {
-    if (!SetFileToOpen(path)) return nullptr;
-    return OnFileNew();
+Document* Application::openCommandLineFile(const QString& path) {
+    if (!setFileToOpen(path)) return nullptr;
+    return onFileNew();
 }
 
-CKovraDoc* CKovraApp::createDocumentWithFrame(Refusal kind) {
+Document* Application::createDocumentWithFrame(Refusal kind) {
     RefusalTexts texts;
     switch (kind) {
         case Refusal::New:
@@ -211,9 +211,9 @@ CKovraDoc* CKovraApp::createDocumentWithFrame(Refusal kind) {
         m_log.output(texts.prefix + texts.tooMany, 1, 1, 2, -1);
         return nullptr;
     }
-    CKovraDoc* doc = nullptr;
+    Document* doc = nullptr;
     try {
-        m_documents.push_back(std::make_unique<CKovraDoc>(*this));
+        m_documents.push_back(std::make_unique<Document>(*this));
         doc = m_documents.back().get();
     } catch (const std::bad_alloc&) {
         m_log.output(texts.prefix + QStringLiteral("Invalid document resource.\r\n"), 1, 1, 2, -1);
@@ -227,45 +227,45 @@ CKovraDoc* CKovraApp::createDocumentWithFrame(Refusal kind) {
     return doc;
 }
 
-void CKovraApp::abandon(CKovraDoc* doc, bool destroyFrame) {
+void Application::abandon(Document* doc, bool destroyFrame) {
     if (destroyFrame) m_shell->destroyFrame(*doc);
-    CloseDocument(doc);
+    closeDocument(doc);
 }
 
-void CKovraApp::show(CKovraDoc* doc) {
+void Application::show(Document* doc) {
     m_shell->showFrame(*doc);
     m_active = doc;
 }
 
-bool CKovraApp::openIntoDocument(CKovraDoc* doc, const QString& path, bool textFile) {
+bool Application::openIntoDocument(Document* doc, const QString& path, bool textFile) {
     bool ok = false;
     if (textFile) {
-        doc->SetOpenedFromText(true, path);
-        ok = doc->OnNewDocument();
+        doc->setOpenedFromText(true, path);
+        ok = doc->onNewDocument();
     } else {
-        ok = doc->OnOpenDocument(path);
-        if (ok) doc->SetPath(path);
+        ok = doc->onOpenDocument(path);
+        if (ok) doc->setPath(path);
     }
     if (!ok) {
         abandon(doc, true);
         return false;
     }
     show(doc);
-    if (textFile) OpenOtherSweep();
+    if (textFile) openOtherSweep();
     return true;
 }
 
-CKovraDoc* CKovraApp::OpenOtherSweep() {
+Document* Application::openOtherSweep() {
     if (m_lastImportSweeps != 2 || m_importSweep != 1) return nullptr;
     const QString path = m_lastImportPath;
     m_lastImportSweeps = 1;
-    CKovraDoc* doc = createDocumentWithFrame(Refusal::Open);
+    Document* doc = createDocumentWithFrame(Refusal::Open);
     if (doc == nullptr) return nullptr;
     const int dialog = m_options.import_dialog;
     m_options.import_dialog = 0;
     m_importSweep = 2;
-    doc->SetOpenedFromText(true, path);
-    const bool ok = doc->OnNewDocument();
+    doc->setOpenedFromText(true, path);
+    const bool ok = doc->onNewDocument();
     m_importSweep = 1;
     m_options.import_dialog = dialog;
     m_lastImportSweeps = 1;
@@ -277,36 +277,36 @@ CKovraDoc* CKovraApp::OpenOtherSweep() {
     return doc;
 }
 
-CKovraDoc* CKovraApp::OnFileNew() {
+Document* Application::onFileNew() {
     const bool pending = m_fileToOpenPending;
     const QString path = m_fileToOpen;
     m_fileToOpenPending = false;
     m_fileToOpen.clear();
 
-    CKovraDoc* doc = createDocumentWithFrame(Refusal::New);
+    Document* doc = createDocumentWithFrame(Refusal::New);
     if (doc == nullptr) return nullptr;
     const bool documentFile =
         pending && path.size() > 5 && path.endsWith(QStringLiteral(".ivm"), Qt::CaseInsensitive);
     bool ok = false;
     if (documentFile) {
-        ok = doc->OnOpenDocument(path);
-        if (ok) doc->SetPath(path);
+        ok = doc->onOpenDocument(path);
+        if (ok) doc->setPath(path);
     } else {
-        if (pending) doc->SetOpenedFromText(true, path);
-        ok = doc->OnNewDocument();
+        if (pending) doc->setOpenedFromText(true, path);
+        ok = doc->onNewDocument();
     }
     if (!ok) {
         abandon(doc, true);
         return nullptr;
     }
-    if (!pending) doc->SetModifiedFlag(true);
+    if (!pending) doc->setModifiedFlag(true);
     show(doc);
-    if (pending && !documentFile) OpenOtherSweep();
+    if (pending && !documentFile) openOtherSweep();
     return doc;
 }
 
-CKovraDoc* CKovraApp::OnFileOpen() {
-    CKovraDoc* doc = createDocumentWithFrame(Refusal::Open);
+Document* Application::onFileOpen() {
+    Document* doc = createDocumentWithFrame(Refusal::Open);
     if (doc == nullptr) return nullptr;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
@@ -328,11 +328,11 @@ CKovraDoc* CKovraApp::OnFileOpen() {
     return nullptr;
 }
 
-CKovraDoc* CKovraApp::OnOpenRecentFile(int index) {
+Document* Application::onOpenRecentFile(int index) {
     const QString path = m_recentFiles.at(index);
     if (path.isEmpty()) return nullptr;
     if (activateOpenDocument(path)) return m_active;
-    CKovraDoc* doc = createDocumentWithFrame(Refusal::Open);
+    Document* doc = createDocumentWithFrame(Refusal::Open);
     if (doc == nullptr) return nullptr;
     const QString end = path.right(4);
     if (end == QLatin1String(".txt") || end == QLatin1String(".dat") ||
@@ -344,19 +344,19 @@ CKovraDoc* CKovraApp::OnOpenRecentFile(int index) {
     return nullptr;
 }
 
-CKovraDoc* CKovraApp::OnDuplicate() {
+Document* Application::onDuplicate() {
     if (m_openDocuments >= kMaxDocuments) {
         m_log.output(QStringLiteral("Cannot duplicate document.\r\nMaximum number of documents "
                                     "reached.\r\n"),
                      1, 1, 2, -1);
         return nullptr;
     }
-    CKovraDoc* source = m_active;
+    Document* source = m_active;
     if (source == nullptr || source->data() == nullptr || source->data()->data_count < 1)
         return nullptr;
-    CKovraDoc* doc = createDocumentWithFrame(Refusal::Duplicate);
+    Document* doc = createDocumentWithFrame(Refusal::Duplicate);
     if (doc == nullptr) return nullptr;
-    if (!doc->OnNewDocument()) {
+    if (!doc->onNewDocument()) {
         abandon(doc, true);
         return nullptr;
     }
@@ -366,25 +366,25 @@ CKovraDoc* CKovraApp::OnDuplicate() {
         abandon(doc, true);
         return nullptr;
     }
-    if (DocDataCopy(*doc->data(), *source->data()) == 0) {
+    if (docDataCopy(*doc->data(), *source->data()) == 0) {
         m_log.output(QStringLiteral("Cannot duplicate document: invalid data.\r\n"), 1, 1, 2, -1);
         abandon(doc, true);
         return nullptr;
     }
-    doc->SetModifiedFlag(true);
+    doc->setModifiedFlag(true);
     show(doc);
     return doc;
 }
 
-bool CKovraApp::CanCopyFormat() const {
+bool Application::canCopyFormat() const {
     return m_formatClipboard != nullptr;
 }
-bool CKovraApp::CanPasteFormat() const {
+bool Application::canPasteFormat() const {
     return m_formatHeld;
 }
 
-void CKovraApp::OnCopyFormat() {
-    CKovraDoc* doc = m_active;
+void Application::onCopyFormat() {
+    Document* doc = m_active;
     if (doc == nullptr) return;
     // The clipboard is the application's own: a failed copy before must not
     // block this one.
@@ -398,11 +398,11 @@ void CKovraApp::OnCopyFormat() {
     m_formatHeld = true;
 }
 
-void CKovraApp::OnPasteFormat() {
-    CKovraDoc* doc = m_active;
+void Application::onPasteFormat() {
+    Document* doc = m_active;
     if (!m_formatHeld || doc == nullptr) return;
-    doc->SaveUndo();
+    doc->saveUndo();
     pl_copy_format(&doc->graph(), m_formatClipboard.get());
-    doc->SetModifiedFlag(true);
-    doc->UpdateAllViews();
+    doc->setModifiedFlag(true);
+    doc->updateAllViews();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// CKovraViewPlot: the graph view of a document. It paints the document's
+// GraphView: the graph view of a document. It paints the document's
 // graph (its plot record) through the plot library on an off-screen image
 // that is copied to the window (flicker-free and sharp on high-density
 // screens), scales the axes to the data when asked, and reads out the data
 // coordinates under the mouse for the status bar.
 //
-// Painting follows PaintPlot (graph/plot_painting.h): a graph that fails
+// Painting follows paintPlot (graph/plot_painting.h): a graph that fails
 // validation still gets its frame painted, and its message goes to the output
 // log once per paint.
 //
@@ -52,7 +52,7 @@
 #include "graph/widgets/annotation_dialogs.h"
 #include "platform/graph_export.h"
 
-class CKovraDoc;
+class Document;
 class QAction;
 class QMenu;
 
@@ -62,14 +62,14 @@ struct GraphClipboard {
     QByteArray svg;
 };
 
-class CKovraViewPlot : public QWidget {
+class GraphView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CKovraViewPlot(CKovraDoc* doc, QWidget* parent = nullptr);
-    ~CKovraViewPlot() override;
+    explicit GraphView(Document* doc, QWidget* parent = nullptr);
+    ~GraphView() override;
 
-    CKovraDoc* document() const { return m_doc; }
+    Document* document() const { return m_doc; }
     // The graph shown: the view's own when it has one, else the document's
     // (a view without a document has none: call only with a document).
     pl_graph& graph() const;
@@ -138,9 +138,9 @@ public:
     void setEvaluationAllowed(std::function<bool()> allowed) { m_allowed = std::move(allowed); }
 
     // "&Export Graph...": a save dialog through the document's user-interface
-    // services (bitmap, PNG, SVG, PDF), then the size dialog (CExportGraphDlg,
+    // services (bitmap, PNG, SVG, PDF), then the size dialog (ExportGraphDialog,
     // run through the dialog runner); on OK of both the export runs.
-    void OnExportGraph();
+    void onExportGraph();
     // Exports the graph to `path` at `size` (the window's size when none is
     // given) through exportGraph and logs "Graph exported." or "Cannot export
     // graph: " and the reason (time stamp, error box). A path longer than
@@ -228,7 +228,7 @@ private:
     AnnotationDialogContext dialogContext(QPoint at);
 
 
-    CKovraDoc* m_doc;
+    Document* m_doc;
     PlotViewState m_state;
     PlotPaintResult m_lastPaint;
     int m_paints = 0;

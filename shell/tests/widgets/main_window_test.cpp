@@ -28,21 +28,21 @@
 #include <functional>
 #include <memory>
 
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "console/widgets/column_dialogs.h"
-#include "console/widgets/kovra_console.h"
+#include "console/widgets/console_window.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/fit_model.h"
 #include "fitting/widgets/fitting_dialogs.h"
 #include "graph/widgets/export_graph_dialog.h"
 #include "graph/widgets/graph_options_sheet.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "platform/scripted_services.h"
 #include "shell/widgets/column_dialog.h"
-#include "shell/widgets/document_frames.h"
+#include "shell/widgets/document_windows.h"
 #include "shell/widgets/import_ascii_dialogs.h"
-#include "shell/widgets/main_frame.h"
+#include "shell/widgets/main_window.h"
 #include "shell/widgets/shell_application.h"
 #include "shell/widgets/tool_windows.h"
 
@@ -68,8 +68,8 @@ private:
     QTimer* m_importAcceptor = nullptr;
     bool m_acceptImports = true;
 
-    CMainFrame* frame() const { return m_shell->mainFrame(); }
-    CKovraApp& app() const { return m_shell->app(); }
+    MainWindow* frame() const { return m_shell->mainFrame(); }
+    Application& app() const { return m_shell->app(); }
     QString tempPath(const QString& name) const { return m_dir->filePath(name); }
 
     void startWith(const QStringList& arguments = {}) {
@@ -79,7 +79,7 @@ private:
             m_importAcceptor = new QTimer(this);
             m_importAcceptor->setInterval(10);
             connect(m_importAcceptor, &QTimer::timeout, this, [this] {
-                auto* d = qobject_cast<CImportDropDlg*>(QApplication::activeModalWidget());
+                auto* d = qobject_cast<ImportDropDialogWidget*>(QApplication::activeModalWidget());
                 if (d != nullptr && m_acceptImports) d->accept();
             });
         }
@@ -93,19 +93,19 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(frame()));
     }
 
-    CKovraDoc* onlyDocument() const {
+    Document* onlyDocument() const {
         return app().documents().size() == 1 ? app().documents().front().get() : nullptr;
     }
 
-    DocumentWindows* windows(CKovraDoc* doc) const { return frame()->windowsOf(doc); }
+    DocumentWindows* windows(Document* doc) const { return frame()->windowsOf(doc); }
 
-    CDatasheet* datasheet(CKovraDoc* doc) const {
-        auto* view = qobject_cast<CKovraViewDataBase*>(windows(doc)->data->widget());
+    Datasheet* datasheet(Document* doc) const {
+        auto* view = qobject_cast<DataView*>(windows(doc)->data->widget());
         return view ? view->sheet() : nullptr;
     }
 
-    CKovraViewPlot* graphView(CKovraDoc* doc) const {
-        return qobject_cast<CKovraViewPlot*>(windows(doc)->graph->widget());
+    GraphView* graphView(Document* doc) const {
+        return qobject_cast<GraphView*>(windows(doc)->graph->widget());
     }
 
     // Runs `act` on the next modal dialog once it is open (the dialog must
@@ -125,7 +125,7 @@ private:
     }
 
     // The close box of a document window.
-    void clickClose(CChildFrame* f) {
+    void clickClose(ChildWindow* f) {
         f->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -156,8 +156,8 @@ private slots:
         QVERIFY(!frame()->action(Cmd::FileClose)->isEnabled());
         QVERIFY(frame()->action(Cmd::ToggleOutput)->isEnabled());
         QVERIFY(frame()->action(Cmd::ToggleConsole)->isEnabled());
-        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Ready"));
-        QCOMPARE(frame()->paneText(CMainFrame::kAnglePane), QStringLiteral("Radian"));
+        QCOMPARE(frame()->paneText(MainWindow::kMessagePane), QStringLiteral("Ready"));
+        QCOMPARE(frame()->paneText(MainWindow::kAnglePane), QStringLiteral("Radian"));
         // At least 800 x 600 as far as the screen has room (the test screen is
         // 800 x 600 with window frames round it).
         const QRect available = frame()->screen()->availableGeometry();
@@ -176,9 +176,9 @@ private slots:
 
     void opensTheExampleWithItsDatasheetAndGraph() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
-        QCOMPARE(doc->GetTitle(), QStringLiteral("rtc-france-33C"));
+        QCOMPARE(doc->getTitle(), QStringLiteral("rtc-france-33C"));
         DocumentWindows* w = windows(doc);
         QVERIFY(w->data && w->graph);
         QVERIFY(!w->fit);
@@ -200,7 +200,7 @@ private slots:
 
         // The datasheet shows 14 grid rows (the header and 13 points) and the
         // two columns; 26 points need scrolling.
-        CDatasheet* sheet = datasheet(doc);
+        Datasheet* sheet = datasheet(doc);
         QCOMPARE(sheet->model()->rowCount(), 26);
         QCOMPARE(sheet->model()->columnCount(), 2);
         QCOMPARE(sheet->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("V (V)"));
@@ -241,16 +241,16 @@ private slots:
 
     void editsACellWithAnExpressionAndUndoesIt() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        CDatasheet* sheet = datasheet(doc);
+        Datasheet* sheet = datasheet(doc);
         frame()->activateWindow();
         QApplication::setActiveWindow(frame());
         sheet->setFocus();
         const QModelIndex cell = sheet->model()->index(2, 1);
         sheet->setCurrentIndex(cell);
-        const double before = doc->GetValue(0, 1, 2);
+        const double before = doc->getValue(0, 1, 2);
 
         // Typing starts the editor with the first character; Enter commits.
         QTest::keyClick(sheet, Qt::Key_Minus);
@@ -259,10 +259,10 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("0.76*2/2"));
         QCOMPARE(editor->text(), QStringLiteral("-0.76*2/2"));
         QTest::keyClick(editor, Qt::Key_Return);  // commits once the event loop runs
-        QTRY_COMPARE(doc->GetValue(0, 1, 2), -0.76);
+        QTRY_COMPARE(doc->getValue(0, 1, 2), -0.76);
         QCOMPARE(sheet->model()->data(cell).toString(), QStringLiteral("-7.6e-1"));
-        QVERIFY(doc->IsModified());
-        QCOMPARE(doc->GetTitle(), QStringLiteral("rtc-france-33C*"));
+        QVERIFY(doc->isModified());
+        QCOMPARE(doc->getTitle(), QStringLiteral("rtc-france-33C*"));
         QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("rtc-france-33C : Datasheet"));
         QCOMPARE(frame()->windowTitle(), QStringLiteral("Junctiometer - rtc-france-33C*"));
 
@@ -270,22 +270,22 @@ private slots:
         QVERIFY(frame()->action(Cmd::EditUndo)->isEnabled());
         QVERIFY(!frame()->action(Cmd::EditRedo)->isEnabled());
         QVERIFY(frame()->runCommand(Cmd::EditUndo));
-        QCOMPARE(doc->GetValue(0, 1, 2), before);
+        QCOMPARE(doc->getValue(0, 1, 2), before);
         QCOMPARE(sheet->model()->data(cell).toString(), QStringLiteral("-7.605e-1"));
         frame()->updateCommands();
         QVERIFY(!frame()->action(Cmd::EditUndo)->isEnabled());
         QVERIFY(frame()->action(Cmd::EditRedo)->isEnabled());
         QVERIFY(frame()->runCommand(Cmd::EditRedo));
-        QCOMPARE(doc->GetValue(0, 1, 2), -0.76);
+        QCOMPARE(doc->getValue(0, 1, 2), -0.76);
 
         // A text the line interpreter refuses changes nothing.
         QVERIFY(!sheet->model()->setData(cell, QStringLiteral("2*")));
-        QCOMPARE(doc->GetValue(0, 1, 2), -0.76);
+        QCOMPARE(doc->getValue(0, 1, 2), -0.76);
     }
 
     void savesToIvmAndReopens() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
         const QString path = tempPath(QStringLiteral("cell.ivm"));
         m_platform->chosenFiles = {path};
@@ -293,15 +293,15 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(m_platform->fileDialogs.back().filter,
                  QStringLiteral("Junctiometer Document (*.ivm)||"));
-        QCOMPARE(doc->GetTitle(), QStringLiteral("cell"));
-        QVERIFY(!doc->IsModified());
+        QCOMPARE(doc->getTitle(), QStringLiteral("cell"));
+        QVERIFY(!doc->isModified());
         QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("cell : Datasheet"));
         QCOMPARE(windows(doc)->graph->windowTitle(), QStringLiteral("cell : Graph"));
-        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane),
+        QCOMPARE(frame()->paneText(MainWindow::kMessagePane),
                  QStringLiteral("Junctiometer document saved."));
         QVERIFY(app().recentFiles().contains(path));
 
-        const double v = doc->GetValue(0, 0, 5);
+        const double v = doc->getValue(0, 0, 5);
         QVERIFY(frame()->runCommand(Cmd::FileClose));
         QVERIFY(m_platform->questions.empty());  // not modified: no question
         QVERIFY(app().documents().empty());
@@ -309,11 +309,11 @@ private slots:
 
         m_platform->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileOpen));
-        CKovraDoc* reopened = onlyDocument();
+        Document* reopened = onlyDocument();
         QVERIFY(reopened);
-        QCOMPARE(reopened->GetTitle(), QStringLiteral("cell"));
-        QCOMPARE(reopened->GetColumnLength(0, 0), 26);
-        QCOMPARE(reopened->GetValue(0, 0, 5), v);
+        QCOMPARE(reopened->getTitle(), QStringLiteral("cell"));
+        QCOMPARE(reopened->getColumnLength(0, 0), 26);
+        QCOMPARE(reopened->getValue(0, 0, 5), v);
         QVERIFY(windows(reopened)->data->isVisible());
         QVERIFY(windows(reopened)->graph->isVisible());
 
@@ -331,9 +331,9 @@ private slots:
     // dialogs open in the document's folder, or where the last file was.
     void firstSaveOfAnImportedDocumentAndTheFoldersOfTheFileDialogs() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         const QString examples = QFileInfo(kExample).absolutePath();
-        doc->SetModifiedFlag(true);
+        doc->setModifiedFlag(true);
         const QString path = tempPath(QStringLiteral("first.ivm"));
         m_platform->chosenFiles = {path};
         frame()->updateCommands();
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(m_platform->fileDialogs.back().folder, examples);
         QCOMPARE(m_platform->fileDialogs.back().initialName, QStringLiteral("rtc-france-33C.ivm"));
-        QCOMPARE(doc->GetTitle(), QStringLiteral("first"));
+        QCOMPARE(doc->getTitle(), QStringLiteral("first"));
         QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("first : Datasheet"));
         QCOMPARE(windows(doc)->graph->windowTitle(), QStringLiteral("first : Graph"));
         QCOMPARE(app().recentFiles().at(0), path);
@@ -368,22 +368,22 @@ private slots:
     // the user stays closed on the next import.
     void windowsSayWhatTheyAreAboutAndStayOutOfTheWay() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(frame()->outputWindow() && frame()->outputWindow()->isVisible());
         frame()->outputWindow()->close();
 
         m_platform->chosenFiles = {tempPath(QStringLiteral("cell.ivm"))};
         QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
-        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane),
+        QCOMPARE(frame()->paneText(MainWindow::kMessagePane),
                  QStringLiteral("Junctiometer document saved."));
         QVERIFY(frame()->runCommand(Cmd::ViewDatasheet));
-        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Ready"));
+        QCOMPARE(frame()->paneText(MainWindow::kMessagePane), QStringLiteral("Ready"));
 
         QVERIFY(frame()->runCommand(Cmd::ViewFitDatasheet));
         QVERIFY(windows(doc)->fit && windows(doc)->fit->isVisible());
         QVERIFY(!windows(doc)->fit->geometry().intersects(windows(doc)->data->geometry()));
 
-        doc->SetModifiedFlag(true);
+        doc->setModifiedFlag(true);
         m_platform->answers = {QuestionAnswer::No};
         QVERIFY(frame()->closeDocument(doc));
         QCOMPARE(m_platform->questions.back().text, QStringLiteral("Save document before closing ?"));
@@ -430,12 +430,12 @@ private slots:
             }
         }
 
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         datasheet(doc)->selectColumn(0);
         frame()->updateCommands();
         int shown = -1;
-        onNextDialog<CColumnDlg>([&](CColumnDlg* d) {
+        onNextDialog<ColumnDialog>([&](ColumnDialog* d) {
             QVERIFY(d->previousButton()->isEnabled() && d->nextButton()->isEnabled());
             QVERIFY(!d->previousButton()->toolTip().isEmpty());
             QVERIFY(!d->nextButton()->toolTip().isEmpty());
@@ -453,20 +453,20 @@ private slots:
     // nothing (the headless platform, Wayland) they are not shown.
     void lockPanesFollowTheKeyboard() {
         startWith();
-        QLabel* caps = frame()->pane(CMainFrame::kCapsPane);
-        QLabel* num = frame()->pane(CMainFrame::kNumPane);
+        QLabel* caps = frame()->pane(MainWindow::kCapsPane);
+        QLabel* num = frame()->pane(MainWindow::kNumPane);
         QVERIFY(!caps->isVisible() && !num->isVisible());
 
         m_platform->locks = KeyboardLocks{true, false};
         QTest::keyClick(frame(), Qt::Key_CapsLock);
-        QTRY_COMPARE(frame()->paneText(CMainFrame::kCapsPane), QStringLiteral("CAP"));
+        QTRY_COMPARE(frame()->paneText(MainWindow::kCapsPane), QStringLiteral("CAP"));
         QVERIFY(caps->isVisible() && num->isVisible());
-        QCOMPARE(frame()->paneText(CMainFrame::kNumPane), QString());
+        QCOMPARE(frame()->paneText(MainWindow::kNumPane), QString());
 
         m_platform->locks = KeyboardLocks{false, true};
         QTest::keyClick(frame(), Qt::Key_NumLock);
-        QTRY_COMPARE(frame()->paneText(CMainFrame::kNumPane), QStringLiteral("NUM"));
-        QCOMPARE(frame()->paneText(CMainFrame::kCapsPane), QString());
+        QTRY_COMPARE(frame()->paneText(MainWindow::kNumPane), QStringLiteral("NUM"));
+        QCOMPARE(frame()->paneText(MainWindow::kCapsPane), QString());
 
         m_platform->locks.reset();
         QTest::keyClick(frame(), Qt::Key_CapsLock);
@@ -476,10 +476,10 @@ private slots:
     void closingAModifiedDocumentAsksToSave() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
-        QVERIFY(doc->IsModified());
-        QCOMPARE(doc->GetTitle(), QStringLiteral("Junctiometer 1*"));
+        QVERIFY(doc->isModified());
+        QCOMPARE(doc->getTitle(), QStringLiteral("Junctiometer 1*"));
         DocumentWindows* w = windows(doc);
         QVERIFY(w->data->isVisible());
         QVERIFY(w->graph->isVisible());
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(m_platform->questions.size(), size_t(1));
         QCOMPARE(m_platform->questions[0].text, QStringLiteral("Save document before closing ?"));
         QVERIFY(onlyDocument() == doc);
-        QVERIFY(doc->IsModified());
+        QVERIFY(doc->isModified());
         QVERIFY(w->data->isVisible());
 
         m_platform->answers = {QuestionAnswer::No};
@@ -550,13 +550,13 @@ private slots:
         QFile f(existing);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old"));
-        for (const auto& d : app().documents()) QVERIFY(!d->IsModified());
+        for (const auto& d : app().documents()) QVERIFY(!d->isModified());
 
         // Cancel refuses the end of the session.
         QVERIFY(frame()->runCommand(Cmd::FileNew));
         m_platform->answers = {QuestionAnswer::Cancel};
         QVERIFY(!m_shell->endSessionDialogue());
-        QVERIFY(app().documents().back()->IsModified());
+        QVERIFY(app().documents().back()->isModified());
     }
 
     void restartsInTheStoredStateWithADocumentFile() {
@@ -570,10 +570,10 @@ private slots:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         startWith({path});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
-        QCOMPARE(doc->GetTitle(), QStringLiteral("again"));
-        QCOMPARE(doc->GetPath(), path);
+        QCOMPARE(doc->getTitle(), QStringLiteral("again"));
+        QCOMPARE(doc->getPath(), path);
         QCOMPARE(app().options().window_state, APP_WINDOW_MAXIMISED);
         QVERIFY(frame()->isMaximized());
         QVERIFY(app().recentFiles().contains(path));
@@ -610,12 +610,12 @@ private slots:
         QVERIFY(frame()->closeDocument(app().documents().front().get()));
         QVERIFY(frame()->runCommand(Cmd::FileNew));
         QCOMPARE(app().openDocuments(), 16);
-        QCOMPARE(app().documents().back()->GetTitle(), QStringLiteral("Junctiometer 17*"));
+        QCOMPARE(app().documents().back()->getTitle(), QStringLiteral("Junctiometer 17*"));
     }
 
     void closingTheDatasheetWhileTheGraphIsVisibleHidesIt() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
         DocumentWindows* w = windows(doc);
         clickClose(w->data);
@@ -646,12 +646,12 @@ private slots:
 
     void fitDatasheetIsReadOnlyAndClosesWithTheRules() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(frame()->runCommand(Cmd::ViewFitDatasheet));
         DocumentWindows* w = windows(doc);
         QVERIFY(w->fit && w->fit->isVisible());
         QCOMPARE(w->fit->windowTitle(), QStringLiteral("rtc-france-33C : Datasheet (Fit)"));
-        auto* view = qobject_cast<CKovraViewDataBase*>(w->fit->widget());
+        auto* view = qobject_cast<DataView*>(w->fit->widget());
         QVERIFY(!(view->sheet()->model()->flags(view->sheet()->model()->index(0, 0)) &
                   Qt::ItemIsEditable));
         QCOMPARE(frame()->menuKind(), MenuKind::Datasheet);
@@ -695,12 +695,12 @@ private slots:
         startWith();
         QVERIFY(!frame()->consoleWindow());
         QVERIFY(frame()->runCommand(Cmd::ToggleConsole));
-        CKovraConsole* console = frame()->consoleWindow();
+        ConsoleWindow* console = frame()->consoleWindow();
         QVERIFY(console && console->isVisible());
         QVERIFY(!frame()->action(Cmd::ToggleConsole)->isChecked());
         QTest::keyClicks(console->editor(), QStringLiteral("unit deg"));
         QTest::keyClick(console->editor(), Qt::Key_Return);
-        QCOMPARE(frame()->paneText(CMainFrame::kAnglePane), QStringLiteral("Degree"));
+        QCOMPARE(frame()->paneText(MainWindow::kAnglePane), QStringLiteral("Degree"));
         QTest::keyClicks(console->editor(), QStringLiteral("sin(90)"));
         QTest::keyClick(console->editor(), Qt::Key_Return);
         QVERIFY(console->editor()->toPlainText().endsWith(QStringLiteral("$ sin(90)\n1\n$ ")));
@@ -726,7 +726,7 @@ private slots:
         startWith();
         frame()->openDroppedFiles({kExample, QStringLiteral("a.b"), kExample});
         QCOMPARE(app().documents().size(), size_t(2));
-        QCOMPARE(app().documents()[0]->GetTitle(), QStringLiteral("rtc-france-33C"));
+        QCOMPARE(app().documents()[0]->getTitle(), QStringLiteral("rtc-france-33C"));
         // The second datasheet opens one caption height right of and below the first.
         const QRect first = windows(app().documents()[0].get())->data->geometry();
         const QRect second = windows(app().documents()[1].get())->data->geometry();
@@ -761,23 +761,23 @@ private slots:
 
     void noteWindowEditsTheNote() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(frame()->runCommand(Cmd::ViewNote));
-        CKovraNote* note = frame()->noteWindow(doc);
+        NoteWindow* note = frame()->noteWindow(doc);
         QVERIFY(note && note->isVisible());
         QCOMPARE(note->windowTitle(), QStringLiteral("rtc-france-33C : Note"));
         QVERIFY(note->text().contains(QStringLiteral("rtc-france-33C.txt")));  // the import log
         note->editor()->setPlainText(QString(1100, u'n'));
-        QVERIFY(doc->IsModified());
+        QVERIFY(doc->isModified());
         QCOMPARE(note->text().size(), 1023);
         note->close();
-        QCOMPARE(doc->GetNote(), QString(1023, u'n'));
+        QCOMPARE(doc->getNote(), QString(1023, u'n'));
     }
 
     void invalidGraphPaintsItsFrameAndLogsOncePerPaint() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
-        CKovraViewPlot* view = graphView(doc);
+        Document* doc = onlyDocument();
+        GraphView* view = graphView(doc);
         QTRY_VERIFY(view->paintCount() > 0);
         // An axis whose minimum is not below its maximum cannot be drawn.
         doc->graph().image.axes[PL_AXIS_LEFT].min = 1;
@@ -807,8 +807,8 @@ private slots:
 
     void readoutShowsDataCoordinates() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
-        CKovraViewPlot* view = graphView(doc);
+        Document* doc = onlyDocument();
+        GraphView* view = graphView(doc);
         QTRY_VERIFY(view->paintCount() > 0);
         const pl_rect area = doc->graph().image.area_px;
         QVERIFY(area.right > area.left);
@@ -818,13 +818,13 @@ private slots:
         QVERIFY(y.startsWith(QStringLiteral("y = ")));
         QCOMPARE(view->readoutAt(QPoint(area.left, area.top)).first, QString());
         emit view->readoutChanged(x, y);
-        QCOMPARE(frame()->paneText(CMainFrame::kReadoutXPane), x);
-        QCOMPARE(frame()->paneText(CMainFrame::kReadoutYPane), y);
+        QCOMPARE(frame()->paneText(MainWindow::kReadoutXPane), x);
+        QCOMPARE(frame()->paneText(MainWindow::kReadoutYPane), y);
     }
 
     void pvPerformancesOfTheExample() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->updateCommands();
         QVERIFY(frame()->action(Cmd::ViewPvPerformances)->isEnabled());
         QVERIFY(frame()->action(Cmd::FitCurve)->isEnabled());
@@ -850,7 +850,7 @@ private slots:
     void calculatesACharacteristic() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         onNextDialog<PlainCalcDialog>([&](PlainCalcDialog* d) {
             d->box(IvCalculation::kPoints)->setText(QStringLiteral("21"));
             emit d->box(IvCalculation::kPoints)->textEdited(QStringLiteral("21"));
@@ -858,7 +858,7 @@ private slots:
             d->accept();
         });
         QVERIFY(frame()->runCommand(Cmd::CalculateIV));
-        QCOMPARE(doc->GetColumnLength(0, 0), 21);
+        QCOMPARE(doc->getColumnLength(0, 0), 21);
         QCOMPARE(datasheet(doc)->model()->rowCount(), 21);
         QVERIFY(doc->calculated);
         frame()->updateCommands();
@@ -867,14 +867,14 @@ private slots:
 
     void duplicatesAndCopiesTheGraphFormat() {
         startWith({kExample});
-        CKovraDoc* source = onlyDocument();
+        Document* source = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(source)->data);
         QVERIFY(frame()->runCommand(Cmd::Duplicate));
         QCOMPARE(app().documents().size(), size_t(2));
-        CKovraDoc* copy = app().documents().back().get();
-        QCOMPARE(copy->GetTitle(), QStringLiteral("Junctiometer 2*"));
-        QCOMPARE(copy->GetColumnLength(0, 1), 26);
-        QCOMPARE(copy->GetValue(0, 1, 7), source->GetValue(0, 1, 7));
+        Document* copy = app().documents().back().get();
+        QCOMPARE(copy->getTitle(), QStringLiteral("Junctiometer 2*"));
+        QCOMPARE(copy->getColumnLength(0, 1), 26);
+        QCOMPARE(copy->getValue(0, 1, 7), source->getValue(0, 1, 7));
         QCOMPARE(copy->graph().image.curve_count, 1);
 
         // Copy Format from the source's graph, Paste Format onto the copy's.
@@ -885,24 +885,24 @@ private slots:
         source->graph().image.area_color = {250, 250, 200};
         QVERIFY(frame()->runCommand(Cmd::CopyFormat));
         frame()->mdiArea()->setActiveSubWindow(windows(copy)->graph);
-        copy->SetModifiedFlag(false);
+        copy->setModifiedFlag(false);
         frame()->updateCommands();
         QVERIFY(frame()->action(Cmd::PasteFormat)->isEnabled());
         QVERIFY(frame()->runCommand(Cmd::PasteFormat));
         QVERIFY((copy->graph().image.area_color == pl_rgb{250, 250, 200}));
-        QVERIFY(copy->IsModified());
+        QVERIFY(copy->isModified());
     }
 
     void importsAndExportsAsciiData() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         m_platform->chosenFiles = {kExample};
         QVERIFY(frame()->runCommand(Cmd::ImportAscii));
-        QCOMPARE(doc->GetColumnLength(0, 0), 26);
+        QCOMPARE(doc->getColumnLength(0, 0), 26);
         QCOMPARE(datasheet(doc)->model()->rowCount(), 26);
-        QVERIFY(doc->IsUndoAvailable());
+        QVERIFY(doc->isUndoAvailable());
         // The import asks the graph to fit its axes; the next paint does it.
         graphView(doc)->repaint();
         QVERIFY(doc->graph().image.axes[PL_AXIS_LEFT].min <= -0.764);
@@ -910,7 +910,7 @@ private slots:
         const QString out = tempPath(QStringLiteral("out.txt"));
         m_platform->chosenFiles = {out};
         QVERIFY(frame()->runCommand(Cmd::ExportData));
-        QCOMPARE(frame()->paneText(CMainFrame::kMessagePane), QStringLiteral("Data exported."));
+        QCOMPARE(frame()->paneText(MainWindow::kMessagePane), QStringLiteral("Data exported."));
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().count('\n') >= 26);
@@ -918,7 +918,7 @@ private slots:
 
     void fitsTheExampleAndShowsTheReport() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         onNextDialog<FitterSheet>([](FitterSheet* d) {
             d->guess();
@@ -928,10 +928,10 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::FitCurve));
         // The session ran in the graph window, which was brought forward.
         QCOMPARE(frame()->activeFrame(), windows(doc)->graph.data());
-        const fit_t* fit = doc->GetFitRecord(0);
+        const fit_t* fit = doc->getFitRecord(0);
         QVERIFY(fit);
         QVERIFY(std::abs(fit->params[0] - 0.76) < 0.01);  // ISC near 0.76 A
-        QVERIFY(doc->IsModified());
+        QVERIFY(doc->isModified());
 
         QString report;
         onNextDialog<QDialog>([&](QDialog* d) {
@@ -947,10 +947,10 @@ private slots:
     // with the document and shown again when the session reopens.
     void twoDiodeFitSurvivesSaveAndReopen() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         onNextDialog<FitterSheet>([](FitterSheet* d) {
             d->showPage(FitterSheet::kOptionsPage);
-            const int two = FitModelIndex(FitModel::TwoDiodes);
+            const int two = fitModelIndex(FitModel::TwoDiodes);
             d->modelBox()->setCurrentIndex(two);
             emit d->modelBox()->activated(two);
             d->applyOptions();
@@ -961,7 +961,7 @@ private slots:
             d->accept();
         });
         QVERIFY(frame()->runCommand(Cmd::FitCurve));
-        const fit_t fitted = *doc->GetFitRecord(0);
+        const fit_t fitted = *doc->getFitRecord(0);
         QCOMPARE(fitted.model_id, 83);
         QCOMPARE(fitted.param_count, 7);
         QVERIFY(fitted.errors[6] > 0);  // RS was fitted
@@ -972,9 +972,9 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::FileClose));
         m_platform->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileOpen));
-        CKovraDoc* reopened = onlyDocument();
+        Document* reopened = onlyDocument();
         QVERIFY(reopened);
-        QCOMPARE(reopened->GetFitRecord(0)->params[6], fitted.params[6]);
+        QCOMPARE(reopened->getFitRecord(0)->params[6], fitted.params[6]);
         int shownModel = -1;
         bool rsChangeable = false;
         onNextDialog<FitterSheet>([&](FitterSheet* d) {
@@ -983,14 +983,14 @@ private slots:
             d->reject();
         });
         QVERIFY(frame()->runCommand(Cmd::FitCurve));
-        QCOMPARE(shownModel, FitModelIndex(FitModel::TwoDiodes));
+        QCOMPARE(shownModel, fitModelIndex(FitModel::TwoDiodes));
         QVERIFY(rsChangeable);
     }
 
     // Export Graph and printing belong to the graph window.
     void graphWindowExportsItsBitmap() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         frame()->updateCommands();
         QVERIFY(!frame()->action(Cmd::ExportGraph)->isEnabled());
@@ -1003,7 +1003,7 @@ private slots:
         const QString path = tempPath(QStringLiteral("graph.bmp"));
         m_platform->chosenFiles = {path};
         // The size dialog after the file: the window's size, OK.
-        onNextDialog<CExportGraphDlg>([](CExportGraphDlg* d) { d->accept(); });
+        onNextDialog<ExportGraphDialog>([](ExportGraphDialog* d) { d->accept(); });
         QVERIFY(frame()->runCommand(Cmd::ExportGraph));
         QTRY_VERIFY(QFile::exists(path));
         QTRY_VERIFY(app().outputLog().text().contains(QStringLiteral("Graph exported.")));
@@ -1021,9 +1021,9 @@ private slots:
     // Series fill it; Undo takes the dialog's work back.
     void datasheetColumnFromFormulaAndSeries() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        CDatasheet* sheet = datasheet(doc);
+        Datasheet* sheet = datasheet(doc);
         sheet->clearSelection();
         frame()->updateCommands();
         QVERIFY(!frame()->action(Cmd::SetColumnValues)->isEnabled());
@@ -1032,28 +1032,28 @@ private slots:
         QVERIFY(frame()->action(Cmd::SetColumnValues)->isEnabled());
         QVERIFY(frame()->action(Cmd::CreateSeries)->isEnabled());
 
-        const double v3 = doc->GetValue(0, 0, 3);
-        onNextDialog<CFormulaDlg>([](CFormulaDlg* d) {
+        const double v3 = doc->getValue(0, 0, 3);
+        onNextDialog<FormulaDialog>([](FormulaDialog* d) {
             d->formulaBox()->setText(QStringLiteral("a*2"));
             emit d->formulaBox()->textEdited(QStringLiteral("a*2"));
             d->accept();
         });
         QVERIFY(frame()->runCommand(Cmd::SetColumnValues));
-        QCOMPARE(doc->GetValue(0, 1, 3), 2 * v3);
-        QVERIFY(doc->IsModified());
-        QVERIFY(doc->IsUndoAvailable());
+        QCOMPARE(doc->getValue(0, 1, 3), 2 * v3);
+        QVERIFY(doc->isModified());
+        QVERIFY(doc->isUndoAvailable());
 
         sheet->selectColumn(0);
-        onNextDialog<CSeriesDlg>([](CSeriesDlg* d) {
+        onNextDialog<SeriesDialog>([](SeriesDialog* d) {
             d->fromBox()->setText(QStringLiteral("-0.2"));
             d->incrementBox()->setText(QStringLiteral("0.05"));
             d->accept();
         });
         QVERIFY(frame()->runCommand(Cmd::CreateSeries));
-        QCOMPARE(doc->GetValue(0, 0, 0), -0.2);
-        QVERIFY(std::abs(doc->GetValue(0, 0, 2) - (-0.1)) < 1e-12);
+        QCOMPARE(doc->getValue(0, 0, 0), -0.2);
+        QVERIFY(std::abs(doc->getValue(0, 0, 2) - (-0.1)) < 1e-12);
         QVERIFY(frame()->runCommand(Cmd::EditUndo));
-        QCOMPARE(doc->GetValue(0, 0, 3), v3);
+        QCOMPARE(doc->getValue(0, 0, 3), v3);
     }
 
     // Text from outside the program never runs a console command: a pasted
@@ -1061,11 +1061,11 @@ private slots:
     // running and nothing asks to save. A typed "quit" still ends it.
     void pastedTextAndFormulasRunNoCommands() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
-        doc->SetModifiedFlag(true);  // an exit would ask about saving
+        Document* doc = onlyDocument();
+        doc->setModifiedFlag(true);  // an exit would ask about saving
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        CDatasheet* sheet = datasheet(doc);
-        const double v3 = doc->GetValue(0, 0, 3);
+        Datasheet* sheet = datasheet(doc);
+        const double v3 = doc->getValue(0, 0, 3);
         sheet->setCurrentIndex(sheet->model()->index(3, 0));
         sheet->selectionModel()->select(sheet->model()->index(3, 0),
                                         QItemSelectionModel::ClearAndSelect);
@@ -1075,11 +1075,11 @@ private slots:
         QTest::qWait(20);
         QVERIFY(m_platform->questions.empty());
         QVERIFY(frame()->isVisible());
-        QCOMPARE(doc->GetValue(0, 0, 3), v3);
+        QCOMPARE(doc->getValue(0, 0, 3), v3);
 
         sheet->selectColumn(1);
         frame()->updateCommands();
-        onNextDialog<CFormulaDlg>([](CFormulaDlg* d) {
+        onNextDialog<FormulaDialog>([](FormulaDialog* d) {
             d->formulaBox()->setText(QStringLiteral("quit"));
             emit d->formulaBox()->textEdited(QStringLiteral("quit"));
             d->apply();
@@ -1106,15 +1106,15 @@ private slots:
     // brings the format back and leaves an earlier cell entry alone.
     void columnPropertiesCanBeUndone() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        CDatasheet* sheet = datasheet(doc);
+        Datasheet* sheet = datasheet(doc);
         QVERIFY(sheet->sheetModel()->commitCellEdit(2, 1, QStringLiteral("0.5")));
         QString before;
-        doc->GetFormat(0, 1, before);
+        doc->getFormat(0, 1, before);
         sheet->selectColumn(1);
         frame()->updateCommands();
-        onNextDialog<CColumnDlg>([](CColumnDlg* d) {
+        onNextDialog<ColumnDialog>([](ColumnDialog* d) {
             d->formatBox()->setCurrentIndex(0);
             d->preBox()->setText(QStringLiteral("0"));
             d->sufBox()->setText(QStringLiteral("2"));
@@ -1122,12 +1122,12 @@ private slots:
         });
         QVERIFY(frame()->runCommand(Cmd::ColumnProperties));
         QString format;
-        doc->GetFormat(0, 1, format);
+        doc->getFormat(0, 1, format);
         QCOMPARE(format, QStringLiteral("%.2f"));
         QVERIFY(frame()->runCommand(Cmd::EditUndo));
-        doc->GetFormat(0, 1, format);
+        doc->getFormat(0, 1, format);
         QCOMPARE(format, before);
-        QCOMPARE(doc->GetValue(0, 1, 2), 0.5);
+        QCOMPARE(doc->getValue(0, 1, 2), 0.5);
     }
 
     // The accelerators reach their commands while a cell editor has the
@@ -1135,10 +1135,10 @@ private slots:
     // not the entry's typing.
     void acceleratorsReachTheDocumentFromACellEntry() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        CDatasheet* sheet = datasheet(doc);
-        const double before = doc->GetValue(0, 1, 2);
+        Datasheet* sheet = datasheet(doc);
+        const double before = doc->getValue(0, 1, 2);
         QVERIFY(sheet->sheetModel()->commitCellEdit(2, 1, QStringLiteral("0.5")));
         frame()->updateCommands();
 
@@ -1151,7 +1151,7 @@ private slots:
         QVERIFY(editor != nullptr);
         QTRY_VERIFY(editor->hasFocus());
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(doc->GetValue(0, 1, 2), before);
+        QCOMPARE(doc->getValue(0, 1, 2), before);
         QVERIFY(sheet->cellEditor() == nullptr);  // the entry ended first
 
         frame()->updateCommands();
@@ -1159,18 +1159,18 @@ private slots:
         editor = sheet->cellEditor();
         QTRY_VERIFY(editor->hasFocus());
         QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(doc->GetValue(0, 1, 2), 0.5);
+        QCOMPARE(doc->getValue(0, 1, 2), 0.5);
     }
 
     // Import ASCII Dialog: "..." chooses and previews the file, OK imports it.
     void importDialogPreviewsAndImports() {
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         m_platform->chosenFiles = {kExample};
         QString preview;
-        onNextDialog<CImportDlg>([&](CImportDlg* d) {
+        onNextDialog<ImportAsciiDialogWidget>([&](ImportAsciiDialogWidget* d) {
             d->browse();
             preview = d->previewBox()->toPlainText();
             d->titlesBox()->setChecked(true);
@@ -1178,20 +1178,20 @@ private slots:
         });
         QVERIFY(frame()->runCommand(Cmd::ImportAsciiDialog));
         QVERIFY(preview.startsWith(QStringLiteral("V (V)\tI (A)\n-0.2057\t-0.7640")));
-        QCOMPARE(doc->GetColumnLength(0, 0), 26);
+        QCOMPARE(doc->getColumnLength(0, 0), 26);
         QCOMPARE(app().options().read_titles, 1);
 
         // Cancelled: the document stays as it was.
-        const double v = doc->GetValue(0, 0, 3);
-        onNextDialog<CImportDlg>([](CImportDlg* d) { d->reject(); });
+        const double v = doc->getValue(0, 0, 3);
+        onNextDialog<ImportAsciiDialogWidget>([](ImportAsciiDialogWidget* d) { d->reject(); });
         QVERIFY(frame()->runCommand(Cmd::ImportAsciiDialog));
-        QCOMPARE(doc->GetValue(0, 0, 3), v);
+        QCOMPARE(doc->getValue(0, 0, 3), v);
     }
 
     // The graph's tool modes show as checked commands; Remove needs a selection.
     void graphToolModesAreCheckedCommands() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
         frame()->updateCommands();
         QVERIFY(frame()->action(Cmd::ZoomIn)->isEnabled());
@@ -1209,9 +1209,9 @@ private slots:
     // main window.
     void datasheetClipboardDeleteAndProperties() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        CDatasheet* sheet = datasheet(doc);
+        Datasheet* sheet = datasheet(doc);
         sheet->setFocus();
         sheet->setCurrentIndex(sheet->model()->index(0, 0));
         sheet->selectionModel()->select(
@@ -1223,27 +1223,27 @@ private slots:
         QVERIFY(m_platform->clipboard.contains(u'\t'));
 
         // Paste over row 3, then Undo.
-        const double before = doc->GetValue(0, 0, 3);
+        const double before = doc->getValue(0, 0, 3);
         sheet->selectionModel()->select(sheet->model()->index(3, 0),
                                         QItemSelectionModel::ClearAndSelect);
         sheet->setCurrentIndex(sheet->model()->index(3, 0));
         m_platform->clipboard = QStringLiteral("0.123");
         frame()->updateCommands();
         QVERIFY(frame()->runCommand(Cmd::EditPaste));
-        QCOMPARE(doc->GetValue(0, 0, 3), 0.123);
+        QCOMPARE(doc->getValue(0, 0, 3), 0.123);
         QVERIFY(frame()->runCommand(Cmd::EditUndo));
-        QCOMPARE(doc->GetValue(0, 0, 3), before);
+        QCOMPARE(doc->getValue(0, 0, 3), before);
 
         // Delete reaches the sheet (the graph's Del accelerator is off here).
         sheet->setCurrentIndex(sheet->model()->index(3, 0));
         QTest::keyClick(sheet, Qt::Key_Delete);
-        QCOMPARE(doc->GetValue(0, 0, 3), 0.0);  // a cleared cell holds 0
+        QCOMPARE(doc->getValue(0, 0, 3), 0.0);  // a cleared cell holds 0
 
         // Column Properties of the current column.
         sheet->selectColumn(1);
         frame()->updateCommands();
         QVERIFY(frame()->action(Cmd::ColumnProperties)->isEnabled());
-        onNextDialog<CColumnDlg>([](CColumnDlg* d) {
+        onNextDialog<ColumnDialog>([](ColumnDialog* d) {
             d->formatBox()->setCurrentIndex(0);
             d->preBox()->setText(QStringLiteral("0"));
             d->sufBox()->setText(QStringLiteral("3"));
@@ -1251,7 +1251,7 @@ private slots:
         });
         QVERIFY(frame()->runCommand(Cmd::ColumnProperties));
         QString format;
-        doc->GetFormat(0, 1, format);
+        doc->getFormat(0, 1, format);
         QCOMPARE(format, QStringLiteral("%.3f"));
     }
 
@@ -1259,13 +1259,13 @@ private slots:
     // marks the document modified.
     void graphOptionsFromTheGraphMenu() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
-        doc->SetModifiedFlag(false);
+        Document* doc = onlyDocument();
+        doc->setModifiedFlag(false);
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
         frame()->updateCommands();
         QVERIFY(frame()->action(Cmd::GraphOptions)->isEnabled());
         int shownPage = -1;
-        onNextDialog<CPlotopt>([&](CPlotopt* d) {
+        onNextDialog<GraphOptionsSheet>([&](GraphOptionsSheet* d) {
             shownPage = d->tabs()->currentIndex();
             QLineEdit* title = d->generalPage()->controls().title;
             title->setText(QStringLiteral("Cell at 33 C"));
@@ -1275,13 +1275,13 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::GraphOptions));
         QCOMPARE(shownPage, 0);
         QCOMPARE(QString::fromUtf16(doc->graph().image.title.text), QStringLiteral("Cell at 33 C"));
-        QVERIFY(doc->IsModified());
+        QVERIFY(doc->isModified());
     }
 
     void busyDocumentKeepsItsWindowsAndWaitsWithCommands() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
-        doc->SetModifiedFlag(true);
+        Document* doc = onlyDocument();
+        doc->setModifiedFlag(true);
         doc->busy = 1;  // as while an import or a formula dispatches events
         frame()->updateCommands();
         QVERIFY(!frame()->action(Cmd::FileSave)->isEnabled());
@@ -1295,7 +1295,7 @@ private slots:
         QVERIFY(m_platform->questions.empty());
         frame()->openDroppedFiles({kExample});
         QCOMPARE(app().documents().size(), size_t(1));
-        QVERIFY(!app().IsFileToOpenPending());
+        QVERIFY(!app().isFileToOpenPending());
 
         doc->busy = 0;
         frame()->updateCommands();
@@ -1310,7 +1310,7 @@ private slots:
     // SVG on the clipboard), leave the document unmodified and close alone.
     void residualAndSemiLogWindows() {
         startWith({kExample});
-        CKovraDoc* doc = onlyDocument();
+        Document* doc = onlyDocument();
         QVERIFY(doc);
         DocumentWindows* w = windows(doc);
         frame()->mdiArea()->setActiveSubWindow(w->graph);
@@ -1322,7 +1322,7 @@ private slots:
         QCOMPARE(w->semiLog->windowTitle(), QStringLiteral("rtc-france-33C : Semi-log |I|"));
         QCOMPARE(frame()->activeFrame(), w->semiLog.data());
         QCOMPARE(frame()->menuKind(), MenuKind::Graph);
-        auto* semi = qobject_cast<CKovraViewPlot*>(w->semiLog->widget());
+        auto* semi = qobject_cast<GraphView*>(w->semiLog->widget());
         QVERIFY(semi && semi->ownsGraph());
         QCOMPARE(semi->graph().image.axes[PL_AXIS_LEFT].scale, PL_SCALE_LOG);
         QCOMPARE(doc->graph().image.axes[PL_AXIS_LEFT].scale, PL_SCALE_LINEAR);
@@ -1337,7 +1337,7 @@ private slots:
         // A fit (its record and curve) makes the residuals available.
         doc_data_t& d = *doc->data();
         fit_t& fit = d.fits[0];
-        SetFitModel(fit, FitModel::OneDiodeRs);
+        setFitModel(fit, FitModel::OneDiodeRs);
         const double params[7] = {0.7605, 53.7, 3.2e-7, 1.48, 0, 2, 0.0364};
         for (int p = 0; p < 7; ++p) fit.params[p] = params[p];
         fit.extra[1] = 306.15;
@@ -1351,7 +1351,7 @@ private slots:
             if (column.count > 11) ml_vector_rem(&column, 11, column.count - 1, st);
             for (int k = 0; k < 11; ++k) {
                 const double v = -0.2 + 0.08 * k;
-                column.values[k] = c == 0 ? v : FitCurveCurrent(fit, v);
+                column.values[k] = c == 0 ? v : fitCurveCurrent(fit, v);
                 column.masks[k] = 0;
             }
             column.status = 0;
@@ -1362,7 +1362,7 @@ private slots:
         QVERIFY(w->residuals && w->residuals->isVisible());
         QCOMPARE(w->residuals->windowTitle(), QStringLiteral("rtc-france-33C : Residuals"));
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Residuals: RMSE = ")));
-        QVERIFY(!doc->IsModified());
+        QVERIFY(!doc->isModified());
 
         // Their close boxes close them alone.
         w->residuals->close();
@@ -1412,8 +1412,8 @@ private slots:
         startWith({kExample});
         frame()->setGeometry(QRect(0, 0, 1280, 800));
         QTest::qWait(300);
-        CKovraDoc* doc = onlyDocument();
-        CKovraViewPlot* view = graphView(doc);
+        Document* doc = onlyDocument();
+        GraphView* view = graphView(doc);
         const pl_rect area = doc->graph().image.area_px;
         const auto [x, y] = view->readoutAt(
             QPoint((area.left + 2 * area.right) / 3, (2 * area.top + area.bottom) / 3));
@@ -1437,4 +1437,4 @@ int main(int argc, char* argv[]) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "main_frame_test.moc"
+#include "main_window_test.moc"

@@ -1,8 +1,8 @@
 #pragma once
-// CKovraDoc: one open I-V characteristic. It owns the data record
+// Document: one open I-V characteristic. It owns the data record
 // (doc_data_t), the graph (pl_graph), one undo and one redo snapshot of the data
 // record, and the document-wide flags. Its windows read and change the data
-// through the accessors below and then call UpdateAllViews, which emits
+// through the accessors below and then call updateAllViews, which emits
 // viewsUpdated(); nothing of the data belongs to a window.
 //
 // Tables: 0 = data columns, 1 = fit columns. Every accessor gives a neutral
@@ -24,29 +24,29 @@
 class DocumentHost;
 struct FileDialogRequest;
 
-class CKovraDoc : public QObject {
+class Document : public QObject {
     Q_OBJECT
 
 public:
     // `host` must outlive the document.
-    explicit CKovraDoc(DocumentHost& host, QObject* parent = nullptr);
-    ~CKovraDoc() override;
-    CKovraDoc(const CKovraDoc&) = delete;
-    CKovraDoc& operator=(const CKovraDoc&) = delete;
+    explicit Document(DocumentHost& host, QObject* parent = nullptr);
+    ~Document() override;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
     // ---- creation ----
     // A new document: fresh records, the header values, the default graph with
     // the new-document settings, four columns of 51 points (ids 1 to 4), the
-    // fit record; when opened from a text file (SetOpenedFromText), that file is
+    // fit record; when opened from a text file (setOpenedFromText), that file is
     // read through the host; then the counters grow, the data curve is added
     // and the views are updated. False when the document is to be abandoned.
-    bool OnNewDocument();
+    bool onNewDocument();
     // A document read from an ".ivm" file. False when the file is refused (the
     // reader has reported why) or the document is already open.
-    bool OnOpenDocument(const QString& path);
+    bool onOpenDocument(const QString& path);
     // Releases everything (columns, snapshots, flags); the open-document count
     // shrinks. The windows are closed by the shell.
-    void OnCloseDocument();
+    void onCloseDocument();
 
     // ---- data ----
     doc_data_t* data() { return m_data.get(); }
@@ -57,38 +57,38 @@ public:
 
     // ---- accessors ----
     // The table's column array (null when none) and its count in `count`.
-    vector_t* GetColumns(int table, int* count);
-    int GetColumnLength(int table, int column) const;
+    vector_t* getColumns(int table, int* count);
+    int getColumnLength(int table, int column) const;
     // With id > 0: the table's column with that id (tables of 1 or 2 columns);
     // otherwise, or when none has it, the column at `index`; else null.
-    vector_t* FindColumn(int table, int index, int id);
-    double GetValue(int table, int column, int row) const;
-    int SetValue(int table, int column, int row, double value);
-    uint8_t GetMask(int table, int column, int row) const;
+    vector_t* findColumn(int table, int index, int id);
+    double getValue(int table, int column, int row) const;
+    int setValue(int table, int column, int row, double value);
+    uint8_t getMask(int table, int column, int row) const;
     // Stores the whole byte; a byte whose lower four bits are 0 also clears the
     // column's status byte (the column holds data).
-    int SetMask(int table, int column, int row, uint8_t mask);
-    int ClearColumnStatus(int table, int column);
-    int GetFormat(int table, int column, QString& format) const;
+    int setMask(int table, int column, int row, uint8_t mask);
+    int clearColumnStatus(int table, int column);
+    int getFormat(int table, int column, QString& format) const;
     // The heading text for the column's heading mode: label, name, or both
     // ("[AX] V (V)" for an X column, "[BY] ..." for a Y column, "[C] ..." otherwise).
-    int GetColumnHeading(int table, int column, QString& heading) const;
+    int getColumnHeading(int table, int column, QString& heading) const;
     // Inserts a row of 0 after `row` in every column of the table (mask 255).
     // Returns row + 1, or -1.
-    int InsertRow(int table, int row);
+    int insertRow(int table, int row);
     // Removes `row` from every column of the table. Returns the row, or -1.
-    int DeleteRow(int table, int row);
-    stats_t* GetStats(int table, int column);
-    fit_t* GetFitRecord(int index);
-    QString GetNote() const;
-    void SetNote(const QString& note);
+    int deleteRow(int table, int row);
+    stats_t* getStats(int table, int column);
+    fit_t* getFitRecord(int index);
+    QString getNote() const;
+    void setNote(const QString& note);
 
     // ---- undo ----
-    void SaveUndo();
+    void saveUndo();
     void Undo();
     void Redo();
-    bool IsUndoAvailable() const { return m_undoAvailable != 0; }
-    bool IsRedoAvailable() const { return m_redoAvailable != 0; }
+    bool isUndoAvailable() const { return m_undoAvailable != 0; }
+    bool isRedoAvailable() const { return m_redoAvailable != 0; }
 
     // ---- flags ----
     int busy = 0;            //!< 1 while a long operation of the document runs
@@ -98,50 +98,50 @@ public:
     int printing = 0;        //!< 1 while the graph is being printed
 
     // The document is to be made from a text file (File > Open of a ".txt",
-    // ".dat" or ".csv" file, or a dropped one); OnNewDocument reads it. The
+    // ".dat" or ".csv" file, or a dropped one); onNewDocument reads it. The
     // flag stays set while the file is being read.
-    void SetOpenedFromText(bool fromText, const QString& textFilePath);
-    bool IsOpenedFromText() const { return m_openedFromText != 0; }
-    QString GetTextFilePath() const { return m_textFilePath; }
+    void setOpenedFromText(bool fromText, const QString& textFilePath);
+    bool isOpenedFromText() const { return m_openedFromText != 0; }
+    QString getTextFilePath() const { return m_textFilePath; }
 
     // ---- title, paths, modified mark ----
     // The title as shown: with a trailing "*" while the document is modified.
-    QString GetTitle() const;
+    QString getTitle() const;
     // The title without the modified mark.
-    QString GetBaseTitle() const { return m_title; }
+    QString getBaseTitle() const { return m_title; }
     // Empty titles and titles longer than 255 characters become "Junctiometer".
-    void SetTitle(const QString& title);
-    bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified = true);
+    void setTitle(const QString& title);
+    bool isModified() const { return m_modified; }
+    void setModifiedFlag(bool modified = true);
     // The document file that Save writes to (empty for a new document).
-    QString GetPath() const { return m_path; }
-    void SetPath(const QString& path) { m_path = path; }
+    QString getPath() const { return m_path; }
+    void setPath(const QString& path) { m_path = path; }
     // The framework's path name: the document file, or the text file a new
     // document was read from.
-    QString GetPathName() const { return m_pathName; }
+    QString getPathName() const { return m_pathName; }
     // The folder of the document's file, or of the text file it was read
     // from; empty for a new document. File dialogs about it open there.
-    QString GetFolder() const;
+    QString getFolder() const;
 
     // ---- commands ----
     // "&Save": writes to the document's file when it exists, else asks for an
     // ".ivm" name as Save As does (the windows take the new title and the
     // file goes to the recent files). True when the file was written.
-    bool OnFileSave();
+    bool onFileSave();
     // "Save &As...": asks for a name and writes there.
-    bool OnFileSaveAs();
+    bool onFileSaveAs();
     // Writes the document to `path` (an ".ivm" path), asking before replacing
     // an existing file when `askOverwrite`. True when written.
-    bool DoSave(const QString& path, bool askOverwrite);
+    bool doSave(const QString& path, bool askOverwrite);
     // Closing: asks "Save document before closing ?" for a modified document.
     // False when the user chose Cancel (the document stays open).
-    bool SaveModified();
+    bool saveModified();
 
     // The title made of a path: the file name without folder and extension
     // (the name ends at its first point); empty for paths outside 6..255 characters.
-    static QString TitleFromPath(const QString& path);
+    static QString titleFromPath(const QString& path);
 
-    void UpdateAllViews();
+    void updateAllViews();
 
 signals:
     // The document's data changed as a whole; every view refreshes itself.

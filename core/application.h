@@ -1,5 +1,5 @@
 #pragma once
-// CKovraApp: the application's state and its document management, without
+// Application: the application's state and its document management, without
 // windows. One per process (the GUI, or one per job of the command line).
 //
 // It owns the libmath status record, the settings block of "options.par", the
@@ -26,15 +26,15 @@
 #include "core/recent_files.h"
 #include "libplot/pl_plot.h"
 
-class CKovraDoc;
+class Document;
 class QSettings;
 
 // A characteristic in the other sign convention (that of most tracers): the
 // current at the lowest voltage is positive and the current at the highest
 // voltage is below it (it falls towards open circuit).
-bool IsPhotocurrentPositive(const vector_t& voltage, const vector_t& current);
+bool isPhotocurrentPositive(const vector_t& voltage, const vector_t& current);
 
-class CKovraApp : public DocumentHost {
+class Application : public DocumentHost {
 public:
     static constexpr int kMaxDocuments = 16;     //!< documents open at a time
     static constexpr int kMaxPendingPath = 248;  //!< longest file to open (command line, drop)
@@ -46,45 +46,45 @@ public:
     // pl_set_defaults, an empty format clipboard
     // holding no format, the help paths beside the program. `shell` is not
     // owned (null: the headless AppShell).
-    explicit CKovraApp(AppShell* shell = nullptr);
-    ~CKovraApp() override;
-    CKovraApp(const CKovraApp&) = delete;
-    CKovraApp& operator=(const CKovraApp&) = delete;
+    explicit Application(AppShell* shell = nullptr);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // ---- start-up and exit ----
     // Start-up steps 6 to 8: the settings folder (created when missing),
-    // LoadSettings (the expression library's angle unit takes the stored one)
-    // and LoadDefaultGraph. False when the start-up must end.
-    bool InitInstance(const QString& settingsFolder = QString());
+    // loadSettings (the expression library's angle unit takes the stored one)
+    // and loadDefaultGraph. False when the start-up must end.
+    bool initInstance(const QString& settingsFolder = QString());
     // Step 9: the current directory becomes the settings folder (GUI only).
-    bool EnterSettingsFolder() const;
+    bool enterSettingsFolder() const;
     // "E&xit": writes "options.par" (then the shell leaves the event loop).
-    void OnExit() { SaveSettings(); }
+    void onExit() { saveSettings(); }
     // The end of the application (after "E&xit" too, so the settings are
     // written twice then): writes "options.par". Not done by the destructor,
     // so that the command line never writes settings.
-    void ExitInstance() { SaveSettings(); }
+    void exitInstance() { saveSettings(); }
 
     QString settingsFolder() const { return m_settingsFolder; }
     // Sets the folder (created when missing); false when it cannot be made.
-    bool SetSettingsFolder(const QString& folder);
-    // LoadSettings / SaveSettings on "options.par" of the settings folder (see
-    // core/settings_files.h). SaveSettings writes nothing without a folder.
-    void LoadSettings();
-    void SaveSettings() const;
-    // LoadDefaultGraph / SaveDefaultGraph on "plotdef.par". The graph options'
+    bool setSettingsFolder(const QString& folder);
+    // loadSettings / saveSettings on "options.par" of the settings folder (see
+    // core/settings_files.h). saveSettings writes nothing without a folder.
+    void loadSettings();
+    void saveSettings() const;
+    // loadDefaultGraph / saveDefaultGraph on "plotdef.par". The graph options'
     // "Set as default" copies the current graph into defaultGraphRecord()
     // first.
-    void LoadDefaultGraph();
-    void SaveDefaultGraph();
+    void loadDefaultGraph();
+    void saveDefaultGraph();
 
     // The recent-file list kept in per-user settings: by default the maker's
     // ("Quindral", "Junctiometer"), loaded at start-up and saved at the end by
     // the GUI.
-    void LoadRecentFiles(QSettings& settings) { m_recentFiles.load(settings); }
-    void SaveRecentFiles(QSettings& settings) const { m_recentFiles.save(settings); }
-    void LoadRecentFiles();
-    void SaveRecentFiles() const;
+    void loadRecentFiles(QSettings& settings) { m_recentFiles.load(settings); }
+    void saveRecentFiles(QSettings& settings) const { m_recentFiles.save(settings); }
+    void loadRecentFiles();
+    void saveRecentFiles() const;
     RecentFileList& recentFiles() { return m_recentFiles; }
     const RecentFileList& recentFiles() const { return m_recentFiles; }
 
@@ -105,38 +105,38 @@ public:
     void setShell(AppShell* shell);
 
     // The open documents, in order of creation (owned).
-    const std::vector<std::unique_ptr<CKovraDoc>>& documents() const { return m_documents; }
+    const std::vector<std::unique_ptr<Document>>& documents() const { return m_documents; }
     // The document of the active window (the shell sets it on activation;
     // New, Open and Duplicate make their document the active one).
-    CKovraDoc* ActiveDocument() const { return m_active; }
-    void SetActiveDocument(CKovraDoc* doc);
-    // Closes a document: OnCloseDocument, then it is released.
-    void CloseDocument(CKovraDoc* doc);
+    Document* activeDocument() const { return m_active; }
+    void setActiveDocument(Document* doc);
+    // Closes a document: onCloseDocument, then it is released.
+    void closeDocument(Document* doc);
 
     // ---- the file to open (command line, dropped files) ----
     // Makes a path of 6 to 248 characters the file the next New opens; false
     // (nothing pending) for other lengths.
-    bool SetFileToOpen(const QString& path);
-    bool IsFileToOpenPending() const { return m_fileToOpenPending; }
-    QString FileToOpen() const { return m_fileToOpen; }
+    bool setFileToOpen(const QString& path);
+    bool isFileToOpenPending() const { return m_fileToOpenPending; }
+    QString fileToOpen() const { return m_fileToOpen; }
     // At start-up, a file named on the command line is opened by New.
-    CKovraDoc* OpenCommandLineFile(const QString& path);
+    Document* openCommandLineFile(const QString& path);
 
     // ---- commands (each returns the document it made and showed, or null) ----
-    CKovraDoc* OnFileNew();                  //!< "&New" (57600)
-    CKovraDoc* OnFileOpen();                 //!< "&Open..." (57601)
-    CKovraDoc* OnOpenRecentFile(int index);  //!< recent file 0..3 (57616 + index)
-    CKovraDoc* OnDuplicate();                //!< "&Duplicate" (32916)
-    void OnCopyFormat();                     //!< "Copy &Format" (32917)
-    void OnPasteFormat();                    //!< "Paste &Format" (32918)
-    bool CanCopyFormat() const;              //!< enabling: an active document
-    bool CanPasteFormat() const;             //!< enabling: a format held and an active document
+    Document* onFileNew();                  //!< "&New" (57600)
+    Document* onFileOpen();                 //!< "&Open..." (57601)
+    Document* onOpenRecentFile(int index);  //!< recent file 0..3 (57616 + index)
+    Document* onDuplicate();                //!< "&Duplicate" (32916)
+    void onCopyFormat();                     //!< "Copy &Format" (32917)
+    void onPasteFormat();                    //!< "Paste &Format" (32918)
+    bool canCopyFormat() const;              //!< enabling: an active document
+    bool canPasteFormat() const;             //!< enabling: a format held and an active document
 
     // Passes only paths of 7 to 127 characters ending in ".ivm" (these
     // lower-case letters) to the recent-file list, and only when no entry
     // equals the path exactly (an equal entry stays where it is); a list of
     // more than 8 entries is emptied first.
-    void AddToRecentFileList(const QString& path) override;
+    void addToRecentFileList(const QString& path) override;
 
     // ---- ASCII exchange ----
     // Reads a text file into a document's data columns with the saved import
@@ -152,7 +152,7 @@ public:
     // read: every row holds one field (Please verify the ASCII delimiter)."
     // when no row gave a second field) in a box with the error icon; false
     // (the columns keep what was read).
-    bool ImportIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
+    bool importIvFile(const QString& path, vector_t* columns, int columnCount, int* rowsRead,
                       char16_t* note);
     // The factor by which imports multiply the file's currents before the
     // check (1e-3 for a file in mA); 1 unless a caller sets it. Not a setting
@@ -175,8 +175,8 @@ public:
     // (with the saved import settings, no dialog), so that the user gets both.
     // Returns that document, or null when there is no second sweep (or it
     // could not be opened, reported).
-    CKovraDoc* OpenOtherSweep();
-    // Whether an import whose photocurrent is positive (IsPhotocurrentPositive)
+    Document* openOtherSweep();
+    // Whether an import whose photocurrent is positive (isPhotocurrentPositive)
     // asks the user to turn the sign of the currents (on by default; the
     // command line takes its --sign option instead). Yes negates the currents,
     // noted in the log; No keeps them.
@@ -186,14 +186,14 @@ public:
     // Writes the columns to a text file with the saved delimiter. Failure: the
     // library's message in a box (error icon); success: "Data writing..."
     // logged. True on success.
-    bool ExportIvFile(const QString& path, const vector_t* columns, int columnCount);
+    bool exportIvFile(const QString& path, const vector_t* columns, int columnCount);
     // Shows the first lines of a text file in a read-only box for the import
     // dialogs: at most 512 lines, stopping at a line of fewer than 2 or more
     // than 61 characters with its line feed (counted, not shown). Each shown
     // line ends with "\r\n" when `windowsLineEnds`, else "\n". The number of
     // lines goes to `linesRead`. Returns 1 when the file was shown, else 0
     // (reported).
-    int PreviewTextFile(const QString& path, TextSink* box, int* linesRead, bool windowsLineEnds);
+    int previewTextFile(const QString& path, TextSink* box, int* linesRead, bool windowsLineEnds);
 
     // ---- DocumentHost ----
     ml_status& status() override { return m_status; }
@@ -207,9 +207,9 @@ public:
     // A new document made from a text file reads it through the shell's import
     // dialog for opened or dropped files while the import-dialog flag is set (a successful import
     // clears it; without a dialog the file is read directly); while it is
-    // clear, ImportIvFile with the saved settings, the rows read becoming the
+    // clear, importIvFile with the saved settings, the rows read becoming the
     // saved number of rows.
-    bool importTextFile(CKovraDoc& doc, const QString& path) override;
+    bool importTextFile(Document& doc, const QString& path) override;
     // The services of the application's output log.
     UiServices* services() const override { return m_log.services(); }
 
@@ -217,13 +217,13 @@ private:
     enum class Refusal { New, Open, Duplicate };
     // The document-count limit and the creation of a document with its frame;
     // null (reported) on failure.
-    CKovraDoc* createDocumentWithFrame(Refusal kind);
+    Document* createDocumentWithFrame(Refusal kind);
     // Releases a document whose frame was destroyed or never made.
-    void abandon(CKovraDoc* doc, bool destroyFrame);
+    void abandon(Document* doc, bool destroyFrame);
     // Opens an ".ivm" file or reads a text file into a fresh document with a
     // frame: true when it was shown.
-    bool openIntoDocument(CKovraDoc* doc, const QString& path, bool textFile);
-    void show(CKovraDoc* doc);
+    bool openIntoDocument(Document* doc, const QString& path, bool textFile);
+    void show(Document* doc);
 
     AppShell m_headless;
     AppShell* m_shell;
@@ -251,6 +251,6 @@ private:
     int m_operationInProgress = 0;
     OutputLog m_log;
     RecentFileList m_recentFiles;
-    std::vector<std::unique_ptr<CKovraDoc>> m_documents;
-    CKovraDoc* m_active = nullptr;
+    std::vector<std::unique_ptr<Document>> m_documents;
+    Document* m_active = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "core/document_host.h"
-#include "core/kovra_doc.h"
+#include "core/document.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "graph/widgets/export_graph_dialog.h"
@@ -28,13 +28,13 @@ constexpr int kNudgeStepLarge = 10;     // with Shift
 constexpr int kMarkHalf = 4;            // the selection squares are 8 x 8
 
 // The shape a tool mode draws.
-GraphItem modeItem(CKovraViewPlot::ToolMode mode) {
+GraphItem modeItem(GraphView::ToolMode mode) {
     switch (mode) {
-        case CKovraViewPlot::ToolMode::AddLine:
+        case GraphView::ToolMode::AddLine:
             return GraphItem::Line;
-        case CKovraViewPlot::ToolMode::AddRectangle:
+        case GraphView::ToolMode::AddRectangle:
             return GraphItem::Rectangle;
-        case CKovraViewPlot::ToolMode::AddEllipse:
+        case GraphView::ToolMode::AddEllipse:
             return GraphItem::Ellipse;
         default:
             return GraphItem::None;
@@ -62,7 +62,7 @@ QColor frameColor(const plot_t& plot) {
 
 }  // namespace
 
-CKovraViewPlot::CKovraViewPlot(CKovraDoc* doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+GraphView::GraphView(Document* doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
     setObjectName(QStringLiteral("graphView"));
     setAccessibleName(tr("Graph"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -71,11 +71,11 @@ CKovraViewPlot::CKovraViewPlot(CKovraDoc* doc, QWidget* parent) : QWidget(parent
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
-CKovraViewPlot::~CKovraViewPlot() {
+GraphView::~GraphView() {
     detach();
 }
 
-void CKovraViewPlot::detach() {
+void GraphView::detach() {
     if (m_doc != nullptr) {
         pl_graph& g = graph();
         g.run.window = nullptr;
@@ -86,11 +86,11 @@ void CKovraViewPlot::detach() {
     update();
 }
 
-pl_graph& CKovraViewPlot::graph() const {
+pl_graph& GraphView::graph() const {
     return m_own ? *m_own : m_doc->graph();
 }
 
-void CKovraViewPlot::setOwnGraph(std::shared_ptr<pl_graph> graph) {
+void GraphView::setOwnGraph(std::shared_ptr<pl_graph> graph) {
     m_own = std::move(graph);
     m_selection = {};
     m_haveBoxes = false;
@@ -99,7 +99,7 @@ void CKovraViewPlot::setOwnGraph(std::shared_ptr<pl_graph> graph) {
     update();
 }
 
-void CKovraViewPlot::attach() {
+void GraphView::attach() {
     if (m_doc == nullptr) return;
     pl_graph& g = graph();
     QImage scratch(1, 1, QImage::Format_RGB32);
@@ -109,10 +109,10 @@ void CKovraViewPlot::attach() {
     g.run.window = &surface;
     pl_build_fonts(&g);
     g.run.window = nullptr;
-    InitReferenceRanges(g, m_state);
+    initReferenceRanges(g, m_state);
 }
 
-void CKovraViewPlot::documentUpdated() {
+void GraphView::documentUpdated() {
     if (m_doc == nullptr) return;
     if (!m_own && m_doc->rescaleRequest != 0) {
         m_state.autoScaleRequest = true;
@@ -121,24 +121,24 @@ void CKovraViewPlot::documentUpdated() {
     update();
 }
 
-bool CKovraViewPlot::hasCurves() const {
+bool GraphView::hasCurves() const {
     if (m_doc == nullptr) return false;
     const int count = graph().image.curve_count;
     return count >= 1 && count <= PL_MAX_CURVES;
 }
 
-void CKovraViewPlot::requestAutoScale() {
+void GraphView::requestAutoScale() {
     m_state.autoScaleRequest = true;
     update();
 }
 
-void CKovraViewPlot::zoomOut() {
+void GraphView::zoomOut() {
     if (m_doc == nullptr || m_band) return;
-    ZoomOutPlot(graph(), m_state);
+    zoomOutPlot(graph(), m_state);
     update();
 }
 
-PlotPaintResult CKovraViewPlot::drawGraph(QPainter& painter, int width, int height) {
+PlotPaintResult GraphView::drawGraph(QPainter& painter, int width, int height) {
     if (m_doc == nullptr) return {};
     pl_graph& g = graph();
     QtPlotSurface surface(painter, width, height, screenPixelsPerInchY());
@@ -147,14 +147,14 @@ PlotPaintResult CKovraViewPlot::drawGraph(QPainter& painter, int width, int heig
     g.run.window = &surface;
     g.run.surface = &surface;
     pl_build_fonts(&g);
-    const PlotPaintResult result = PaintPlot(g, &surface, &surface, m_state, &pl_draw);
+    const PlotPaintResult result = paintPlot(g, &surface, &surface, m_state, &pl_draw);
     surface.flush();
     g.run.window = nullptr;
     g.run.surface = nullptr;
     return result;
 }
 
-void CKovraViewPlot::paintEvent(QPaintEvent*) {
+void GraphView::paintEvent(QPaintEvent*) {
     const int w = std::max(width(), 1);
     const int h = std::max(height(), 1);
     const qreal ratio = devicePixelRatioF();
@@ -191,7 +191,7 @@ void CKovraViewPlot::paintEvent(QPaintEvent*) {
     }
 }
 
-void CKovraViewPlot::OnExportGraph() {
+void GraphView::onExportGraph() {
     if (m_doc == nullptr) return;
     UiServices* ui = m_doc->host().services();
     if (ui == nullptr) return;
@@ -202,24 +202,24 @@ void CKovraViewPlot::OnExportGraph() {
     request.filter = kExportFilter;
     request.initialName = QStringLiteral("*.bmp");
     request.defaultExtension = QStringLiteral("bmp");
-    request.folder = m_doc->GetFolder();
+    request.folder = m_doc->getFolder();
     const std::optional<QString> path = ui->chooseFile(request);
     if (!path) return;
     // The size and resolution: the window's at first.
-    CExportGraphDlg dialog(windowExportSize(), graphFileKind(*path), this);
+    ExportGraphDialog dialog(windowExportSize(), graphFileKind(*path), this);
     if (runDialog(dialog) != QDialog::Accepted) return;
     requestExport(*path, dialog.exportSize());
 }
 
-GraphExportSize CKovraViewPlot::windowExportSize() const {
+GraphExportSize GraphView::windowExportSize() const {
     return {std::max(width(), 1), std::max(height(), 1), GRAPH_EXPORT_SCREEN_DPI};
 }
 
-void CKovraViewPlot::requestExport(const QString& path) {
+void GraphView::requestExport(const QString& path) {
     requestExport(path, windowExportSize());
 }
 
-void CKovraViewPlot::requestExport(const QString& path, const GraphExportSize& size) {
+void GraphView::requestExport(const QString& path, const GraphExportSize& size) {
     if (m_doc == nullptr) return;
     if (path.size() > kMaxExportPath) {
         // A shortened path would name another file: nothing is written.
@@ -241,7 +241,7 @@ void CKovraViewPlot::requestExport(const QString& path, const GraphExportSize& s
     }
 }
 
-GraphClipboard CKovraViewPlot::clipboardGraph() {
+GraphClipboard GraphView::clipboardGraph() {
     GraphClipboard out;
     if (m_doc == nullptr) return out;
     if (m_state.autoScaleRequest) repaint();
@@ -252,7 +252,7 @@ GraphClipboard CKovraViewPlot::clipboardGraph() {
     return out;
 }
 
-bool CKovraViewPlot::copyToClipboard() {
+bool GraphView::copyToClipboard() {
     if (m_doc == nullptr || !m_setClipboard) return false;
     const GraphClipboard data = clipboardGraph();
     if (data.image.isNull() || data.svg.isEmpty()) return false;
@@ -260,10 +260,10 @@ bool CKovraViewPlot::copyToClipboard() {
     return true;
 }
 
-std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {
+std::pair<QString, QString> GraphView::readoutAt(const QPoint& position) {
     if (m_doc == nullptr) return {};
     const plot_t& plot = graph().image;
-    const std::optional<QPointF> value = PlotPixelToData(plot, position.x(), position.y());
+    const std::optional<QPointF> value = plotPixelToData(plot, position.x(), position.y());
     if (!value) return {};
     std::optional<QString> xLink;
     std::optional<QString> yLink;
@@ -271,23 +271,23 @@ std::pair<QString, QString> CKovraViewPlot::readoutAt(const QPoint& position) {
     if (mayEvaluate) {
         m_doc->busy = 1;
         xLink =
-            LinkFormulaResult(QString::fromStdU16String(pl_field_text(plot.link[0], PL_LINK_LEN)),
+            linkFormulaResult(QString::fromStdU16String(pl_field_text(plot.link[0], PL_LINK_LEN)),
                               u'x', value->x(), m_evaluator);
         yLink =
-            LinkFormulaResult(QString::fromStdU16String(pl_field_text(plot.link[1], PL_LINK_LEN)),
+            linkFormulaResult(QString::fromStdU16String(pl_field_text(plot.link[1], PL_LINK_LEN)),
                               u'y', value->y(), m_evaluator);
         m_doc->busy = 0;
     }
-    return {ReadoutPaneText(u'x', value->x(), xLink), ReadoutPaneText(u'y', value->y(), yLink)};
+    return {readoutPaneText(u'x', value->x(), xLink), readoutPaneText(u'y', value->y(), yLink)};
 }
 
-void CKovraViewPlot::mouseMoveEvent(QMouseEvent* event) {
+void GraphView::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     const QPoint position = event->position().toPoint();
     if (m_panning && m_doc != nullptr) {
         // The pan's ranges are measured from the press, against the plot area
         // of the last paint before it.
-        if (PanRanges(graph().image, m_boxes.area, m_panStart, position - m_panPress)) {
+        if (panRanges(graph().image, m_boxes.area, m_panStart, position - m_panPress)) {
             m_panMoved = true;
             update();
         }
@@ -312,7 +312,7 @@ void CKovraViewPlot::mouseMoveEvent(QMouseEvent* event) {
     emit readoutChanged(x, y);
 }
 
-void CKovraViewPlot::leaveEvent(QEvent* event) {
+void GraphView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     emit readoutChanged(QString(), QString());
 }
@@ -320,7 +320,7 @@ void CKovraViewPlot::leaveEvent(QEvent* event) {
 // ---------------------------------------------------------------------------
 // Tool modes, selection and commands
 
-void CKovraViewPlot::toggleMode(ToolMode mode) {
+void GraphView::toggleMode(ToolMode mode) {
     if (m_band) return;
     m_mode = (m_mode == mode) ? ToolMode::None : mode;
     m_selection = {};
@@ -329,28 +329,28 @@ void CKovraViewPlot::toggleMode(ToolMode mode) {
     emit interactionChanged();
 }
 
-void CKovraViewPlot::setSelection(const GraphSelection& selection) {
+void GraphView::setSelection(const GraphSelection& selection) {
     m_selection = selection;
     update();
     emit interactionChanged();
 }
 
-bool CKovraViewPlot::canRemoveSelection() const {
+bool GraphView::canRemoveSelection() const {
     return m_doc != nullptr && m_selection.isAnnotation() &&
-           SelectionValid(graph().image, m_selection);
+           selectionValid(graph().image, m_selection);
 }
 
-bool CKovraViewPlot::removeSelection() {
+bool GraphView::removeSelection() {
     if (!canRemoveSelection()) return false;
     const bool removed =
-        RemoveAnnotation(graph(), m_doc->host().defaultGraph(), m_selection);
+        removeAnnotation(graph(), m_doc->host().defaultGraph(), m_selection);
     m_selection = {};
     if (removed) graphChanged();
     emit interactionChanged();
     return removed;
 }
 
-void CKovraViewPlot::setActiveCurve(int curve) {
+void GraphView::setActiveCurve(int curve) {
     if (m_doc == nullptr) return;
     plot_t& plot = graph().image;
     if (curve < 0 || curve >= std::min<int32_t>(plot.curve_count, PL_MAX_CURVES)) return;
@@ -359,14 +359,14 @@ void CKovraViewPlot::setActiveCurve(int curve) {
     graphChanged();
 }
 
-void CKovraViewPlot::graphChanged() {
+void GraphView::graphChanged() {
     if (m_doc == nullptr) return;
     // A graph of the view's own is not saved with the document.
-    if (!m_own) m_doc->SetModifiedFlag(true);
+    if (!m_own) m_doc->setModifiedFlag(true);
     update();
 }
 
-AnnotationDialogContext CKovraViewPlot::dialogContext(QPoint at) {
+AnnotationDialogContext GraphView::dialogContext(QPoint at) {
     AnnotationDialogContext c;
     c.graph = &graph();
     c.doc = m_doc;
@@ -379,32 +379,32 @@ AnnotationDialogContext CKovraViewPlot::dialogContext(QPoint at) {
     return c;
 }
 
-int CKovraViewPlot::runDialog(QDialog& dialog) {
+int GraphView::runDialog(QDialog& dialog) {
     return m_runDialog ? m_runDialog(dialog) : dialog.exec();
 }
 
-QAction* CKovraViewPlot::runMenu(QMenu& menu, const QPoint& globalPosition) {
+QAction* GraphView::runMenu(QMenu& menu, const QPoint& globalPosition) {
     return m_runMenu ? m_runMenu(menu, globalPosition) : menu.exec(globalPosition);
 }
 
-int CKovraViewPlot::openAnnotationDialog(const GraphSelection& selection, QPoint at) {
+int GraphView::openAnnotationDialog(const GraphSelection& selection, QPoint at) {
     if (m_doc == nullptr) return -1;
     const AnnotationDialogContext context = dialogContext(at);
     int result = -1;
     switch (selection.item) {
         case GraphItem::Text: {
-            CTextDlg dialog(context, selection.index, this);
+            TextAnnotationDialog dialog(context, selection.index, this);
             if (dialog.usable()) result = runDialog(dialog);
             break;
         }
         case GraphItem::Line: {
-            CGeometricLineDlg dialog(context, selection.index, this);
+            LineGeometryDialog dialog(context, selection.index, this);
             if (dialog.usable()) result = runDialog(dialog);
             break;
         }
         case GraphItem::Rectangle:
         case GraphItem::Ellipse: {
-            CGeometricRectDlg dialog(context, selection.index, selection.item == GraphItem::Ellipse,
+            RectGeometryDialog dialog(context, selection.index, selection.item == GraphItem::Ellipse,
                                      this);
             if (dialog.usable()) result = runDialog(dialog);
             break;
@@ -420,9 +420,9 @@ int CKovraViewPlot::openAnnotationDialog(const GraphSelection& selection, QPoint
 // ---------------------------------------------------------------------------
 // Painting the selection and the drag
 
-void CKovraViewPlot::drawSelectionMarks(QPainter& painter) const {
+void GraphView::drawSelectionMarks(QPainter& painter) const {
     if (m_doc == nullptr || !m_haveBoxes || m_selection.isNone()) return;
-    if (!SelectionValid(graph().image, m_selection)) return;
+    if (!selectionValid(graph().image, m_selection)) return;
     auto square = [&painter](QPoint c) {
         painter.fillRect(QRect(c.x() - kMarkHalf, c.y() - kMarkHalf, 2 * kMarkHalf, 2 * kMarkHalf),
                          QColor(0, 0, 0));
@@ -451,16 +451,16 @@ void CKovraViewPlot::drawSelectionMarks(QPainter& painter) const {
             painter.setPen(QPen(QColor(0, 128, 128), 1));
             painter.setBrush(Qt::NoBrush);
             for (int h = 0; h < kAreaHandleCount; ++h) {
-                painter.drawRect(AreaHandleBox(m_boxes.area, h).adjusted(0, 0, -1, -1));
+                painter.drawRect(areaHandleBox(m_boxes.area, h).adjusted(0, 0, -1, -1));
             }
             break;
         default:
-            focusRect(SelectionOutline(m_boxes, m_selection));
+            focusRect(selectionOutline(m_boxes, m_selection));
             break;
     }
 }
 
-void CKovraViewPlot::drawDragFeedback(QPainter& painter) const {
+void GraphView::drawDragFeedback(QPainter& painter) const {
     painter.setPen(QPen(QColor(0, 0, 0), 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -507,21 +507,21 @@ void CKovraViewPlot::drawDragFeedback(QPainter& painter) const {
         }
         case GraphItem::AreaHandle:
             painter.drawRect(
-                ToQRect(PlotAreaDragged(m_boxes.area, m_boxes.frame, m_selection.index, d)));
+                toQRect(plotAreaDragged(m_boxes.area, m_boxes.frame, m_selection.index, d)));
             break;
         default:
-            painter.drawRect(SelectionOutline(m_boxes, m_selection).translated(d));
+            painter.drawRect(selectionOutline(m_boxes, m_selection).translated(d));
             break;
     }
 }
 
-void CKovraViewPlot::updateHoverCursor(QPoint position) {
+void GraphView::updateHoverCursor(QPoint position) {
     if (!m_haveBoxes || m_doc == nullptr || !hasCurves()) {
         unsetCursor();
         return;
     }
     for (int h = 0; h < kAreaHandleCount; ++h) {
-        if (!AreaHandleBox(m_boxes.area, h).contains(position)) continue;
+        if (!areaHandleBox(m_boxes.area, h).contains(position)) continue;
         switch (h) {
             case kHandleBottom:
             case kHandleTop:
@@ -542,11 +542,11 @@ void CKovraViewPlot::updateHoverCursor(QPoint position) {
 // ---------------------------------------------------------------------------
 // Mouse
 
-void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
+void GraphView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         const QPoint position = event->position().toPoint();
         if (m_doc != nullptr && hasCurves() && recordValid() && m_haveBoxes && !m_band &&
-            !m_dragging && RectContains(m_boxes.area, position)) {
+            !m_dragging && rectContains(m_boxes.area, position)) {
             m_panning = true;
             m_panMoved = false;
             m_panPress = position;
@@ -569,7 +569,7 @@ void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
     m_dragStarted = false;
     switch (m_mode) {
         case ToolMode::ZoomIn:
-            if (recordValid() && m_haveBoxes && RectContains(m_boxes.area, position)) {
+            if (recordValid() && m_haveBoxes && rectContains(m_boxes.area, position)) {
                 m_band = true;
                 setCursor(Qt::CrossCursor);
             }
@@ -586,7 +586,7 @@ void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
             break;  // the release opens the Text dialog
         case ToolMode::None:
             if (m_haveBoxes) {
-                m_selection = HitTestGraph(graph().image, m_boxes, position);
+                m_selection = hitTestGraph(graph().image, m_boxes, position);
                 m_dragging = m_selection.isMovable();
             }
             break;
@@ -595,17 +595,17 @@ void CKovraViewPlot::mousePressEvent(QMouseEvent* event) {
     emit interactionChanged();
 }
 
-void CKovraViewPlot::finishBand(QPoint release) {
+void GraphView::finishBand(QPoint release) {
     m_band = false;
     unsetCursor();
     plot_t& plot = graph().image;
     if (m_mode == ToolMode::ZoomIn) {
-        if (ZoomToBand(plot, m_boxes.area, QRect(m_press, release))) graphChanged();
+        if (zoomToBand(plot, m_boxes.area, QRect(m_press, release))) graphChanged();
         update();
         return;
     }
     const GraphItem kind = modeItem(m_mode);
-    const int added = AddAnnotation(plot, m_boxes.frame, kind, m_press, release);
+    const int added = addAnnotation(plot, m_boxes.frame, kind, m_press, release);
     if (added >= 0) {
         m_mode = ToolMode::None;
         m_selection = {kind, added};
@@ -614,7 +614,7 @@ void CKovraViewPlot::finishBand(QPoint release) {
     update();
 }
 
-void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
+void GraphView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         if (m_panning) {
             m_panning = false;
@@ -641,7 +641,7 @@ void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
         m_dragging = false;
         m_dragStarted = false;
         unsetCursor();
-        if (started && CommitDrag(graph().image, m_boxes, m_selection, m_press, position)) {
+        if (started && commitDrag(graph().image, m_boxes, m_selection, m_press, position)) {
             graphChanged();
         }
         update();
@@ -649,7 +649,7 @@ void CKovraViewPlot::mouseReleaseEvent(QMouseEvent* event) {
     emit interactionChanged();
 }
 
-void CKovraViewPlot::mouseDoubleClickEvent(QMouseEvent* event) {
+void GraphView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || m_doc == nullptr || !hasCurves() || !m_haveBoxes ||
         m_mode != ToolMode::None) {
         return;
@@ -658,33 +658,33 @@ void CKovraViewPlot::mouseDoubleClickEvent(QMouseEvent* event) {
     m_dragging = false;
     m_dragStarted = false;
     const plot_t& plot = graph().image;
-    const GraphSelection annotation = HitTestAnnotation(plot, m_boxes, position);
+    const GraphSelection annotation = hitTestAnnotation(plot, m_boxes, position);
     if (annotation.isAnnotation()) {
         m_selection = annotation;
         openAnnotationDialog(annotation, position);
         return;
     }
-    const int entry = LegendEntryAt(plot, m_boxes, position);
+    const int entry = legendEntryAt(plot, m_boxes, position);
     if (entry >= 0) {
         setActiveCurve(entry);
         return;
     }
-    if (plot.axes[PL_AXIS_BOTTOM].show_title && RectContains(m_boxes.axisTitles[0], position)) {
+    if (plot.axes[PL_AXIS_BOTTOM].show_title && rectContains(m_boxes.axisTitles[0], position)) {
         emit graphOptionsRequested(1, std::max(plot.active_curve, 0), PL_AXIS_BOTTOM);
         return;
     }
-    if ((plot.axes[PL_AXIS_LEFT].show_title && RectContains(m_boxes.axisTitles[1], position)) ||
-        RectContains(m_boxes.tickLabels[1], position)) {
+    if ((plot.axes[PL_AXIS_LEFT].show_title && rectContains(m_boxes.axisTitles[1], position)) ||
+        rectContains(m_boxes.tickLabels[1], position)) {
         emit graphOptionsRequested(1, std::max(plot.active_curve, 0), PL_AXIS_LEFT);
     }
 }
 
-void CKovraViewPlot::contextMenuEvent(QContextMenuEvent* event) {
+void GraphView::contextMenuEvent(QContextMenuEvent* event) {
     if (m_doc == nullptr) return;
     cancelDrag();
     QPoint position = event->pos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        const QRect outline = SelectionOutline(m_boxes, m_selection);
+        const QRect outline = selectionOutline(m_boxes, m_selection);
         position = outline.isEmpty() ? rect().center() : outline.center();
     }
     const QPoint global = mapToGlobal(position);
@@ -693,7 +693,7 @@ void CKovraViewPlot::contextMenuEvent(QContextMenuEvent* event) {
     if (m_haveBoxes) {
         annotation = event->reason() == QContextMenuEvent::Keyboard && m_selection.isAnnotation()
                          ? m_selection
-                         : HitTestAnnotation(plot, m_boxes, position);
+                         : hitTestAnnotation(plot, m_boxes, position);
     }
     if (annotation.isAnnotation()) {
         setSelection(annotation);
@@ -703,8 +703,8 @@ void CKovraViewPlot::contextMenuEvent(QContextMenuEvent* event) {
         if (runMenu(menu, global) == remove) removeSelection();
         return;
     }
-    if (m_haveBoxes && RectContains(m_boxes.legend, position)) {
-        const int entry = LegendEntryAt(plot, m_boxes, position);
+    if (m_haveBoxes && rectContains(m_boxes.legend, position)) {
+        const int entry = legendEntryAt(plot, m_boxes, position);
         if (entry < 0) return;
         QMenu menu(this);
         menu.setTitle(QStringLiteral("Curve"));
@@ -718,7 +718,7 @@ void CKovraViewPlot::contextMenuEvent(QContextMenuEvent* event) {
     showGraphMenu(global);
 }
 
-void CKovraViewPlot::showGraphMenu(const QPoint& globalPosition) {
+void GraphView::showGraphMenu(const QPoint& globalPosition) {
     QMenu menu(this);
     menu.setTitle(QStringLiteral("Graph"));
     const bool curves = hasCurves();
@@ -743,11 +743,11 @@ void CKovraViewPlot::showGraphMenu(const QPoint& globalPosition) {
         const int curve = m_doc ? std::max(graph().image.active_curve, 0) : 0;
         emit graphOptionsRequested(0, curve, PL_AXIS_LEFT);
     });
-    menu.addAction(QStringLiteral("&Export Graph..."), this, [this] { OnExportGraph(); });
+    menu.addAction(QStringLiteral("&Export Graph..."), this, [this] { onExportGraph(); });
     menu.addSeparator();
     int columns = 0;
     const bool haveData =
-        m_doc != nullptr && m_doc->GetColumns(0, &columns) != nullptr && columns > 0;
+        m_doc != nullptr && m_doc->getColumns(0, &columns) != nullptr && columns > 0;
     menu.addAction(QStringLiteral("View &Data"), this, [this] { emit viewDataRequested(); })
         ->setEnabled(haveData);
     if (QAction* chosen = runMenu(menu, globalPosition)) {
@@ -757,10 +757,10 @@ void CKovraViewPlot::showGraphMenu(const QPoint& globalPosition) {
     }
 }
 
-void CKovraViewPlot::wheelEvent(QWheelEvent* event) {
+void GraphView::wheelEvent(QWheelEvent* event) {
     const QPoint position = event->position().toPoint();
     if (m_doc == nullptr || !hasCurves() || !recordValid() || !m_haveBoxes || m_band ||
-        m_dragging || m_panning || !RectContains(m_boxes.area, position)) {
+        m_dragging || m_panning || !rectContains(m_boxes.area, position)) {
         event->ignore();
         return;
     }
@@ -770,13 +770,13 @@ void CKovraViewPlot::wheelEvent(QWheelEvent* event) {
     const int notches = m_wheelRemainder / 120;
     m_wheelRemainder -= notches * 120;
     if (notches == 0) return;
-    InitReferenceRanges(graph(), m_state);
+    initReferenceRanges(graph(), m_state);
     const Qt::KeyboardModifiers mods = event->modifiers();
     WheelAxes axes = WheelAxes::Both;
     if (mods & Qt::ControlModifier) {
         axes = (mods & Qt::ShiftModifier) ? WheelAxes::Left : WheelAxes::Bottom;
     }
-    if (ZoomAboutPoint(graph().image, m_boxes.area, position, notches, axes,
+    if (zoomAboutPoint(graph().image, m_boxes.area, position, notches, axes,
                        m_state.bottomReference, m_state.leftReference)) {
         graphChanged();
     }
@@ -785,7 +785,7 @@ void CKovraViewPlot::wheelEvent(QWheelEvent* event) {
 // ---------------------------------------------------------------------------
 // Keyboard
 
-void CKovraViewPlot::cancelDrag() {
+void GraphView::cancelDrag() {
     const bool active = m_band || m_dragging;
     m_band = false;
     m_dragging = false;
@@ -796,9 +796,9 @@ void CKovraViewPlot::cancelDrag() {
     }
 }
 
-void CKovraViewPlot::addInTheMiddle() {
+void GraphView::addInTheMiddle() {
     if (m_doc == nullptr || !m_haveBoxes || !hasCurves() || !recordValid()) return;
-    const QRect area = ToQRect(m_boxes.area);
+    const QRect area = toQRect(m_boxes.area);
     const QPoint c = area.center();
     const QPoint quarter(area.width() / 4, area.height() / 4);
     switch (m_mode) {
@@ -828,7 +828,7 @@ void CKovraViewPlot::addInTheMiddle() {
     emit interactionChanged();
 }
 
-void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
+void GraphView::keyPressEvent(QKeyEvent* event) {
     if (m_doc == nullptr) {
         QWidget::keyPressEvent(event);
         return;
@@ -854,7 +854,7 @@ void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
             if (m_mode != ToolMode::None) {
                 addInTheMiddle();
             } else if (m_selection.isAnnotation() && m_haveBoxes) {
-                const QRect outline = SelectionOutline(m_boxes, m_selection);
+                const QRect outline = selectionOutline(m_boxes, m_selection);
                 openAnnotationDialog(m_selection, outline.topLeft());
             } else {
                 event->ignore();
@@ -875,7 +875,7 @@ void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
             const int dy = event->key() == Qt::Key_Up     ? -step
                            : event->key() == Qt::Key_Down ? step
                                                           : 0;
-            if (NudgeSelection(graph().image, m_boxes, m_selection, dx, dy)) {
+            if (nudgeSelection(graph().image, m_boxes, m_selection, dx, dy)) {
                 graphChanged();
             }
             return;
@@ -886,9 +886,9 @@ void CKovraViewPlot::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-bool CKovraViewPlot::focusNextPrevChild(bool next) {
+bool GraphView::focusNextPrevChild(bool next) {
     if (m_doc == nullptr || m_band || m_dragging) return QWidget::focusNextPrevChild(next);
-    const GraphSelection s = NextAnnotation(graph().image, m_selection, next);
+    const GraphSelection s = nextAnnotation(graph().image, m_selection, next);
     if (s.isNone()) return QWidget::focusNextPrevChild(next);
     setSelection(s);
     return true;

@@ -1,7 +1,7 @@
 // The application's state, start-up from its settings folder and its
 // document management: New, Open, recent files, Duplicate, Copy and Paste
 // Format.
-#include "core/kovra_app.h"
+#include "core/application.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ const QString kTooManyDuplicate =
     QStringLiteral("Cannot duplicate document.\r\nMaximum number of documents reached.");
 
 struct AppTest : ::testing::Test, AppEnvironment {
-    CKovraApp& a() { return *app; }
+    Application& a() { return *app; }
     void fill(int count) {
-        for (int i = 0; i < count; ++i) ASSERT_NE(a().OnFileNew(), nullptr);
+        for (int i = 0; i < count; ++i) ASSERT_NE(a().onFileNew(), nullptr);
     }
 };
 
@@ -47,21 +47,21 @@ TEST_F(AppTest, StartsWithItsInitialState) {
 
 TEST_F(AppTest, StartUpTakesTheSettingsFiles) {
     app_options_t options;
-    AppOptionsSetDefaults(options);
+    appOptionsSetDefaults(options);
     options.angle_unit = 2;
     options.default_fit.iterations = 99;
     options.default_fit.damping = 0.25;
-    ASSERT_TRUE(SaveSettingsFile(qpath(settings()), options));
+    ASSERT_TRUE(saveSettingsFile(qpath(settings()), options));
     auto graph = std::make_unique<pl_graph>();
     pl_set_defaults(graph.get());
     graph->image.frame_color = pl_rgb{1, 2, 3};
-    ASSERT_TRUE(SaveDefaultGraphFile(qpath(settings()), *graph));
+    ASSERT_TRUE(saveDefaultGraphFile(qpath(settings()), *graph));
 
     stop();
     start();
     EXPECT_EQ(a().options().angle_unit, 2);
     EXPECT_EQ(a().status().iteration_limit, 99);
-    CKovraDoc* doc = a().OnFileNew();
+    Document* doc = a().onFileNew();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->data()->fits[0].iterations, 99);
     EXPECT_EQ(doc->data()->fits[0].damping, 0.25);
@@ -70,7 +70,7 @@ TEST_F(AppTest, StartUpTakesTheSettingsFiles) {
 
 TEST_F(AppTest, ExitWritesTheSettings) {
     a().options().import_rows = 77;
-    a().OnExit();
+    a().onExit();
     std::string bytes = jmtest::readFile(settings() / "options.par");
     ASSERT_EQ(bytes.size(), 1408u);
     int32_t rows = 0;
@@ -79,22 +79,22 @@ TEST_F(AppTest, ExitWritesTheSettings) {
 }
 
 TEST_F(AppTest, NewDocumentsAreNumberedByACounterThatOnlyGrows) {
-    CKovraDoc* first = a().OnFileNew();
-    CKovraDoc* second = a().OnFileNew();
+    Document* first = a().onFileNew();
+    Document* second = a().onFileNew();
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->GetBaseTitle(), QStringLiteral("Junctiometer 1"));
-    EXPECT_EQ(second->GetBaseTitle(), QStringLiteral("Junctiometer 2"));
-    EXPECT_TRUE(first->IsModified());
-    EXPECT_EQ(a().ActiveDocument(), second);
+    EXPECT_EQ(first->getBaseTitle(), QStringLiteral("Junctiometer 1"));
+    EXPECT_EQ(second->getBaseTitle(), QStringLiteral("Junctiometer 2"));
+    EXPECT_TRUE(first->isModified());
+    EXPECT_EQ(a().activeDocument(), second);
     EXPECT_EQ(a().openDocuments(), 2);
     EXPECT_EQ(shell.framesShown, 2);
-    a().CloseDocument(first);
-    a().CloseDocument(second);
+    a().closeDocument(first);
+    a().closeDocument(second);
     EXPECT_EQ(a().openDocuments(), 0);
-    EXPECT_EQ(a().ActiveDocument(), nullptr);
-    CKovraDoc* third = a().OnFileNew();
+    EXPECT_EQ(a().activeDocument(), nullptr);
+    Document* third = a().onFileNew();
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(third->GetBaseTitle(), QStringLiteral("Junctiometer 3"));
+    EXPECT_EQ(third->getBaseTitle(), QStringLiteral("Junctiometer 3"));
 }
 
 // With 16 documents open each way of making a document is refused with its
@@ -104,25 +104,25 @@ TEST_F(AppTest, SixteenDocumentsAreTheLimit) {
     struct Case {
         const char* name;
         QString message;
-        std::function<CKovraDoc*(AppTest&)> run;
+        std::function<Document*(AppTest&)> run;
     } cases[] = {
-        {"new", kTooManyNew, [](AppTest& t) { return t.a().OnFileNew(); }},
+        {"new", kTooManyNew, [](AppTest& t) { return t.a().onFileNew(); }},
         {"open", kTooManyOpen,
          [&file](AppTest& t) {
              t.ui.chosenFiles.push_back(qpath(file));
-             return t.a().OnFileOpen();
+             return t.a().onFileOpen();
          }},
         {"recent file", kTooManyOpen,
          [&file](AppTest& t) {
              t.a().recentFiles().clear();
-             t.a().AddToRecentFileList(qpath(file));
-             return t.a().OnOpenRecentFile(0);
+             t.a().addToRecentFileList(qpath(file));
+             return t.a().onOpenRecentFile(0);
          }},
-        {"duplicate", kTooManyDuplicate, [](AppTest& t) { return t.a().OnDuplicate(); }},
+        {"duplicate", kTooManyDuplicate, [](AppTest& t) { return t.a().onDuplicate(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        while (!a().documents().empty()) a().CloseDocument(a().documents().back().get());
+        while (!a().documents().empty()) a().closeDocument(a().documents().back().get());
         fill(16);
         ui.messageBoxes.clear();
         ui.chosenFiles.clear();
@@ -131,8 +131,8 @@ TEST_F(AppTest, SixteenDocumentsAreTheLimit) {
         EXPECT_EQ(ui.messageBoxes[0].text, c.message);
         EXPECT_EQ(ui.messageBoxes[0].icon, MessageIcon::Error);
         EXPECT_EQ(a().openDocuments(), 16);
-        a().CloseDocument(a().documents().front().get());
-        a().SetActiveDocument(a().documents().back().get());
+        a().closeDocument(a().documents().front().get());
+        a().setActiveDocument(a().documents().back().get());
         ui.chosenFiles.clear();
         EXPECT_NE(c.run(*this), nullptr);
         EXPECT_EQ(a().openDocuments(), 16);
@@ -140,19 +140,19 @@ TEST_F(AppTest, SixteenDocumentsAreTheLimit) {
 }
 
 TEST_F(AppTest, RefusedFramesLeaveNoDocument) {
-    ASSERT_NE(a().OnFileNew(), nullptr);
+    ASSERT_NE(a().onFileNew(), nullptr);
     shell.frameFails = true;
     ui.chosenFiles.push_back(qpath(writeDocument("a.ivm")));
     struct Case {
         QString message;
-        std::function<CKovraDoc*()> run;
+        std::function<Document*()> run;
     } cases[] = {
         {QStringLiteral("Cannot create a new document.\r\nInvalid frame."),
-         [this] { return a().OnFileNew(); }},
+         [this] { return a().onFileNew(); }},
         {QStringLiteral("Cannot open document.\r\nInvalid frame."),
-         [this] { return a().OnFileOpen(); }},
+         [this] { return a().onFileOpen(); }},
         {QStringLiteral("Cannot duplicate document.\r\nInvalid frame."),
-         [this] { return a().OnDuplicate(); }},
+         [this] { return a().onDuplicate(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -170,53 +170,53 @@ TEST_F(AppTest, NewOpensThePendingFile) {
     auto txt = writeText("measured.cell.txt", "V\tI\n0.1\t-0.5\n0.2\t-0.4\n0.3\t-0.2\n");
     const int counter = a().documentCounter();
 
-    ASSERT_TRUE(a().SetFileToOpen(qpath(ivm)));
-    CKovraDoc* opened = a().OnFileNew();
+    ASSERT_TRUE(a().setFileToOpen(qpath(ivm)));
+    Document* opened = a().onFileNew();
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->GetPath(), qpath(ivm));
-    EXPECT_EQ(opened->GetBaseTitle(), QStringLiteral("pending"));
-    EXPECT_FALSE(opened->IsModified());
-    EXPECT_FALSE(a().IsFileToOpenPending());
-    EXPECT_EQ(a().FileToOpen(), QString());
+    EXPECT_EQ(opened->getPath(), qpath(ivm));
+    EXPECT_EQ(opened->getBaseTitle(), QStringLiteral("pending"));
+    EXPECT_FALSE(opened->isModified());
+    EXPECT_FALSE(a().isFileToOpenPending());
+    EXPECT_EQ(a().fileToOpen(), QString());
 
-    ASSERT_TRUE(a().SetFileToOpen(qpath(txt)));
-    CKovraDoc* imported = a().OnFileNew();
+    ASSERT_TRUE(a().setFileToOpen(qpath(txt)));
+    Document* imported = a().onFileNew();
     ASSERT_NE(imported, nullptr);
-    EXPECT_EQ(imported->GetBaseTitle(), QStringLiteral("measured"));
-    EXPECT_EQ(imported->GetPath(), QString());
-    EXPECT_EQ(imported->GetPathName(), qpath(txt));
-    EXPECT_FALSE(imported->IsModified());
+    EXPECT_EQ(imported->getBaseTitle(), QStringLiteral("measured"));
+    EXPECT_EQ(imported->getPath(), QString());
+    EXPECT_EQ(imported->getPathName(), qpath(txt));
+    EXPECT_FALSE(imported->isModified());
     EXPECT_EQ(imported->data()->data[1].values[2], -0.2);
     EXPECT_EQ(a().options().import_rows, 3);
     EXPECT_EQ(a().documentCounter(), counter + 2);
 
     // The next New makes an ordinary document.
-    CKovraDoc* plain = a().OnFileNew();
+    Document* plain = a().onFileNew();
     ASSERT_NE(plain, nullptr);
-    EXPECT_TRUE(plain->IsModified());
+    EXPECT_TRUE(plain->isModified());
 }
 
 TEST_F(AppTest, PendingFileIsConsumedEvenWhenNewFails) {
     auto bad = writeText("bad.txt", "1.0\t-\n2.0\t-\n");
-    ASSERT_TRUE(a().SetFileToOpen(qpath(bad)));
-    EXPECT_EQ(a().OnFileNew(), nullptr);
+    ASSERT_TRUE(a().setFileToOpen(qpath(bad)));
+    EXPECT_EQ(a().onFileNew(), nullptr);
     EXPECT_EQ(lastBox(), "Data format not valid.");
-    EXPECT_FALSE(a().IsFileToOpenPending());
+    EXPECT_FALSE(a().isFileToOpenPending());
     EXPECT_TRUE(a().documents().empty());
     EXPECT_EQ(a().openDocuments(), 0);
     EXPECT_EQ(shell.framesDestroyed, 1);
     // The command line accepts 6 to 248 characters only.
-    EXPECT_FALSE(a().SetFileToOpen(QStringLiteral("a.ivm")));
-    EXPECT_FALSE(a().SetFileToOpen(QString(249, u'x')));
-    EXPECT_TRUE(a().SetFileToOpen(QString(248, u'x')));
-    EXPECT_EQ(a().OpenCommandLineFile(QStringLiteral("x.ivm")), nullptr);
+    EXPECT_FALSE(a().setFileToOpen(QStringLiteral("a.ivm")));
+    EXPECT_FALSE(a().setFileToOpen(QString(249, u'x')));
+    EXPECT_TRUE(a().setFileToOpen(QString(248, u'x')));
+    EXPECT_EQ(a().openCommandLineFile(QStringLiteral("x.ivm")), nullptr);
 }
 
 TEST_F(AppTest, CommandLineFileIsOpened) {
     auto ivm = writeDocument("cmdline.ivm");
-    CKovraDoc* doc = a().OpenCommandLineFile(qpath(ivm));
+    Document* doc = a().openCommandLineFile(qpath(ivm));
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->GetPath(), qpath(ivm));
+    EXPECT_EQ(doc->getPath(), qpath(ivm));
 }
 
 TEST_F(AppTest, OpenedTextFilesGoThroughTheImportDialogUntilOneSucceeds) {
@@ -225,20 +225,20 @@ TEST_F(AppTest, OpenedTextFilesGoThroughTheImportDialogUntilOneSucceeds) {
 
     shell.dropDialogResult = false;  // cancelled
     ui.chosenFiles.push_back(qpath(txt));
-    EXPECT_EQ(a().OnFileOpen(), nullptr);
+    EXPECT_EQ(a().onFileOpen(), nullptr);
     EXPECT_EQ(shell.dropDialogs, 1);
     EXPECT_EQ(a().options().import_dialog, 1);
 
     shell.dropDialogResult = true;
     ui.chosenFiles.push_back(qpath(txt));
-    EXPECT_NE(a().OnFileOpen(), nullptr);
+    EXPECT_NE(a().onFileOpen(), nullptr);
     EXPECT_EQ(shell.dropDialogs, 2);
     EXPECT_EQ(a().options().import_dialog, 0);
 
     // From now on the file is read directly with the saved settings.
     a().options().import_rows = 5;
     ui.chosenFiles.push_back(qpath(txt));
-    CKovraDoc* doc = a().OnFileOpen();
+    Document* doc = a().onFileOpen();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(shell.dropDialogs, 2);
     EXPECT_EQ(a().options().import_rows, 3);
@@ -264,7 +264,7 @@ TEST_F(AppTest, OpenChoosesByExtension) {
         const size_t before = a().documents().size();
         const int destroyed = shell.framesDestroyed;
         ui.chosenFiles.push_back(c.chosen);
-        CKovraDoc* doc = a().OnFileOpen();
+        Document* doc = a().onFileOpen();
         EXPECT_EQ(doc != nullptr, c.opens);
         EXPECT_EQ(a().documents().size(), before + (c.opens ? 1 : 0));
         EXPECT_EQ(shell.framesDestroyed, destroyed + (c.opens ? 0 : 1));
@@ -275,22 +275,22 @@ TEST_F(AppTest, OpenChoosesByExtension) {
     EXPECT_EQ(request.filter,
               QStringLiteral("Junctiometer Document (*.ivm)|*.ivm|ASCII Files "
                              "(*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|All files (*.*)|*.*||"));
-    EXPECT_EQ(a().documents().at(0)->GetPath(), qpath(ivm));
+    EXPECT_EQ(a().documents().at(0)->getPath(), qpath(ivm));
     EXPECT_EQ(a().recentFiles().entries(), QStringList{qpath(ivm)});
 }
 
 TEST_F(AppTest, OpeningAnOpenDocumentBringsItForward) {
     auto ivm = writeDocument("twice.ivm");
     ui.chosenFiles.push_back(qpath(ivm));
-    CKovraDoc* first = a().OnFileOpen();
+    Document* first = a().onFileOpen();
     ASSERT_NE(first, nullptr);
     ui.chosenFiles.push_back(qpath(ivm));
-    EXPECT_EQ(a().OnFileOpen(), nullptr);
+    EXPECT_EQ(a().onFileOpen(), nullptr);
     EXPECT_EQ(a().documents().size(), 1u);
     ASSERT_EQ(shell.activated.size(), 1u);
     EXPECT_EQ(shell.activated[0], first);
     // A recent file that is open is activated too, without a new document.
-    EXPECT_EQ(a().OnOpenRecentFile(0), first);
+    EXPECT_EQ(a().onOpenRecentFile(0), first);
     EXPECT_EQ(a().documents().size(), 1u);
     EXPECT_EQ(shell.activated.size(), 2u);
 }
@@ -300,18 +300,18 @@ TEST_F(AppTest, RecentFilesOpenByTheirEnding) {
     auto txt = writeText("recent.txt", "V\tI\n0.1\t-0.5\n0.2\t-0.4\n0.3\t-0.2\n");
     RecentFileList& list = a().recentFiles();
     list.setEntries({qpath(dir.file("other.abc")), qpath(txt), qpath(ivm)});
-    EXPECT_EQ(a().OnOpenRecentFile(5), nullptr);
-    EXPECT_EQ(a().OnOpenRecentFile(0), nullptr);
+    EXPECT_EQ(a().onOpenRecentFile(5), nullptr);
+    EXPECT_EQ(a().onOpenRecentFile(0), nullptr);
     EXPECT_EQ(list.size(), 2);  // the entry that is no document or text file is gone
-    CKovraDoc* text = a().OnOpenRecentFile(0);
+    Document* text = a().onOpenRecentFile(0);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetBaseTitle(), QStringLiteral("recent"));
-    CKovraDoc* doc = a().OnOpenRecentFile(1);
+    EXPECT_EQ(text->getBaseTitle(), QStringLiteral("recent"));
+    Document* doc = a().onOpenRecentFile(1);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->GetPath(), qpath(ivm));
+    EXPECT_EQ(doc->getPath(), qpath(ivm));
 }
 
-TEST(AddToRecentFileList, TakesOnlyIvmPathsAndNoDuplicates) {
+TEST(addToRecentFileList, TakesOnlyIvmPathsAndNoDuplicates) {
     struct Case {
         const char* name;
         QStringList before;
@@ -339,11 +339,11 @@ TEST(AddToRecentFileList, TakesOnlyIvmPathsAndNoDuplicates) {
          "/d/a.ivm",
          {"/d/a.ivm"}},
     };
-    CKovraApp app;
+    Application app;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.recentFiles().setEntries(c.before);
-        app.AddToRecentFileList(c.path);
+        app.addToRecentFileList(c.path);
         EXPECT_EQ(app.recentFiles().entries(), c.after);
     }
 }
@@ -381,53 +381,53 @@ TEST(RecentFileList, LoadsAtMostFourExistingEntries) {
 }
 
 TEST_F(AppTest, DuplicateCopiesTheDataNotTheGraph) {
-    CKovraDoc* source = a().OnFileNew();
+    Document* source = a().onFileNew();
     ASSERT_NE(source, nullptr);
-    source->SetValue(0, 1, 5, -0.25);
-    source->SetNote(QStringLiteral("cell 12"));
+    source->setValue(0, 1, 5, -0.25);
+    source->setNote(QStringLiteral("cell 12"));
     source->graph().image.frame_color = pl_rgb{200, 0, 0};
-    CKovraDoc* copy = a().OnDuplicate();
+    Document* copy = a().onDuplicate();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);
-    EXPECT_EQ(copy->GetValue(0, 1, 5), -0.25);
-    EXPECT_EQ(copy->GetNote(), QStringLiteral("cell 12"));
-    EXPECT_TRUE(copy->IsModified());
+    EXPECT_EQ(copy->getValue(0, 1, 5), -0.25);
+    EXPECT_EQ(copy->getNote(), QStringLiteral("cell 12"));
+    EXPECT_TRUE(copy->isModified());
     EXPECT_EQ(copy->graph().image.curve_count, 1);
     EXPECT_EQ(copy->graph().image.frame_color, a().defaultGraphRecord().image.frame_color);
-    EXPECT_EQ(a().ActiveDocument(), copy);
+    EXPECT_EQ(a().activeDocument(), copy);
     EXPECT_EQ(a().openDocuments(), 2);
 
     // Without an active document nothing happens.
-    a().SetActiveDocument(nullptr);
-    EXPECT_EQ(a().OnDuplicate(), nullptr);
+    a().setActiveDocument(nullptr);
+    EXPECT_EQ(a().onDuplicate(), nullptr);
     EXPECT_EQ(a().documents().size(), 2u);
 }
 
 TEST_F(AppTest, PasteFormatAppliesTheCopiedAppearance) {
-    CKovraDoc* from = a().OnFileNew();
-    CKovraDoc* to = a().OnFileNew();
+    Document* from = a().onFileNew();
+    Document* to = a().onFileNew();
     ASSERT_TRUE(from && to);
-    to->SetModifiedFlag(false);
-    EXPECT_TRUE(a().CanCopyFormat());
-    EXPECT_FALSE(a().CanPasteFormat());
-    a().OnPasteFormat();
-    EXPECT_FALSE(to->IsModified());
+    to->setModifiedFlag(false);
+    EXPECT_TRUE(a().canCopyFormat());
+    EXPECT_FALSE(a().canPasteFormat());
+    a().onPasteFormat();
+    EXPECT_FALSE(to->isModified());
 
     from->graph().image.area_color = pl_rgb{5, 6, 7};
-    a().SetActiveDocument(from);
-    a().OnCopyFormat();
-    EXPECT_TRUE(a().CanPasteFormat());
-    a().SetActiveDocument(to);
-    a().OnPasteFormat();
+    a().setActiveDocument(from);
+    a().onCopyFormat();
+    EXPECT_TRUE(a().canPasteFormat());
+    a().setActiveDocument(to);
+    a().onPasteFormat();
     EXPECT_EQ(to->graph().image.area_color, (pl_rgb{5, 6, 7}));
-    EXPECT_TRUE(to->IsModified());
-    EXPECT_TRUE(to->IsUndoAvailable());
+    EXPECT_TRUE(to->isModified());
+    EXPECT_TRUE(to->isUndoAvailable());
     EXPECT_TRUE(ui.messageBoxes.empty());
 }
 
 TEST_F(AppTest, SaveDefaultGraphWritesThePreparedDefault) {
     a().defaultGraphRecord().image.text_count = 3;
-    a().SaveDefaultGraph();
+    a().saveDefaultGraph();
     EXPECT_EQ(std::filesystem::file_size(settings() / "plotdef.par"), 35616u);
     EXPECT_EQ(a().defaultGraphRecord().image.text_count, 0);
     EXPECT_EQ(a().defaultGraphRecord().image.vline_count, 1);

@@ -1,4 +1,4 @@
-#include "console/widgets/kovra_console.h"
+#include "console/widgets/console_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,7 +59,7 @@ void storeFont(pl_font& f, const QFont& font) {
 // ---------------------------------------------------------------------------
 // the text box
 
-CConsoleEdit::CConsoleEdit(ConsoleSession& session, QWidget* parent)
+ConsoleEdit::ConsoleEdit(ConsoleSession& session, QWidget* parent)
     : QPlainTextEdit(parent), m_session(session) {
     setObjectName(QStringLiteral("consoleText"));
     setAccessibleName(tr("Console"));
@@ -67,25 +67,25 @@ CConsoleEdit::CConsoleEdit(ConsoleSession& session, QWidget* parent)
     setAcceptDrops(false);
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    connect(this, &QPlainTextEdit::textChanged, this, &CConsoleEdit::syncInput);
+    connect(this, &QPlainTextEdit::textChanged, this, &ConsoleEdit::syncInput);
     refresh();
 }
 
-void CConsoleEdit::refresh() {
+void ConsoleEdit::refresh() {
     m_refreshing = true;
     setPlainText(m_session.text());
     m_refreshing = false;
     caretToEnd();
 }
 
-void CConsoleEdit::caretToEnd() {
+void ConsoleEdit::caretToEnd() {
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
 
-void CConsoleEdit::syncInput() {
+void ConsoleEdit::syncInput() {
     if (m_refreshing) return;
     const QString text = toPlainText();
     const qsizetype lineStart = text.lastIndexOf(u'\n') + 1;
@@ -102,23 +102,23 @@ void CConsoleEdit::syncInput() {
     }
 }
 
-bool CConsoleEdit::caretInInput() const {
+bool ConsoleEdit::caretInInput() const {
     const QTextCursor cursor = textCursor();
     return cursor.selectionStart() >= inputStart();
 }
 
-bool CConsoleEdit::selectionInInput() const {
+bool ConsoleEdit::selectionInInput() const {
     const QTextCursor cursor = textCursor();
     return cursor.hasSelection() && cursor.selectionStart() >= inputStart();
 }
 
-bool CConsoleEdit::canCut() const { return selectionInInput(); }
+bool ConsoleEdit::canCut() const { return selectionInInput(); }
 
-bool CConsoleEdit::canPaste() const {
+bool ConsoleEdit::canPaste() const {
     return caretInInput() && !QApplication::clipboard()->text().isEmpty();
 }
 
-void CConsoleEdit::typeText(const QString& text) {
+void ConsoleEdit::typeText(const QString& text) {
     if (!caretInInput()) caretToEnd();
     QString typed = text;
     typed.replace(u'\r', u' ').replace(u'\n', u' ').replace(QChar::ParagraphSeparator, u' ');
@@ -130,7 +130,7 @@ void CConsoleEdit::typeText(const QString& text) {
     ensureCursorVisible();
 }
 
-void CConsoleEdit::backspace() {
+void ConsoleEdit::backspace() {
     QTextCursor cursor = textCursor();
     if (selectionInInput()) {
         cursor.removeSelectedText();
@@ -139,13 +139,13 @@ void CConsoleEdit::backspace() {
     }
 }
 
-void CConsoleEdit::runLine() {
+void ConsoleEdit::runLine() {
     m_session.enter();
     refresh();
     emit lineRun();
 }
 
-void CConsoleEdit::keyPressEvent(QKeyEvent* event) {
+void ConsoleEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
         QPlainTextEdit::keyPressEvent(event);
@@ -233,11 +233,11 @@ void CConsoleEdit::keyPressEvent(QKeyEvent* event) {
     event->ignore();  // no other key edits the text
 }
 
-void CConsoleEdit::insertFromMimeData(const QMimeData* source) {
+void ConsoleEdit::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText()) typeText(source->text());
 }
 
-void CConsoleEdit::paintEvent(QPaintEvent* event) {
+void ConsoleEdit::paintEvent(QPaintEvent* event) {
     if (!m_painted) {
         m_painted = true;
         caretToEnd();
@@ -248,7 +248,7 @@ void CConsoleEdit::paintEvent(QPaintEvent* event) {
 // ---------------------------------------------------------------------------
 // the keypad
 
-CNumPadDlg::CNumPadDlg(CConsoleEdit* edit, QWidget* parent) : QDialog(parent), m_edit(edit) {
+NumPadDialog::NumPadDialog(ConsoleEdit* edit, QWidget* parent) : QDialog(parent), m_edit(edit) {
     setObjectName(QStringLiteral("numericKeypad"));
     setWindowTitle(tr("Numeric Keypad"));
     setModal(false);
@@ -273,7 +273,7 @@ CNumPadDlg::CNumPadDlg(CConsoleEdit* edit, QWidget* parent) : QDialog(parent), m
         }
 }
 
-void CNumPadDlg::press(const QString& key) {
+void NumPadDialog::press(const QString& key) {
     if (!m_edit || !m_edit->caretInInput()) return;
     if (key == QStringLiteral("="))
         m_edit->runLine();
@@ -286,7 +286,7 @@ void CNumPadDlg::press(const QString& key) {
 // ---------------------------------------------------------------------------
 // the window
 
-CKovraConsole::CKovraConsole(LineInterpreter& interpreter, ConsoleHost host, QWidget* parent)
+ConsoleWindow::ConsoleWindow(LineInterpreter& interpreter, ConsoleHost host, QWidget* parent)
     : QWidget(parent, Qt::Tool),
       m_interpreter(interpreter),
       m_host(std::move(host)),
@@ -296,10 +296,10 @@ CKovraConsole::CKovraConsole(LineInterpreter& interpreter, ConsoleHost host, QWi
     setMinimumSize(160, 120);
     resize(420, 300);
     if (!m_host.historyPath.isEmpty()) m_session.loadHistory(m_host.historyPath);
-    m_edit = new CConsoleEdit(m_session, this);
+    m_edit = new ConsoleEdit(m_session, this);
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_edit, &QWidget::customContextMenuRequested, this, &CKovraConsole::showContextMenu);
-    connect(m_edit, &CConsoleEdit::lineRun, this, [this] {
+    connect(m_edit, &QWidget::customContextMenuRequested, this, &ConsoleWindow::showContextMenu);
+    connect(m_edit, &ConsoleEdit::lineRun, this, [this] {
         updateAngleChecks();
         emit angleUnitChanged();
     });
@@ -312,18 +312,18 @@ CKovraConsole::CKovraConsole(LineInterpreter& interpreter, ConsoleHost host, QWi
     setFocusProxy(m_edit);
 }
 
-CKovraConsole::~CKovraConsole() {
+ConsoleWindow::~ConsoleWindow() {
     if (m_keypad) delete m_keypad.data();
     if (!m_host.historyPath.isEmpty()) m_session.storeHistory(m_host.historyPath);
 }
 
-void CKovraConsole::buildMenus() {
+void ConsoleWindow::buildMenus() {
     m_menuBar = new QMenuBar(this);
     QMenu* file = m_menuBar->addMenu(tr("&File"));
-    QAction* open = file->addAction(tr("&Open..."), this, &CKovraConsole::openFile);
+    QAction* open = file->addAction(tr("&Open..."), this, &ConsoleWindow::openFile);
     open->setShortcut(QKeySequence::Open);
     open->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QAction* save = file->addAction(tr("&Save As..."), this, &CKovraConsole::saveAs);
+    QAction* save = file->addAction(tr("&Save As..."), this, &ConsoleWindow::saveAs);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     file->addSeparator();
@@ -337,7 +337,7 @@ void CKovraConsole::buildMenus() {
     QAction* cut = edit->addAction(tr("C&ut\tCtrl+X"), m_edit, &QPlainTextEdit::cut);
     QAction* paste = edit->addAction(tr("&Paste\tCtrl+V"), m_edit, &QPlainTextEdit::paste);
     edit->addSeparator();
-    edit->addAction(tr("&Reset"), this, &CKovraConsole::reset);
+    edit->addAction(tr("&Reset"), this, &ConsoleWindow::reset);
     connect(edit, &QMenu::aboutToShow, this, [this, copy, cut, paste] {
         copy->setEnabled(m_edit->textCursor().hasSelection());
         cut->setEnabled(m_edit->canCut());
@@ -349,14 +349,14 @@ void CKovraConsole::buildMenus() {
 
     QMenu* options = m_menuBar->addMenu(tr("&Options"));
     static const char* const units[] = {"&Radian", "&Degree", "&Gradian"};
-    FillAngleUnitItems(options, units, m_interpreter.state().angleUnit(),
+    fillAngleUnitItems(options, units, m_interpreter.state().angleUnit(),
                        [this](int u) { setAngleUnit(u); });
     m_angleItems = options->actions();
     options->addSeparator();
-    options->addAction(tr("&Font..."), this, &CKovraConsole::chooseFont);
-    options->addAction(tr("Font &Color..."), this, &CKovraConsole::chooseColor);
+    options->addAction(tr("&Font..."), this, &ConsoleWindow::chooseFont);
+    options->addAction(tr("Font &Color..."), this, &ConsoleWindow::chooseColor);
     options->addSeparator();
-    options->addAction(tr("&Numeric Keypad"), this, &CKovraConsole::showKeypad);
+    options->addAction(tr("&Numeric Keypad"), this, &ConsoleWindow::showKeypad);
 
     QMenu* help = m_menuBar->addMenu(tr("&Help"));
     help->addAction(tr("&Contents (PDF)"), this, [this] {
@@ -368,18 +368,18 @@ void CKovraConsole::buildMenus() {
     updateAngleChecks();
 }
 
-void CKovraConsole::fillInsertMenus(QMenu* functions, QMenu* constants) {
+void ConsoleWindow::fillInsertMenus(QMenu* functions, QMenu* constants) {
     const InsertText insert = [this](const QString& text, int caretBack) {
         insertText(text);
         QTextCursor cursor = m_edit->textCursor();
         cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, caretBack);
         m_edit->setTextCursor(cursor);
     };
-    FillFunctionsMenu(functions, insert);
-    FillConstantsMenu(constants, insert);
+    fillFunctionsMenu(functions, insert);
+    fillConstantsMenu(constants, insert);
 }
 
-void CKovraConsole::showContextMenu(const QPoint& at) {
+void ConsoleWindow::showContextMenu(const QPoint& at) {
     QMenu menu(this);
     QAction* copy = menu.addAction(tr("&Copy\tCtrl+C"), m_edit, &QPlainTextEdit::copy);
     copy->setEnabled(m_edit->textCursor().hasSelection());
@@ -388,23 +388,23 @@ void CKovraConsole::showContextMenu(const QPoint& at) {
     QAction* paste = menu.addAction(tr("&Paste\tCtrl+V"), m_edit, &QPlainTextEdit::paste);
     paste->setEnabled(m_edit->canPaste());
     menu.addSeparator();
-    menu.addAction(tr("Rese&t"), this, &CKovraConsole::reset);
+    menu.addAction(tr("Rese&t"), this, &ConsoleWindow::reset);
     menu.addSeparator();
     QMenu* functions = menu.addMenu(tr("F&unctions"));  // before Constants
     fillInsertMenus(functions, menu.addMenu(tr("&Constants")));
     menu.addSeparator();
     static const char* const units[] = {"&Radians", "&Degrees", "&Gradian"};
-    FillAngleUnitItems(&menu, units, m_interpreter.state().angleUnit(),
+    fillAngleUnitItems(&menu, units, m_interpreter.state().angleUnit(),
                        [this](int u) { setAngleUnit(u); });
     menu.exec(m_edit->mapToGlobal(at));
 }
 
-void CKovraConsole::updateAngleChecks() {
+void ConsoleWindow::updateAngleChecks() {
     const int unit = m_interpreter.state().angleUnit();
     for (QAction* a : m_angleItems) a->setChecked(a->data().toInt() == unit);
 }
 
-void CKovraConsole::openFile() {
+void ConsoleWindow::openFile() {
     if (!m_host.chooseFile) return;
     const std::optional<QString> path =
         m_host.chooseFile(consoleFileRequest(FileDialogRequest::Kind::Open));
@@ -416,31 +416,31 @@ void CKovraConsole::openFile() {
     m_edit->setFocus();
 }
 
-void CKovraConsole::saveAs() {
+void ConsoleWindow::saveAs() {
     if (!m_host.chooseFile) return;
     const std::optional<QString> path =
         m_host.chooseFile(consoleFileRequest(FileDialogRequest::Kind::Save));
     if (path) m_session.save(*path);
 }
 
-void CKovraConsole::reset() {
+void ConsoleWindow::reset() {
     m_session.reset();
     m_edit->refresh();
 }
 
-void CKovraConsole::insertText(const QString& text) {
+void ConsoleWindow::insertText(const QString& text) {
     m_edit->typeText(text);
     m_edit->setFocus();
 }
 
-void CKovraConsole::setAngleUnit(int unit) {
+void ConsoleWindow::setAngleUnit(int unit) {
     if (unit < 0 || unit > 2) return;
     m_interpreter.state().setAngleUnit(static_cast<uint8_t>(unit));
     updateAngleChecks();
     emit angleUnitChanged();
 }
 
-void CKovraConsole::applyFont() {
+void ConsoleWindow::applyFont() {
     if (m_host.fontSettings) {
         m_font = fontFromSettings(*m_host.fontSettings);
         const pl_rgb c = m_host.fontSettings->color;
@@ -455,7 +455,7 @@ void CKovraConsole::applyFont() {
     m_edit->setPalette(palette);
 }
 
-void CKovraConsole::chooseFont() {
+void ConsoleWindow::chooseFont() {
     std::optional<QFont> chosen;
     if (m_host.chooseFont) {
         chosen = m_host.chooseFont(m_font);
@@ -470,7 +470,7 @@ void CKovraConsole::chooseFont() {
     m_edit->setFont(m_font);
 }
 
-void CKovraConsole::chooseColor() {
+void ConsoleWindow::chooseColor() {
     std::optional<QColor> chosen;
     if (m_host.chooseColor) {
         chosen = m_host.chooseColor(m_color);
@@ -489,9 +489,9 @@ void CKovraConsole::chooseColor() {
     m_edit->setPalette(palette);
 }
 
-void CKovraConsole::showKeypad() {
+void ConsoleWindow::showKeypad() {
     const bool created = !m_keypad;
-    if (created) m_keypad = new CNumPadDlg(m_edit, this);
+    if (created) m_keypad = new NumPadDialog(m_edit, this);
     m_keypad->show();
     if (created) {
         // Right edge on the console's, 48 pixels below its top.
@@ -502,14 +502,14 @@ void CKovraConsole::showKeypad() {
     m_keypad->activateWindow();
 }
 
-void CKovraConsole::closeEvent(QCloseEvent* event) {
+void ConsoleWindow::closeEvent(QCloseEvent* event) {
     if (m_keypad) m_keypad->deleteLater();
     m_keypad = nullptr;
     event->accept();
     emit closedByUser();
 }
 
-void CKovraConsole::keyPressEvent(QKeyEvent* event) {
+void ConsoleWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
@@ -517,7 +517,7 @@ void CKovraConsole::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void CKovraConsole::showEvent(QShowEvent* event) {
+void ConsoleWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_edit->setFocus();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The console window ("Console Window"): the calculator as a terminal. Its
-// text box (CConsoleEdit) lets the user type only after the prompt on the last
+// text box (ConsoleEdit) lets the user type only after the prompt on the last
 // line; Enter runs the line through the line interpreter, Up and Down recall
 // the history. The window's menu and the box's context menu open and save
 // console files, reset, insert function names and constants, switch the angle
-// unit, choose the font and its colour, show the numeric keypad (CNumPadDlg)
+// unit, choose the font and its colour, show the numeric keypad (NumPadDialog)
 // and the console's help.
 //
 // Everything outside the window (file dialogs, the help file, the About box,
@@ -49,11 +49,11 @@ struct ConsoleHost {
 };
 
 // The console's text box: a terminal over a ConsoleSession.
-class CConsoleEdit : public QPlainTextEdit {
+class ConsoleEdit : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    CConsoleEdit(ConsoleSession& session, QWidget* parent);
+    ConsoleEdit(ConsoleSession& session, QWidget* parent);
 
     // Shows the session's text with the caret at the end.
     void refresh();
@@ -92,28 +92,28 @@ private:
 
 // The "Numeric Keypad": digits, operators, parentheses and E type into the
 // console's input; "=" is Enter and "C" Backspace. Closing hides it.
-class CNumPadDlg : public QDialog {
+class NumPadDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CNumPadDlg(CConsoleEdit* edit, QWidget* parent);
+    NumPadDialog(ConsoleEdit* edit, QWidget* parent);
     // Presses a key by its caption ("7", "=", "C", ...).
     void press(const QString& key);
 
 private:
-    CConsoleEdit* m_edit;
+    ConsoleEdit* m_edit;
 };
 
-class CKovraConsole : public QWidget {
+class ConsoleWindow : public QWidget {
     Q_OBJECT
 
 public:
-    CKovraConsole(LineInterpreter& interpreter, ConsoleHost host, QWidget* parent);
-    ~CKovraConsole() override;  // writes the history file
+    ConsoleWindow(LineInterpreter& interpreter, ConsoleHost host, QWidget* parent);
+    ~ConsoleWindow() override;  // writes the history file
 
     ConsoleSession& session() { return m_session; }
-    CConsoleEdit* editor() const { return m_edit; }
-    CNumPadDlg* keypad() const { return m_keypad.data(); }
+    ConsoleEdit* editor() const { return m_edit; }
+    NumPadDialog* keypad() const { return m_keypad.data(); }
     QMenuBar* menuBar() const { return m_menuBar; }
     QColor textColor() const { return m_color; }
 
@@ -149,10 +149,10 @@ private:
     LineInterpreter& m_interpreter;
     ConsoleHost m_host;
     ConsoleSession m_session;
-    CConsoleEdit* m_edit = nullptr;
+    ConsoleEdit* m_edit = nullptr;
     QMenuBar* m_menuBar = nullptr;
     QList<QAction*> m_angleItems;  //!< the Options menu's three angle units
-    QPointer<CNumPadDlg> m_keypad;
+    QPointer<NumPadDialog> m_keypad;
     QFont m_font;
     QColor m_color;
 };

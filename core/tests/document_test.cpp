@@ -1,4 +1,4 @@
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 struct SignalCount {
     int count = 0;
     template <class Signal>
-    SignalCount(CKovraDoc* doc, Signal signal) {
+    SignalCount(Document* doc, Signal signal) {
         QObject::connect(doc, signal, doc, [this] { ++count; });
     }
 };
@@ -43,7 +43,7 @@ TEST(NewDocument, HasHeaderColumnsAndFitRecordOfANewDocument) {
     EXPECT_EQ(text(d.build_time, DOC_BUILD_TIME_LEN), QStringLiteral("01:21:11"));
     EXPECT_TRUE(text(d.reserved_text, DOC_RESERVED_TEXT_LEN).isEmpty());
     EXPECT_EQ(d.doc_number, 1);
-    EXPECT_TRUE(doc->GetNote().isEmpty());
+    EXPECT_TRUE(doc->getNote().isEmpty());
     EXPECT_EQ(d.next_id, 5);
     EXPECT_EQ(d.data_count, 2);
     EXPECT_EQ(d.fit_count, 2);
@@ -104,10 +104,10 @@ TEST(NewDocument, HasHeaderColumnsAndFitRecordOfANewDocument) {
     const stats_t zero{};
     EXPECT_EQ(std::memcmp(&d.stats[0], &zero, sizeof(stats_t)), 0);
 
-    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Junctiometer 1"));
-    EXPECT_TRUE(doc->GetPath().isEmpty());
-    EXPECT_FALSE(doc->IsUndoAvailable());
-    EXPECT_FALSE(doc->IsRedoAvailable());
+    EXPECT_EQ(doc->getTitle(), QStringLiteral("Junctiometer 1"));
+    EXPECT_TRUE(doc->getPath().isEmpty());
+    EXPECT_FALSE(doc->isUndoAvailable());
+    EXPECT_FALSE(doc->isRedoAvailable());
     EXPECT_TRUE(env.messages().isEmpty());
 }
 
@@ -115,8 +115,8 @@ TEST(NewDocument, FitDefaultsComeFromTheApplication) {
     DocEnvironment env;
     env.host.setFitDefaults(100, 0.5);
     auto doc = env.newDocument();
-    EXPECT_EQ(doc->GetFitRecord(0)->iterations, 100);
-    EXPECT_EQ(doc->GetFitRecord(0)->damping, 0.5);
+    EXPECT_EQ(doc->getFitRecord(0)->iterations, 100);
+    EXPECT_EQ(doc->getFitRecord(0)->damping, 0.5);
 }
 
 TEST(NewDocument, GraphHasTheDataCurveAndTheNewDocumentSettings) {
@@ -183,36 +183,36 @@ TEST(NewDocument, CountersGiveEachDocumentTheNextNumber) {
     DocEnvironment env;
     auto first = env.newDocument();
     auto second = env.newDocument();
-    EXPECT_EQ(first->GetTitle(), QStringLiteral("Junctiometer 1"));
-    EXPECT_EQ(second->GetTitle(), QStringLiteral("Junctiometer 2"));
+    EXPECT_EQ(first->getTitle(), QStringLiteral("Junctiometer 1"));
+    EXPECT_EQ(second->getTitle(), QStringLiteral("Junctiometer 2"));
     EXPECT_EQ(env.host.openDocuments(), 2);
-    first->OnCloseDocument();
-    second->OnCloseDocument();
+    first->onCloseDocument();
+    second->onCloseDocument();
     EXPECT_EQ(env.host.openDocuments(), 0);
     auto third = env.newDocument();
-    EXPECT_EQ(third->GetTitle(), QStringLiteral("Junctiometer 3"));
+    EXPECT_EQ(third->getTitle(), QStringLiteral("Junctiometer 3"));
     EXPECT_EQ(third->data()->doc_number, 3);
 }
 
 TEST(NewDocument, ReadsTextFileThroughTheImportSeam) {
     DocEnvironment env;
     QString seenPath;
-    env.host.importer = [&](CKovraDoc& doc, const QString& path) {
+    env.host.importer = [&](Document& doc, const QString& path) {
         seenPath = path;
-        EXPECT_TRUE(doc.IsOpenedFromText());
-        doc.SetValue(0, 0, 0, -0.5);
+        EXPECT_TRUE(doc.isOpenedFromText());
+        doc.setValue(0, 0, 0, -0.5);
         return true;
     };
-    CKovraDoc doc(env.host);
+    Document doc(env.host);
     const QString path = QStringLiteral("/data/cell.33C.txt");
-    doc.SetOpenedFromText(true, path);
-    ASSERT_TRUE(doc.OnNewDocument());
+    doc.setOpenedFromText(true, path);
+    ASSERT_TRUE(doc.onNewDocument());
     EXPECT_EQ(seenPath, path);
-    EXPECT_EQ(doc.GetValue(0, 0, 0), -0.5);
-    EXPECT_FALSE(doc.IsOpenedFromText());
-    EXPECT_EQ(doc.GetTitle(), QStringLiteral("cell"));
-    EXPECT_EQ(doc.GetPathName(), path);
-    EXPECT_TRUE(doc.GetPath().isEmpty());  // the first Save asks for an ".ivm" name
+    EXPECT_EQ(doc.getValue(0, 0, 0), -0.5);
+    EXPECT_FALSE(doc.isOpenedFromText());
+    EXPECT_EQ(doc.getTitle(), QStringLiteral("cell"));
+    EXPECT_EQ(doc.getPathName(), path);
+    EXPECT_TRUE(doc.getPath().isEmpty());  // the first Save asks for an ".ivm" name
     EXPECT_EQ(env.host.recentFiles(), QStringList{path});
     EXPECT_EQ(env.host.openDocuments(), 1);
     EXPECT_EQ(doc.graph().image.curve_count, 1);
@@ -220,22 +220,22 @@ TEST(NewDocument, ReadsTextFileThroughTheImportSeam) {
 
 TEST(NewDocument, IsAbandonedWhenTheTextFileCannotBeRead) {
     DocEnvironment env;
-    env.host.importer = [](CKovraDoc&, const QString&) { return false; };
-    CKovraDoc doc(env.host);
-    doc.SetOpenedFromText(true, QStringLiteral("/data/broken.txt"));
-    EXPECT_FALSE(doc.OnNewDocument());
+    env.host.importer = [](Document&, const QString&) { return false; };
+    Document doc(env.host);
+    doc.setOpenedFromText(true, QStringLiteral("/data/broken.txt"));
+    EXPECT_FALSE(doc.onNewDocument());
     EXPECT_EQ(env.host.openDocuments(), 0);
     EXPECT_EQ(env.host.documentCounter(), 1);
 }
 
 TEST(NewDocument, ShortTextPathKeepsDefaultTitle) {
     DocEnvironment env;
-    env.host.importer = [](CKovraDoc&, const QString&) { return true; };
-    CKovraDoc doc(env.host);
-    doc.SetOpenedFromText(true, QStringLiteral("a.txt"));  // 5 characters
-    ASSERT_TRUE(doc.OnNewDocument());
-    EXPECT_EQ(doc.GetTitle(), QStringLiteral("Junctiometer 1"));
-    EXPECT_TRUE(doc.GetPathName().isEmpty());
+    env.host.importer = [](Document&, const QString&) { return true; };
+    Document doc(env.host);
+    doc.setOpenedFromText(true, QStringLiteral("a.txt"));  // 5 characters
+    ASSERT_TRUE(doc.onNewDocument());
+    EXPECT_EQ(doc.getTitle(), QStringLiteral("Junctiometer 1"));
+    EXPECT_TRUE(doc.getPathName().isEmpty());
 }
 
 TEST(Accessors, GiveNeutralResultsOutsideTheirTables) {
@@ -247,63 +247,63 @@ TEST(Accessors, GiveNeutralResultsOutsideTheirTables) {
     } cases[] = {{2, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {0, -1, 0}, {1, 2, 0}, {0, 0, 51}, {1, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.table << "," << c.column << "," << c.row);
-        EXPECT_EQ(doc->GetValue(c.table, c.column, c.row), 0.0);
-        EXPECT_EQ(doc->SetValue(c.table, c.column, c.row, 5.0), 0);
-        EXPECT_EQ(doc->GetMask(c.table, c.column, c.row), 0);
-        EXPECT_EQ(doc->SetMask(c.table, c.column, c.row, 0), 0);
+        EXPECT_EQ(doc->getValue(c.table, c.column, c.row), 0.0);
+        EXPECT_EQ(doc->setValue(c.table, c.column, c.row, 5.0), 0);
+        EXPECT_EQ(doc->getMask(c.table, c.column, c.row), 0);
+        EXPECT_EQ(doc->setMask(c.table, c.column, c.row, 0), 0);
         if (c.row == 0) {
-            EXPECT_EQ(doc->GetColumnLength(c.table, c.column), 0);
-            EXPECT_EQ(doc->ClearColumnStatus(c.table, c.column), 0);
-            EXPECT_EQ(doc->GetFormat(c.table, c.column, s), 0);
-            EXPECT_EQ(doc->GetColumnHeading(c.table, c.column, s), 0);
-            EXPECT_EQ(doc->GetStats(c.table, c.column), nullptr);
+            EXPECT_EQ(doc->getColumnLength(c.table, c.column), 0);
+            EXPECT_EQ(doc->clearColumnStatus(c.table, c.column), 0);
+            EXPECT_EQ(doc->getFormat(c.table, c.column, s), 0);
+            EXPECT_EQ(doc->getColumnHeading(c.table, c.column, s), 0);
+            EXPECT_EQ(doc->getStats(c.table, c.column), nullptr);
         }
     }
     EXPECT_EQ(s, QStringLiteral("unchanged"));
-    EXPECT_EQ(doc->GetStats(1, 0), nullptr);  // statistics exist for data columns only
-    EXPECT_EQ(doc->GetFitRecord(1), nullptr);
-    EXPECT_EQ(doc->GetFitRecord(-1), nullptr);
-    EXPECT_EQ(doc->InsertRow(2, 0), -1);
-    EXPECT_EQ(doc->DeleteRow(0, 51), -1);
+    EXPECT_EQ(doc->getStats(1, 0), nullptr);  // statistics exist for data columns only
+    EXPECT_EQ(doc->getFitRecord(1), nullptr);
+    EXPECT_EQ(doc->getFitRecord(-1), nullptr);
+    EXPECT_EQ(doc->insertRow(2, 0), -1);
+    EXPECT_EQ(doc->deleteRow(0, 51), -1);
     int count = 7;
-    EXPECT_EQ(doc->GetColumns(2, &count), nullptr);
+    EXPECT_EQ(doc->getColumns(2, &count), nullptr);
     EXPECT_EQ(count, 0);
 
-    CKovraDoc empty(env.host);  // no record yet
-    EXPECT_EQ(empty.GetValue(0, 0, 0), 0.0);
-    EXPECT_EQ(empty.GetColumns(0, &count), nullptr);
-    EXPECT_EQ(empty.FindColumn(0, 0, 0), nullptr);
-    EXPECT_EQ(empty.GetFitRecord(0), nullptr);
-    EXPECT_EQ(empty.InsertRow(0, 0), -1);
-    empty.SaveUndo();
-    EXPECT_FALSE(empty.IsUndoAvailable());
+    Document empty(env.host);  // no record yet
+    EXPECT_EQ(empty.getValue(0, 0, 0), 0.0);
+    EXPECT_EQ(empty.getColumns(0, &count), nullptr);
+    EXPECT_EQ(empty.findColumn(0, 0, 0), nullptr);
+    EXPECT_EQ(empty.getFitRecord(0), nullptr);
+    EXPECT_EQ(empty.insertRow(0, 0), -1);
+    empty.saveUndo();
+    EXPECT_FALSE(empty.isUndoAvailable());
 }
 
 TEST(Accessors, ReadAndWriteValuesMasksAndFormats) {
     DocEnvironment env;
     auto doc = env.newDocument();
-    EXPECT_EQ(doc->SetValue(1, 1, 50, 2.5), 1);
-    EXPECT_EQ(doc->GetValue(1, 1, 50), 2.5);
-    EXPECT_EQ(doc->GetColumnLength(1, 1), 51);
+    EXPECT_EQ(doc->setValue(1, 1, 50, 2.5), 1);
+    EXPECT_EQ(doc->getValue(1, 1, 50), 2.5);
+    EXPECT_EQ(doc->getColumnLength(1, 1), 51);
 
     // Masks: the whole byte is stored; lower bits 0 mean the column holds data.
-    EXPECT_EQ(doc->SetMask(0, 0, 3, 0xF1), 1);
-    EXPECT_EQ(doc->GetMask(0, 0, 3), 0xF1);
+    EXPECT_EQ(doc->setMask(0, 0, 3, 0xF1), 1);
+    EXPECT_EQ(doc->getMask(0, 0, 3), 0xF1);
     EXPECT_EQ(doc->data()->data[0].status, 0xFF);
-    EXPECT_EQ(doc->SetMask(0, 0, 4, 0x10), 1);
-    EXPECT_EQ(doc->GetMask(0, 0, 4), 0x10);
+    EXPECT_EQ(doc->setMask(0, 0, 4, 0x10), 1);
+    EXPECT_EQ(doc->getMask(0, 0, 4), 0x10);
     EXPECT_EQ(doc->data()->data[0].status, 0);
-    EXPECT_EQ(doc->ClearColumnStatus(1, 0), 1);
+    EXPECT_EQ(doc->clearColumnStatus(1, 0), 1);
     EXPECT_EQ(doc->data()->fit[0].status, 0);
 
     QString format;
-    EXPECT_EQ(doc->GetFormat(0, 1, format), 1);
+    EXPECT_EQ(doc->getFormat(0, 1, format), 1);
     EXPECT_EQ(format, QStringLiteral("%.2e"));
     int count = 0;
-    EXPECT_EQ(doc->GetColumns(1, &count), doc->data()->fit);
+    EXPECT_EQ(doc->getColumns(1, &count), doc->data()->fit);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(doc->GetStats(0, 1), &doc->data()->stats[1]);
-    EXPECT_EQ(doc->GetFitRecord(0), &doc->data()->fits[0]);
+    EXPECT_EQ(doc->getStats(0, 1), &doc->data()->stats[1]);
+    EXPECT_EQ(doc->getFitRecord(0), &doc->data()->fits[0]);
 }
 
 TEST(Accessors, FindColumnByIdElseByIndex) {
@@ -321,7 +321,7 @@ TEST(Accessors, FindColumnByIdElseByIndex) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.table << "," << c.index << "," << c.id);
-        EXPECT_EQ(doc->FindColumn(c.table, c.index, c.id), c.expected);
+        EXPECT_EQ(doc->findColumn(c.table, c.index, c.id), c.expected);
     }
 }
 
@@ -342,11 +342,11 @@ TEST(Accessors, ColumnHeadingFollowsHeadingMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        vector_t* col = doc->FindColumn(c.table, c.column, 0);
+        vector_t* col = doc->findColumn(c.table, c.column, 0);
         col->heading_mode = c.mode;
         col->role = c.role;
         QString heading;
-        EXPECT_EQ(doc->GetColumnHeading(c.table, c.column, heading), 1);
+        EXPECT_EQ(doc->getColumnHeading(c.table, c.column, heading), 1);
         EXPECT_EQ(heading, QString::fromUtf8(c.expected));
     }
 }
@@ -354,24 +354,24 @@ TEST(Accessors, ColumnHeadingFollowsHeadingMode) {
 TEST(Accessors, InsertAndDeleteRowsInEveryColumnOfTheTable) {
     DocEnvironment env;
     auto doc = env.newDocument();
-    for (int i = 0; i < 51; ++i) doc->SetMask(0, 0, i, 0), doc->SetMask(0, 1, i, 0);
-    EXPECT_EQ(doc->InsertRow(0, 9), 10);
+    for (int i = 0; i < 51; ++i) doc->setMask(0, 0, i, 0), doc->setMask(0, 1, i, 0);
+    EXPECT_EQ(doc->insertRow(0, 9), 10);
     for (int c = 0; c < 2; ++c) {
-        EXPECT_EQ(doc->GetColumnLength(0, c), 52);
-        EXPECT_EQ(doc->GetValue(0, c, 10), 0.0);
-        EXPECT_EQ(doc->GetMask(0, c, 10), 0xFF);
-        EXPECT_EQ(doc->GetMask(0, c, 11), 0);
+        EXPECT_EQ(doc->getColumnLength(0, c), 52);
+        EXPECT_EQ(doc->getValue(0, c, 10), 0.0);
+        EXPECT_EQ(doc->getMask(0, c, 10), 0xFF);
+        EXPECT_EQ(doc->getMask(0, c, 11), 0);
     }
-    EXPECT_DOUBLE_EQ(doc->GetValue(0, 0, 11), -1.0 + 10 * 0.04);
-    EXPECT_EQ(doc->GetColumnLength(1, 0), 51);  // the other table is untouched
-    EXPECT_EQ(doc->InsertRow(0, -1), 0);        // -1 inserts a first row
-    EXPECT_EQ(doc->GetMask(0, 0, 0), 0xFF);
-    EXPECT_EQ(doc->InsertRow(0, 60), -1);
+    EXPECT_DOUBLE_EQ(doc->getValue(0, 0, 11), -1.0 + 10 * 0.04);
+    EXPECT_EQ(doc->getColumnLength(1, 0), 51);  // the other table is untouched
+    EXPECT_EQ(doc->insertRow(0, -1), 0);        // -1 inserts a first row
+    EXPECT_EQ(doc->getMask(0, 0, 0), 0xFF);
+    EXPECT_EQ(doc->insertRow(0, 60), -1);
 
-    EXPECT_EQ(doc->DeleteRow(0, 0), 0);
-    EXPECT_EQ(doc->DeleteRow(0, 10), 10);
-    EXPECT_EQ(doc->GetColumnLength(0, 1), 51);
-    EXPECT_DOUBLE_EQ(doc->GetValue(0, 0, 10), -1.0 + 10 * 0.04);
+    EXPECT_EQ(doc->deleteRow(0, 0), 0);
+    EXPECT_EQ(doc->deleteRow(0, 10), 10);
+    EXPECT_EQ(doc->getColumnLength(0, 1), 51);
+    EXPECT_DOUBLE_EQ(doc->getValue(0, 0, 10), -1.0 + 10 * 0.04);
 }
 
 // Every editing action, undone, gives back the record as it was and, redone,
@@ -383,41 +383,41 @@ TEST(UndoRedo, UndoRestoresAndRedoReappliesEachEdit) {
     auto bytesOf = [&](const char* name) {
         const QString p = qpath(dir.file(name));
         QFile::remove(p);
-        EXPECT_EQ(WriteDocumentFile(p, doc->data(), &doc->graph()), 1);
+        EXPECT_EQ(writeDocumentFile(p, doc->data(), &doc->graph()), 1);
         return jmtest::readFile(dir.file(name));
     };
     struct Edit {
         const char* name;
-        std::function<void(CKovraDoc&)> apply;
+        std::function<void(Document&)> apply;
     } edits[] = {
-        {"value", [](CKovraDoc& d) { d.SetValue(0, 1, 7, 0.25); }},
-        {"mask", [](CKovraDoc& d) { d.SetMask(0, 0, 3, 0x01); }},
-        {"insert", [](CKovraDoc& d) { d.InsertRow(0, 20); }},
-        {"delete", [](CKovraDoc& d) { d.DeleteRow(1, 0); }},
-        {"note", [](CKovraDoc& d) { d.SetNote(QStringLiteral("measured at 33 C")); }},
-        {"fit", [](CKovraDoc& d) { d.GetFitRecord(0)->params[0] = 0.76; }},
-        {"stats", [](CKovraDoc& d) { d.GetStats(0, 0)->points = 51; }},
+        {"value", [](Document& d) { d.setValue(0, 1, 7, 0.25); }},
+        {"mask", [](Document& d) { d.setMask(0, 0, 3, 0x01); }},
+        {"insert", [](Document& d) { d.insertRow(0, 20); }},
+        {"delete", [](Document& d) { d.deleteRow(1, 0); }},
+        {"note", [](Document& d) { d.setNote(QStringLiteral("measured at 33 C")); }},
+        {"fit", [](Document& d) { d.getFitRecord(0)->params[0] = 0.76; }},
+        {"stats", [](Document& d) { d.getStats(0, 0)->points = 51; }},
         {"label",
-         [](CKovraDoc& d) {
-             ml_vector_set_text(d.FindColumn(0, 1, 0)->label, ML_VECTOR_LABEL_LEN, u"I (mA)");
+         [](Document& d) {
+             ml_vector_set_text(d.findColumn(0, 1, 0)->label, ML_VECTOR_LABEL_LEN, u"I (mA)");
          }},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
         const std::string before = bytesOf("before.ivm");
-        doc->SaveUndo();
-        EXPECT_TRUE(doc->IsUndoAvailable());
+        doc->saveUndo();
+        EXPECT_TRUE(doc->isUndoAvailable());
         e.apply(*doc);
         const std::string changed = bytesOf("changed.ivm");
         ASSERT_NE(changed, before);
         doc->Undo();
-        EXPECT_FALSE(doc->IsUndoAvailable());
-        EXPECT_TRUE(doc->IsRedoAvailable());
+        EXPECT_FALSE(doc->isUndoAvailable());
+        EXPECT_TRUE(doc->isRedoAvailable());
         EXPECT_EQ(bytesOf("undone.ivm"), before);
         doc->Redo();
         EXPECT_EQ(bytesOf("redone.ivm"), changed);
-        EXPECT_TRUE(doc->IsUndoAvailable());
-        EXPECT_FALSE(doc->IsRedoAvailable());
+        EXPECT_TRUE(doc->isUndoAvailable());
+        EXPECT_FALSE(doc->isRedoAvailable());
     }
     // The graph's curve still refers to the document's own columns.
     EXPECT_EQ(doc->graph().run.curves[0].y, &doc->data()->data[1]);
@@ -426,32 +426,32 @@ TEST(UndoRedo, UndoRestoresAndRedoReappliesEachEdit) {
 TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
     DocEnvironment env;
     auto doc = env.newDocument();
-    SignalCount updates(doc.get(), &CKovraDoc::viewsUpdated);
+    SignalCount updates(doc.get(), &Document::viewsUpdated);
 
     doc->Undo();  // nothing to undo right after creation
     EXPECT_EQ(updates.count, 0);
-    EXPECT_EQ(doc->GetValue(0, 1, 0), 0.0);
+    EXPECT_EQ(doc->getValue(0, 1, 0), 0.0);
 
-    doc->SaveUndo();
-    doc->SetValue(0, 1, 0, 1.0);
-    doc->SaveUndo();
-    doc->SetValue(0, 1, 0, 2.0);
+    doc->saveUndo();
+    doc->setValue(0, 1, 0, 1.0);
+    doc->saveUndo();
+    doc->setValue(0, 1, 0, 2.0);
     doc->Undo();
-    EXPECT_EQ(doc->GetValue(0, 1, 0), 1.0);
+    EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     EXPECT_EQ(updates.count, 1);
     doc->Undo();  // only one step
-    EXPECT_EQ(doc->GetValue(0, 1, 0), 1.0);
+    EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     EXPECT_EQ(updates.count, 1);
 
-    doc->SaveUndo();  // a new change after an Undo
-    doc->SetValue(0, 1, 0, 3.0);
-    EXPECT_FALSE(doc->IsRedoAvailable());
+    doc->saveUndo();  // a new change after an Undo
+    doc->setValue(0, 1, 0, 3.0);
+    EXPECT_FALSE(doc->isRedoAvailable());
     doc->Redo();
-    EXPECT_EQ(doc->GetValue(0, 1, 0), 3.0);
+    EXPECT_EQ(doc->getValue(0, 1, 0), 3.0);
     doc->Undo();
-    EXPECT_EQ(doc->GetValue(0, 1, 0), 1.0);
+    EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     // Undo and Redo leave the modified mark alone.
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->isModified());
 }
 
 TEST(UndoRedo, UndoRightAfterOpeningDoesNothing) {
@@ -460,24 +460,24 @@ TEST(UndoRedo, UndoRightAfterOpeningDoesNothing) {
     const QString path = qpath(dir.file("doc.ivm"));
     {
         auto doc = env.newDocument();
-        doc->SetValue(0, 1, 1, 0.5);
-        ASSERT_EQ(WriteDocumentFile(path, doc->data(), &doc->graph()), 1);
+        doc->setValue(0, 1, 1, 0.5);
+        ASSERT_EQ(writeDocumentFile(path, doc->data(), &doc->graph()), 1);
     }
-    CKovraDoc opened(env.host);
-    ASSERT_TRUE(opened.OnOpenDocument(path));
+    Document opened(env.host);
+    ASSERT_TRUE(opened.onOpenDocument(path));
     opened.Undo();
-    EXPECT_EQ(opened.GetValue(0, 1, 1), 0.5);
-    EXPECT_FALSE(opened.IsRedoAvailable());
+    EXPECT_EQ(opened.getValue(0, 1, 1), 0.5);
+    EXPECT_FALSE(opened.isRedoAvailable());
 }
 
 TEST(Title, ModifiedMarkAndInvalidTitles) {
     DocEnvironment env;
     auto doc = env.newDocument();
-    SignalCount titles(doc.get(), &CKovraDoc::titleChanged);
-    doc->SetModifiedFlag(true);
-    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Junctiometer 1*"));
-    doc->SetModifiedFlag(false);
-    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Junctiometer 1"));
+    SignalCount titles(doc.get(), &Document::titleChanged);
+    doc->setModifiedFlag(true);
+    EXPECT_EQ(doc->getTitle(), QStringLiteral("Junctiometer 1*"));
+    doc->setModifiedFlag(false);
+    EXPECT_EQ(doc->getTitle(), QStringLiteral("Junctiometer 1"));
     EXPECT_EQ(titles.count, 2);
 
     struct Case {
@@ -487,8 +487,8 @@ TEST(Title, ModifiedMarkAndInvalidTitles) {
                  {QString(255, u'x'), QString(255, u'x')},
                  {QStringLiteral("cell"), QStringLiteral("cell")}};
     for (const Case& c : cases) {
-        doc->SetTitle(c.title);
-        EXPECT_EQ(doc->GetBaseTitle(), c.expected);
+        doc->setTitle(c.title);
+        EXPECT_EQ(doc->getBaseTitle(), c.expected);
     }
 }
 
@@ -502,9 +502,9 @@ TEST(Title, FromPathIsFileNameUpToItsFirstPoint) {
         {"/home/my.dir/run1.ivm", "run1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CKovraDoc::TitleFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.title))
+        EXPECT_EQ(Document::titleFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.title))
             << c.path;
-    EXPECT_TRUE(CKovraDoc::TitleFromPath(QStringLiteral("/") + QString(255, u'a')).isEmpty());
+    EXPECT_TRUE(Document::titleFromPath(QStringLiteral("/") + QString(255, u'a')).isEmpty());
 }
 
 TEST(OpenDocument, TakesTitlePathAndCounters) {
@@ -513,14 +513,14 @@ TEST(OpenDocument, TakesTitlePathAndCounters) {
     const QString path = qpath(dir.file("run7.ivm"));
     {
         auto doc = env.newDocument();
-        ASSERT_EQ(WriteDocumentFile(path, doc->data(), &doc->graph()), 1);
-        doc->OnCloseDocument();
+        ASSERT_EQ(writeDocumentFile(path, doc->data(), &doc->graph()), 1);
+        doc->onCloseDocument();
     }
-    CKovraDoc doc(env.host);
-    SignalCount updates(&doc, &CKovraDoc::viewsUpdated);
-    ASSERT_TRUE(doc.OnOpenDocument(path));
-    EXPECT_EQ(doc.GetTitle(), QStringLiteral("run7"));
-    EXPECT_EQ(doc.GetPath(), path);
+    Document doc(env.host);
+    SignalCount updates(&doc, &Document::viewsUpdated);
+    ASSERT_TRUE(doc.onOpenDocument(path));
+    EXPECT_EQ(doc.getTitle(), QStringLiteral("run7"));
+    EXPECT_EQ(doc.getPath(), path);
     EXPECT_EQ(doc.data()->doc_number, 1);  // the file's own number
     EXPECT_EQ(env.host.recentFiles(), QStringList{path});
     EXPECT_EQ(env.host.openDocuments(), 1);
@@ -534,10 +534,10 @@ TEST(OpenDocument, AlreadyOpenDocumentIsActivatedInstead) {
     jmtest::TempDir dir;
     const QString path = qpath(dir.file("open.ivm"));
     auto doc = env.newDocument();
-    ASSERT_EQ(WriteDocumentFile(path, doc->data(), &doc->graph()), 1);
+    ASSERT_EQ(writeDocumentFile(path, doc->data(), &doc->graph()), 1);
     env.host.openPaths << path;
-    CKovraDoc second(env.host);
-    EXPECT_FALSE(second.OnOpenDocument(path));
+    Document second(env.host);
+    EXPECT_FALSE(second.onOpenDocument(path));
     EXPECT_EQ(env.host.activatedPaths, QStringList{path});
     EXPECT_TRUE(env.messages().isEmpty());
     EXPECT_EQ(env.host.openDocuments(), 1);
@@ -556,12 +556,12 @@ TEST(OpenDocument, MissingIs1At300KIsFilledIn) {
         jmtest::TempDir dir;
         const QString path = qpath(dir.file("is1.ivm"));
         auto doc = env.newDocument();
-        doc->GetFitRecord(0)->extra[5] = c.extra5;
-        doc->GetFitRecord(0)->params[2] = c.is1;
-        ASSERT_EQ(WriteDocumentFile(path, doc->data(), &doc->graph()), 1);
-        CKovraDoc opened(env.host);
-        ASSERT_TRUE(opened.OnOpenDocument(path));
-        EXPECT_EQ(opened.GetFitRecord(0)->extra[5], c.expected);
+        doc->getFitRecord(0)->extra[5] = c.extra5;
+        doc->getFitRecord(0)->params[2] = c.is1;
+        ASSERT_EQ(writeDocumentFile(path, doc->data(), &doc->graph()), 1);
+        Document opened(env.host);
+        ASSERT_TRUE(opened.onOpenDocument(path));
+        EXPECT_EQ(opened.getFitRecord(0)->extra[5], c.expected);
     }
 }
 
@@ -569,8 +569,8 @@ TEST(OpenDocument, RefusedFileLeavesNoDocument) {
     DocEnvironment env;
     jmtest::TempDir dir;
     jmtest::writeFile(dir.file("short.ivm"), std::string(100, 'x'));
-    CKovraDoc doc(env.host);
-    EXPECT_FALSE(doc.OnOpenDocument(qpath(dir.file("short.ivm"))));
+    Document doc(env.host);
+    EXPECT_FALSE(doc.onOpenDocument(qpath(dir.file("short.ivm"))));
     EXPECT_EQ(env.messages(), QStringList{QStringLiteral("Cannot open document.")});
     EXPECT_EQ(env.host.openDocuments(), 0);
 }
@@ -578,7 +578,7 @@ TEST(OpenDocument, RefusedFileLeavesNoDocument) {
 struct SaveFixture : ::testing::Test {
     DocEnvironment env;
     jmtest::TempDir dir;
-    std::unique_ptr<CKovraDoc> doc = env.newDocument();
+    std::unique_ptr<Document> doc = env.newDocument();
     QString path(const char* name) const { return qpath(dir.file(name)); }
     int savedMessages() const {
         int n = 0;
@@ -589,10 +589,10 @@ struct SaveFixture : ::testing::Test {
 };
 
 TEST_F(SaveFixture, SaveAsksForANameThenWritesThere) {
-    doc->SetModifiedFlag(true);
-    const QString title = doc->GetBaseTitle();
+    doc->setModifiedFlag(true);
+    const QString title = doc->getBaseTitle();
     env.ui.chosenFiles.push_back(path("first.ivm"));
-    EXPECT_TRUE(doc->OnFileSave());
+    EXPECT_TRUE(doc->onFileSave());
     ASSERT_EQ(env.ui.fileDialogs.size(), 1u);
     const FileDialogRequest& r = env.ui.fileDialogs[0];
     EXPECT_EQ(r.filter, QStringLiteral("Junctiometer Document (*.ivm)||"));
@@ -600,19 +600,19 @@ TEST_F(SaveFixture, SaveAsksForANameThenWritesThere) {
     EXPECT_EQ(r.initialName, title + QStringLiteral(".ivm"));
     EXPECT_EQ(r.defaultExtension, QStringLiteral("ivm"));
     EXPECT_FALSE(r.mustExist);
-    EXPECT_EQ(FileSizeOf(path("first.ivm")), 44637);
-    EXPECT_EQ(doc->GetPath(), path("first.ivm"));
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(fileSizeOf(path("first.ivm")), 44637);
+    EXPECT_EQ(doc->getPath(), path("first.ivm"));
+    EXPECT_FALSE(doc->isModified());
     EXPECT_EQ(savedMessages(), 1);
     // Like Save As, the first Save retitles the document and adds the file
     // to the recent files.
-    EXPECT_EQ(doc->GetTitle(), QStringLiteral("first"));
+    EXPECT_EQ(doc->getTitle(), QStringLiteral("first"));
     EXPECT_EQ(env.host.recentFiles().count(path("first.ivm")), 1);
 
     // Saving again writes to the same file without a dialog, over the read-only file.
-    doc->SetValue(0, 1, 0, 1e-3);
-    doc->SetModifiedFlag(true);
-    EXPECT_TRUE(doc->OnFileSave());
+    doc->setValue(0, 1, 0, 1e-3);
+    doc->setModifiedFlag(true);
+    EXPECT_TRUE(doc->onFileSave());
     EXPECT_EQ(env.ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(env.ui.questions.empty());
     EXPECT_EQ(savedMessages(), 2);
@@ -620,14 +620,14 @@ TEST_F(SaveFixture, SaveAsksForANameThenWritesThere) {
 }
 
 TEST_F(SaveFixture, SaveWritesNothingForOtherExtensionsOrCancel) {
-    doc->SetModifiedFlag(true);
+    doc->setModifiedFlag(true);
     env.ui.chosenFiles.push_back(path("data.txt"));
-    EXPECT_FALSE(doc->OnFileSave());
+    EXPECT_FALSE(doc->onFileSave());
     EXPECT_FALSE(QFile::exists(path("data.txt")));
-    EXPECT_TRUE(doc->IsModified());
-    EXPECT_FALSE(doc->OnFileSaveAs());  // the dialog is cancelled (no scripted file)
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_FALSE(doc->onFileSaveAs());  // the dialog is cancelled (no scripted file)
     env.ui.chosenFiles.push_back(path("data2.txt"));
-    EXPECT_FALSE(doc->OnFileSaveAs());
+    EXPECT_FALSE(doc->onFileSaveAs());
     EXPECT_FALSE(QFile::exists(path("data2.txt")));
     EXPECT_EQ(savedMessages(), 0);
 }
@@ -643,33 +643,33 @@ TEST_F(SaveFixture, ExistingFileIsReplacedOnlyAfterYes) {
         env.ui.questions.clear();
         env.ui.chosenFiles.push_back(path("old.ivm"));
         env.ui.answers.push_back(c.answer);
-        EXPECT_EQ(doc->OnFileSaveAs(), c.written);
+        EXPECT_EQ(doc->onFileSaveAs(), c.written);
         ASSERT_EQ(env.ui.questions.size(), 1u);
         EXPECT_EQ(env.ui.questions[0].text, QStringLiteral("File already exists. Overwrite it ?"));
         EXPECT_TRUE(env.ui.questions[0].defaultCancel);
-        EXPECT_EQ(FileSizeOf(path("old.ivm")), c.written ? 44637 : 12);
+        EXPECT_EQ(fileSizeOf(path("old.ivm")), c.written ? 44637 : 12);
     }
-    EXPECT_EQ(doc->GetTitle(), QStringLiteral("old"));
+    EXPECT_EQ(doc->getTitle(), QStringLiteral("old"));
 }
 
 TEST_F(SaveFixture, SaveAsRetitlesAndClearsModifiedMark) {
-    doc->SetModifiedFlag(true);
+    doc->setModifiedFlag(true);
     env.ui.chosenFiles.push_back(path("renamed.v2.ivm"));
-    EXPECT_TRUE(doc->OnFileSaveAs());
-    EXPECT_EQ(doc->GetTitle(), QStringLiteral("renamed"));
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->onFileSaveAs());
+    EXPECT_EQ(doc->getTitle(), QStringLiteral("renamed"));
+    EXPECT_FALSE(doc->isModified());
     EXPECT_EQ(env.host.recentFiles(), QStringList{path("renamed.v2.ivm")});
     EXPECT_EQ(savedMessages(), 1);
 }
 
 TEST_F(SaveFixture, SaveCopiesTheNoteWindowTextFirst) {
-    QObject::connect(doc.get(), &CKovraDoc::aboutToSave, doc.get(),
-                     [this] { doc->SetNote(QStringLiteral("typed in the note window")); });
+    QObject::connect(doc.get(), &Document::aboutToSave, doc.get(),
+                     [this] { doc->setNote(QStringLiteral("typed in the note window")); });
     env.ui.chosenFiles.push_back(path("note.ivm"));
-    ASSERT_TRUE(doc->OnFileSave());
-    CKovraDoc opened(env.host);
-    ASSERT_TRUE(opened.OnOpenDocument(path("note.ivm")));
-    EXPECT_EQ(opened.GetNote(), QStringLiteral("typed in the note window"));
+    ASSERT_TRUE(doc->onFileSave());
+    Document opened(env.host);
+    ASSERT_TRUE(opened.onOpenDocument(path("note.ivm")));
+    EXPECT_EQ(opened.getNote(), QStringLiteral("typed in the note window"));
 }
 
 TEST_F(SaveFixture, ClosingAModifiedDocumentAsksFirst) {
@@ -681,26 +681,26 @@ TEST_F(SaveFixture, ClosingAModifiedDocumentAsksFirst) {
                  {QuestionAnswer::No, true, false},
                  {QuestionAnswer::Yes, true, false}};
     for (const Case& c : cases) {
-        doc->SetModifiedFlag(true);
+        doc->setModifiedFlag(true);
         env.ui.questions.clear();
         env.ui.answers.push_back(c.answer);
         env.ui.chosenFiles.push_back(std::nullopt);  // Yes: the Save dialog is cancelled
-        EXPECT_EQ(doc->SaveModified(), c.closes);
+        EXPECT_EQ(doc->saveModified(), c.closes);
         ASSERT_EQ(env.ui.questions.size(), 1u);
         EXPECT_EQ(env.ui.questions[0].text, QStringLiteral("Save document before closing ?"));
-        EXPECT_EQ(doc->IsModified(), c.modifiedAfter);
+        EXPECT_EQ(doc->isModified(), c.modifiedAfter);
         env.ui.chosenFiles.clear();
     }
     // Unmodified: no question.
     env.ui.questions.clear();
-    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(doc->saveModified());
     EXPECT_TRUE(env.ui.questions.empty());
     // A hidden main window drops the modified mark without asking.
-    doc->SetModifiedFlag(true);
+    doc->setModifiedFlag(true);
     env.ui.windowVisible = false;
-    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(doc->saveModified());
     EXPECT_TRUE(env.ui.questions.empty());
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->isModified());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/widgets/main_frame.h"
+#include "shell/widgets/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,19 +24,19 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "console/widgets/kovra_console.h"
-#include "core/kovra_doc.h"
+#include "console/widgets/console_window.h"
+#include "core/document.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/fit_graphs.h"
 #include "fitting/pv_performance.h"
 #include "graph/graph_cascade.h"
 #include "graph/graph_options.h"
 #include "graph/widgets/graph_options_sheet.h"
-#include "graph/widgets/kovra_view_plot.h"
+#include "graph/widgets/graph_view.h"
 #include "platform/platform_services.h"
 #include "shell/widgets/data_view_commands.h"
 #include "shell/widgets/document_commands.h"
-#include "shell/widgets/document_frames.h"
+#include "shell/widgets/document_windows.h"
 #include "shell/widgets/graph_view_commands.h"
 #include "shell/widgets/icons.h"
 #include "shell/widgets/import_ascii_dialogs.h"
@@ -53,7 +53,7 @@ constexpr FrameKind kAllFrameKinds[] = {FrameKind::Data, FrameKind::Fit, FrameKi
 
 }  // namespace
 
-QPointer<CChildFrame>& DocumentWindows::frame(FrameKind kind) {
+QPointer<ChildWindow>& DocumentWindows::frame(FrameKind kind) {
     switch (kind) {
         case FrameKind::Fit:
             return fit;
@@ -70,16 +70,16 @@ QPointer<CChildFrame>& DocumentWindows::frame(FrameKind kind) {
 }
 
 bool DocumentWindows::visible(FrameKind kind) {
-    QPointer<CChildFrame>& f = frame(kind);
+    QPointer<ChildWindow>& f = frame(kind);
     return f && !f->isHidden();
 }
 
 // ---------------------------------------------------------------------------
 // The main window's own commands.
 
-class CMainFrame::FrameTarget : public CommandTarget {
+class MainWindow::FrameTarget : public CommandTarget {
 public:
-    explicit FrameTarget(CMainFrame& frame) : m_frame(frame) {}
+    explicit FrameTarget(MainWindow& frame) : m_frame(frame) {}
 
     bool handlesCommand(Cmd cmd) const override {
         switch (cmd) {
@@ -159,17 +159,17 @@ private:
         }
     }
 
-    CMainFrame& m_frame;
+    MainWindow& m_frame;
 };
 
 // ---------------------------------------------------------------------------
 // construction
 
-CMainFrame::CMainFrame(ShellApplication& app)
+MainWindow::MainWindow(ShellApplication& app)
     : m_app(app), m_router([this] { return routingChain(); }) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("Junctiometer"));
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     setAcceptDrops(true);
     // 600 x 450 device-independent pixels, or the whole screen when it is smaller.
     QSize minimum = kMainWindowMinimum;
@@ -184,7 +184,7 @@ CMainFrame::CMainFrame(ShellApplication& app)
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::subWindowActivated);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
 
     m_frameTarget = std::make_unique<FrameTarget>(*this);
     m_dataViewTarget = std::make_unique<DataViewCommands>(*this, m_app.interpreter());
@@ -197,7 +197,7 @@ CMainFrame::CMainFrame(ShellApplication& app)
     updateCommands();
 }
 
-CMainFrame::~CMainFrame() {
+MainWindow::~MainWindow() {
     m_closing = true;
     disconnect(m_mdi, nullptr, this, nullptr);
     for (auto& [doc, w] : m_windows) {
@@ -207,18 +207,18 @@ CMainFrame::~CMainFrame() {
     }
 }
 
-void CMainFrame::createActions() {
+void MainWindow::createActions() {
     for (int i = 0; i < kCommandCount; ++i) {
         const Cmd cmd = static_cast<Cmd>(i);
-        const CommandText text = CommandTexts(cmd);
+        const CommandText text = commandTexts(cmd);
         auto* a = new QAction(text.menuText, this);
         a->setObjectName(QStringLiteral("cmd%1").arg(i));
         QList<QKeySequence> keys;
-        for (const QString& k : CommandKeys(cmd)) keys << QKeySequence(k);
+        for (const QString& k : commandKeys(cmd)) keys << QKeySequence(k);
         a->setShortcuts(keys);
         a->setStatusTip(text.prompt.section(u'\n', 0, 0));
         a->setToolTip(text.tooltip);
-        a->setIcon(CommandIcon(cmd));
+        a->setIcon(commandIcon(cmd));
         a->setIconVisibleInMenu(false);
         // The toolbars' switches and the graph's tool modes show their state.
         if (cmd == Cmd::ToggleStandardBar || cmd == Cmd::ToggleDataBar ||
@@ -242,8 +242,8 @@ void CMainFrame::createActions() {
     m_noRecentAction->setEnabled(false);
 }
 
-void CMainFrame::createToolBars() {
-    const std::vector<ToolBarSpec> specs = ToolBars();
+void MainWindow::createToolBars() {
+    const std::vector<ToolBarSpec> specs = toolBars();
     for (size_t i = 0; i < specs.size() && i < m_toolBars.size(); ++i) {
         const ToolBarSpec& spec = specs[i];
         auto* bar = new QToolBar(spec.title, this);
@@ -257,12 +257,12 @@ void CMainFrame::createToolBars() {
                 bar->addAction(action(item.cmd));
         }
         addToolBar(Qt::TopToolBarArea, bar);
-        connect(bar, &QToolBar::visibilityChanged, this, &CMainFrame::scheduleCommandUpdate);
+        connect(bar, &QToolBar::visibilityChanged, this, &MainWindow::scheduleCommandUpdate);
         m_toolBars[i] = bar;
     }
 }
 
-void CMainFrame::createStatusBar() {
+void MainWindow::createStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     const QFontMetrics metrics(bar->font());
@@ -304,7 +304,7 @@ void CMainFrame::createStatusBar() {
     qApp->installEventFilter(this);
 }
 
-void CMainFrame::updateLockPanes() {
+void MainWindow::updateLockPanes() {
     const std::optional<KeyboardLocks> locks = m_app.platform().keyboardLocks();
     QLabel* caps = m_panes[kCapsPane];
     QLabel* num = m_panes[kNumPane];
@@ -314,30 +314,30 @@ void CMainFrame::updateLockPanes() {
     num->setText(locks && locks->numLock ? QStringLiteral("NUM") : QString());
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     bool refresh = event->type() == QEvent::ApplicationActivate;
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         refresh = key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
     }
     // The keyboard takes the new state once the key event has passed.
-    if (refresh && !m_closing) QTimer::singleShot(0, this, &CMainFrame::updateLockPanes);
+    if (refresh && !m_closing) QTimer::singleShot(0, this, &MainWindow::updateLockPanes);
     return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------
 // menus
 
-void CMainFrame::rebuildMenus(MenuKind kind) {
+void MainWindow::rebuildMenus(MenuKind kind) {
     if (m_menusBuilt && kind == m_menuKind) return;
     m_menuKind = kind;
     m_menusBuilt = true;
     QMenuBar* bar = menuBar();
     bar->clear();
-    for (const MenuItem& top : MenuBar(kind)) {
+    for (const MenuItem& top : menuBarItems(kind)) {
         QMenu* menu = bar->addMenu(top.caption);
         fillMenu(menu, top.children);
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommands);
         if (top.caption == QLatin1String("&Window"))
             connect(menu, &QMenu::aboutToShow, this, [this, menu, top] {
                 menu->clear();
@@ -347,7 +347,7 @@ void CMainFrame::rebuildMenus(MenuKind kind) {
     }
 }
 
-void CMainFrame::fillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
+void MainWindow::fillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         switch (item.kind) {
             case MenuItem::Kind::Command:
@@ -369,7 +369,7 @@ void CMainFrame::fillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
     }
 }
 
-void CMainFrame::fillWindowMenu(QMenu* menu) {
+void MainWindow::fillWindowMenu(QMenu* menu) {
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
     int n = 0;
     for (QMdiSubWindow* w : windows) {
@@ -385,7 +385,7 @@ void CMainFrame::fillWindowMenu(QMenu* menu) {
     }
 }
 
-void CMainFrame::updateRecentFileActions() {
+void MainWindow::updateRecentFileActions() {
     const RecentFileList& list = m_app.app().recentFiles();
     for (int i = 0; i < 4; ++i) {
         QAction* a = m_recentActions[static_cast<size_t>(i)];
@@ -402,7 +402,7 @@ void CMainFrame::updateRecentFileActions() {
     m_noRecentAction->setVisible(list.size() == 0);
 }
 
-QMenu* CMainFrame::createPopupMenu() {
+QMenu* MainWindow::createPopupMenu() {
     auto* menu = new QMenu(this);
     for (Cmd cmd : {Cmd::ToggleStandardBar, Cmd::ToggleDataBar, Cmd::ToggleGraphBar})
         menu->addAction(action(cmd));
@@ -413,27 +413,27 @@ QMenu* CMainFrame::createPopupMenu() {
 // ---------------------------------------------------------------------------
 // command routing
 
-CommandTarget* CMainFrame::activeViewTarget() {
-    CChildFrame* frame = activeFrame();
+CommandTarget* MainWindow::activeViewTarget() {
+    ChildWindow* frame = activeFrame();
     if (frame == nullptr) return nullptr;
-    return IsGraphFrame(frame->kind()) ? m_graphViewTarget.get() : m_dataViewTarget.get();
+    return isGraphFrame(frame->kind()) ? m_graphViewTarget.get() : m_dataViewTarget.get();
 }
 
-std::vector<CommandTarget*> CMainFrame::routingChain() {
+std::vector<CommandTarget*> MainWindow::routingChain() {
     return {activeViewTarget(), activeDocument() ? m_app.documentTarget() : nullptr,
             m_frameTarget.get(), &m_app};
 }
 
-bool CMainFrame::runCommand(Cmd cmd) {
+bool MainWindow::runCommand(Cmd cmd) {
     // The message of the last command gives way: the pane says "Ready"
     // unless this command leaves a message of its own.
-    SetPaneText(kMessagePane, QStringLiteral("Ready"));
+    setPaneText(kMessagePane, QStringLiteral("Ready"));
     const bool ran = m_router.run(cmd);
     scheduleCommandUpdate();
     return ran;
 }
 
-void CMainFrame::scheduleCommandUpdate() {
+void MainWindow::scheduleCommandUpdate() {
     if (m_updatePending || m_closing) return;
     m_updatePending = true;
     QTimer::singleShot(0, this, [this] {
@@ -442,7 +442,7 @@ void CMainFrame::scheduleCommandUpdate() {
     });
 }
 
-void CMainFrame::updateCommands() {
+void MainWindow::updateCommands() {
     if (m_closing) return;
     for (int i = 0; i < kCommandCount; ++i) {
         const Cmd cmd = static_cast<Cmd>(i);
@@ -458,55 +458,55 @@ void CMainFrame::updateCommands() {
 // ---------------------------------------------------------------------------
 // activation
 
-CKovraDoc* CMainFrame::activeDocument() const {
-    CChildFrame* frame = activeFrame();
+Document* MainWindow::activeDocument() const {
+    ChildWindow* frame = activeFrame();
     return frame ? frame->document() : nullptr;
 }
 
-CChildFrame* CMainFrame::activeFrame() const {
-    CChildFrame* frame = m_activeFrame.data();
+ChildWindow* MainWindow::activeFrame() const {
+    ChildWindow* frame = m_activeFrame.data();
     if (frame == nullptr || frame->document() == nullptr || frame->isHidden()) return nullptr;
     return frame;
 }
 
-DocumentWindows* CMainFrame::windowsOf(const CKovraDoc* doc) {
+DocumentWindows* MainWindow::windowsOf(const Document* doc) {
     auto it = m_windows.find(doc);
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
-void CMainFrame::subWindowActivated(QMdiSubWindow* window) {
+void MainWindow::subWindowActivated(QMdiSubWindow* window) {
     if (m_closing) return;
-    auto* frame = qobject_cast<CChildFrame*>(window);
+    auto* frame = qobject_cast<ChildWindow*>(window);
     if (frame == nullptr) {
         // The main window lost the focus to another window (the output or a
         // note window): the current document window stays the active one.
-        frame = qobject_cast<CChildFrame*>(m_mdi->currentSubWindow());
+        frame = qobject_cast<ChildWindow*>(m_mdi->currentSubWindow());
         if (frame != nullptr && frame->isHidden()) frame = nullptr;
         if (frame == nullptr && m_activeFrame && !m_activeFrame->isHidden()) return;
     }
     setActiveFrame(frame);
 }
 
-void CMainFrame::setActiveFrame(CChildFrame* frame) {
+void MainWindow::setActiveFrame(ChildWindow* frame) {
     if (frame != nullptr && (frame->document() == nullptr || frame->isHidden())) frame = nullptr;
     m_activeFrame = frame;
-    CKovraDoc* doc = frame ? frame->document() : nullptr;
-    m_app.app().SetActiveDocument(doc);
+    Document* doc = frame ? frame->document() : nullptr;
+    m_app.app().setActiveDocument(doc);
     MenuKind kind = MenuKind::NoDocument;
     if (frame != nullptr)
-        kind = IsGraphFrame(frame->kind()) ? MenuKind::Graph : MenuKind::Datasheet;
+        kind = isGraphFrame(frame->kind()) ? MenuKind::Graph : MenuKind::Datasheet;
     rebuildMenus(kind);
     updateMainTitle();
-    SetPaneText(kReadoutXPane, QString());
-    SetPaneText(kReadoutYPane, QString());
+    setPaneText(kReadoutXPane, QString());
+    setPaneText(kReadoutYPane, QString());
     updateCommands();
 }
 
-void CMainFrame::activateSomeFrame() {
+void MainWindow::activateSomeFrame() {
     // The most recently active window that is still shown.
     const QList<QMdiSubWindow*> history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = history.rbegin(); it != history.rend(); ++it) {
-        auto* frame = qobject_cast<CChildFrame*>(*it);
+        auto* frame = qobject_cast<ChildWindow*>(*it);
         if (frame != nullptr && !frame->isHidden() && frame->document() != nullptr) {
             m_mdi->setActiveSubWindow(frame);
             setActiveFrame(frame);
@@ -516,47 +516,47 @@ void CMainFrame::activateSomeFrame() {
     setActiveFrame(nullptr);
 }
 
-void CMainFrame::updateMainTitle() {
-    CKovraDoc* doc = activeDocument();
-    setWindowTitle(doc ? QStringLiteral("Junctiometer - ") + doc->GetTitle()
+void MainWindow::updateMainTitle() {
+    Document* doc = activeDocument();
+    setWindowTitle(doc ? QStringLiteral("Junctiometer - ") + doc->getTitle()
                        : QStringLiteral("Junctiometer"));
 }
 
 // ---------------------------------------------------------------------------
 // documents and their windows
 
-bool CMainFrame::createFrame(CKovraDoc& doc) {
+bool MainWindow::createFrame(Document& doc) {
     auto w = std::make_unique<DocumentWindows>();
     w->doc = &doc;
-    CKovraDoc* d = &doc;
-    connect(d, &CKovraDoc::viewsUpdated, this, [this, d] { documentUpdated(d); });
-    connect(d, &CKovraDoc::titleChanged, this, [this, d] { documentRetitled(d); });
-    connect(d, &CKovraDoc::aboutToSave, this, [this, d] {
-        if (CKovraNote* note = noteWindow(d)) note->storeNote();
+    Document* d = &doc;
+    connect(d, &Document::viewsUpdated, this, [this, d] { documentUpdated(d); });
+    connect(d, &Document::titleChanged, this, [this, d] { documentRetitled(d); });
+    connect(d, &Document::aboutToSave, this, [this, d] {
+        if (NoteWindow* note = noteWindow(d)) note->storeNote();
     });
     m_windows[d] = std::move(w);
     createDataFrame(d, FrameKind::Data);
     return true;
 }
 
-void CMainFrame::destroyFrame(CKovraDoc& doc) {
+void MainWindow::destroyFrame(Document& doc) {
     destroyWindowsOf(&doc);
     m_windows.erase(&doc);
     if (!m_closing) activateSomeFrame();
 }
 
-void CMainFrame::showFrame(CKovraDoc& doc) {
+void MainWindow::showFrame(Document& doc) {
     DocumentWindows* w = windowsOf(&doc);
     if (w == nullptr || !w->data) return;
     // A document just read from a text file has the new-document axes
     // (-1..1 V, +-1 mA), which would show none of a typical measurement: its
     // graph fits the axes to the data when first painted.
-    const QString textFile = doc.GetPathName();
-    if (!textFile.isEmpty() && textFile != doc.GetPath()) doc.rescaleRequest = 1;
+    const QString textFile = doc.getPathName();
+    if (!textFile.isEmpty() && textFile != doc.getPath()) doc.rescaleRequest = 1;
     firstShowOfDataView(*w, w->data);
 }
 
-bool CMainFrame::activateDatasheet(CKovraDoc& doc) {
+bool MainWindow::activateDatasheet(Document& doc) {
     DocumentWindows* w = windowsOf(&doc);
     if (w == nullptr || !w->data) return false;
     showFrameWindow(w->data, false);
@@ -565,25 +565,25 @@ bool CMainFrame::activateDatasheet(CKovraDoc& doc) {
     return true;
 }
 
-void CMainFrame::announce(const QString& text) {
-    SetPaneText(kMessagePane, text);
+void MainWindow::announce(const QString& text) {
+    setPaneText(kMessagePane, text);
 }
 
-void CMainFrame::markPerformances(CKovraDoc& doc) {
-    SetMaximumPowerMarks(doc.graph().image, EvaluatePvPerformance(doc));
+void MainWindow::markPerformances(Document& doc) {
+    setMaximumPowerMarks(doc.graph().image, evaluatePvPerformance(doc));
 }
 
-void CMainFrame::reloadNoteWindow(CKovraDoc& doc) {
-    if (CKovraNote* note = noteWindow(&doc)) note->reload();
+void MainWindow::reloadNoteWindow(Document& doc) {
+    if (NoteWindow* note = noteWindow(&doc)) note->reload();
 }
 
-CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
+ChildWindow* MainWindow::createDataFrame(Document* doc, FrameKind kind) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return nullptr;
-    auto onClose = [this](CChildFrame* f) { frameCloseRequested(f); };
+    auto onClose = [this](ChildWindow* f) { frameCloseRequested(f); };
     // The data sheet is table 0 of the document, the fit sheet table 1.
-    auto* view = new CKovraViewDataBase(doc, kind == FrameKind::Data ? 0 : 1, nullptr);
-    auto* frame = new CChildFrame(kind, doc, view, onClose);
+    auto* view = new DataView(doc, kind == FrameKind::Data ? 0 : 1, nullptr);
+    auto* frame = new ChildWindow(kind, doc, view, onClose);
     // The sheet's clipboard is the program's (the platform service).
     view->sheet()->setClipboard([this] { return m_app.platform().clipboardText(); },
                                 [this](const QString& text) {
@@ -595,9 +595,9 @@ CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
                                   source == DatasheetModel::EntrySource::Typed);
     });
     connect(view->sheet()->sheetModel(), &QAbstractItemModel::dataChanged, this,
-            &CMainFrame::scheduleCommandUpdate);
+            &MainWindow::scheduleCommandUpdate);
     connect(view->sheet()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CMainFrame::scheduleCommandUpdate);
+            &MainWindow::scheduleCommandUpdate);
     if (kind == FrameKind::Data) {
         frame->systemMenu()->addSeparator();
         frame->systemMenu()->addAction(action(Cmd::Duplicate));
@@ -608,32 +608,32 @@ CChildFrame* CMainFrame::createDataFrame(CKovraDoc* doc, FrameKind kind) {
     return frame;
 }
 
-CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc, FrameKind kind,
+ChildWindow* MainWindow::createGraphFrame(Document* doc, FrameKind kind,
                                           std::shared_ptr<pl_graph> own) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return nullptr;
-    auto* view = new CKovraViewPlot(doc, nullptr);
+    auto* view = new GraphView(doc, nullptr);
     if (own) view->setOwnGraph(std::move(own));
-    auto* frame = new CChildFramePlot(
-        doc, view, [this](CChildFrame* f) { frameCloseRequested(f); }, kind);
+    auto* frame = new GraphWindow(
+        doc, view, [this](ChildWindow* f) { frameCloseRequested(f); }, kind);
     view->setClipboard([this](const QImage& image, const QByteArray& svg) {
         m_app.platform().setClipboardGraph(image, svg);
     });
     view->setLinkEvaluator([this](const QString& line, QString& answer, double& value) {
         return m_app.evaluateLink(line, answer, value);
     });
-    view->setEvaluationAllowed([] { return !DataViewRefreshing(); });
-    connect(view, &CKovraViewPlot::readoutChanged, this,
+    view->setEvaluationAllowed([] { return !dataViewRefreshing(); });
+    connect(view, &GraphView::readoutChanged, this,
             [this](const QString& x, const QString& y) {
-                SetPaneText(kReadoutXPane, x);
-                SetPaneText(kReadoutYPane, y);
+                setPaneText(kReadoutXPane, x);
+                setPaneText(kReadoutYPane, y);
             });
-    connect(view, &CKovraViewPlot::interactionChanged, this, [this] { scheduleCommandUpdate(); });
-    connect(view, &CKovraViewPlot::graphOptionsRequested, this,
+    connect(view, &GraphView::interactionChanged, this, [this] { scheduleCommandUpdate(); });
+    connect(view, &GraphView::graphOptionsRequested, this,
             [this, view](int page, int curve, int axis) {
                 openGraphOptions(view, page, curve, axis);
             });
-    connect(view, &CKovraViewPlot::viewDataRequested, this,
+    connect(view, &GraphView::viewDataRequested, this,
             [this, doc] { showOrCreateView(doc, FrameKind::Data, true); });
     frame->systemMenu()->addSeparator();
     frame->systemMenu()->addAction(action(Cmd::CopyFormat));
@@ -653,14 +653,14 @@ CChildFrame* CMainFrame::createGraphFrame(CKovraDoc* doc, FrameKind kind,
     return frame;
 }
 
-int CMainFrame::captionOffset(const QMdiSubWindow* frame) const {
+int MainWindow::captionOffset(const QMdiSubWindow* frame) const {
     return std::max(frame->contentsMargins().top(), 1);
 }
 
-void CMainFrame::firstShowOfDataView(DocumentWindows& w, CChildFrame* frame) {
-    auto* view = qobject_cast<CKovraViewDataBase*>(frame->widget());
+void MainWindow::firstShowOfDataView(DocumentWindows& w, ChildWindow* frame) {
+    auto* view = qobject_cast<DataView*>(frame->widget());
     if (view == nullptr) return;
-    CDatasheet* sheet = view->sheet();
+    Datasheet* sheet = view->sheet();
     sheet->applyDefaultSizes();
     const int offset = w.placed ? 0 : captionOffset(frame);
     const QSize grid = sheet->gridExtent();
@@ -668,8 +668,8 @@ void CMainFrame::firstShowOfDataView(DocumentWindows& w, CChildFrame* frame) {
     // smaller than the grid with the frame's own decorations.
     const QMargins m = frame->contentsMargins();
     const QSize decorated = grid + QSize(m.left() + m.right(), m.top() + m.bottom());
-    const QSize size = DatasheetFrameSize(grid, offset).expandedTo(decorated);
-    QPoint position = DatasheetFramePosition(m_lastDatasheetRect, offset);
+    const QSize size = datasheetFrameSize(grid, offset).expandedTo(decorated);
+    QPoint position = datasheetFramePosition(m_lastDatasheetRect, offset);
     // The fit datasheet opens beside the document's datasheet, below it
     // where the area has room, else at its right; never over it.
     if (view->kind() == FrameKind::Fit && w.visible(FrameKind::Data)) {
@@ -691,7 +691,7 @@ void CMainFrame::firstShowOfDataView(DocumentWindows& w, CChildFrame* frame) {
     }
 }
 
-void CMainFrame::showFrameWindow(CChildFrame* frame, bool maximized) {
+void MainWindow::showFrameWindow(ChildWindow* frame, bool maximized) {
     if (maximized)
         frame->showMaximized();
     else if (frame->isMaximized() || frame->isMinimized())
@@ -700,16 +700,16 @@ void CMainFrame::showFrameWindow(CChildFrame* frame, bool maximized) {
         frame->show();
 }
 
-bool CMainFrame::ShowOrCreateView(FrameKind kind, bool forceShow, int x, int y) {
+bool MainWindow::showOrCreateActiveView(FrameKind kind, bool forceShow, int x, int y) {
     return showOrCreateView(activeDocument(), kind, forceShow, x, y);
 }
 
-bool CMainFrame::showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow, int x, int y) {
+bool MainWindow::showOrCreateView(Document* doc, FrameKind kind, bool forceShow, int x, int y) {
     DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
     if (w == nullptr) return false;
-    CChildFrame* current = activeFrame();
+    ChildWindow* current = activeFrame();
     const bool maximized = current != nullptr && current->isMaximized();
-    if (CChildFrame* frame = w->frame(kind)) {
+    if (ChildWindow* frame = w->frame(kind)) {
         if (frame->isHidden() || forceShow) {
             showFrameWindow(frame, maximized);
             m_mdi->setActiveSubWindow(frame);
@@ -720,7 +720,7 @@ bool CMainFrame::showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow
         activateSomeFrame();
         return false;
     }
-    CChildFrame* frame = nullptr;
+    ChildWindow* frame = nullptr;
     if (kind == FrameKind::Graph) {
         frame = createGraphFrame(doc);
         if (frame == nullptr) return false;
@@ -739,13 +739,13 @@ bool CMainFrame::showOrCreateView(CKovraDoc* doc, FrameKind kind, bool forceShow
     return true;
 }
 
-bool CMainFrame::showFitGraph(CKovraDoc* doc, FrameKind kind) {
+bool MainWindow::showFitGraph(Document* doc, FrameKind kind) {
     DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
     if (w == nullptr || (kind != FrameKind::Residuals && kind != FrameKind::SemiLog)) return false;
     QString failure;
     const std::shared_ptr<FitGraph> built = kind == FrameKind::Residuals
-                                                ? BuildResidualGraph(*doc, &failure)
-                                                : BuildSemiLogGraph(*doc, &failure);
+                                                ? buildResidualGraph(*doc, &failure)
+                                                : buildSemiLogGraph(*doc, &failure);
     if (!built) {
         Output(failure + QStringLiteral("\r\n"), 1, 1, 2, -1);
         return false;
@@ -753,11 +753,11 @@ bool CMainFrame::showFitGraph(CKovraDoc* doc, FrameKind kind) {
     if (!built->report.isEmpty()) Output(built->report + QStringLiteral("\r\n"), 1, 0, 1, -1);
     // The view keeps the whole graph, columns included, alive.
     std::shared_ptr<pl_graph> graph(built, &built->graph);
-    CChildFrame* current = activeFrame();
+    ChildWindow* current = activeFrame();
     const bool maximized = current != nullptr && current->isMaximized();
-    CChildFrame* frame = w->frame(kind);
+    ChildWindow* frame = w->frame(kind);
     if (frame != nullptr) {
-        if (auto* view = qobject_cast<CKovraViewPlot*>(frame->widget()))
+        if (auto* view = qobject_cast<GraphView*>(frame->widget()))
             view->setOwnGraph(std::move(graph));
     } else {
         frame = createGraphFrame(doc, kind, std::move(graph));
@@ -769,14 +769,14 @@ bool CMainFrame::showFitGraph(CKovraDoc* doc, FrameKind kind) {
     return true;
 }
 
-void CMainFrame::frameCloseRequested(CChildFrame* frame) {
-    CKovraDoc* doc = frame->document();
+void MainWindow::frameCloseRequested(ChildWindow* frame) {
+    Document* doc = frame->document();
     DocumentWindows* w = doc ? windowsOf(doc) : nullptr;
     if (w == nullptr) return;
     // A document in the middle of a long operation keeps its windows.
     if (doc->busy != 0) return;
     endCellEditsOf(doc);
-    switch (CloseActionFor(frame->kind(), w->visible(FrameKind::Data), w->visible(FrameKind::Fit),
+    switch (closeActionFor(frame->kind(), w->visible(FrameKind::Data), w->visible(FrameKind::Fit),
                            w->visible(FrameKind::Graph))) {
         case FrameCloseAction::Hide:
             frame->hide();
@@ -790,8 +790,8 @@ void CMainFrame::frameCloseRequested(CChildFrame* frame) {
             closeDocument(doc);
             break;
         case FrameCloseAction::CloseWindow: {
-            QPointer<CChildFrame>& f = w->frame(frame->kind());
-            if (auto* view = qobject_cast<CKovraViewPlot*>(frame->widget())) view->detach();
+            QPointer<ChildWindow>& f = w->frame(frame->kind());
+            if (auto* view = qobject_cast<GraphView*>(frame->widget())) view->detach();
             frame->detach();
             frame->destroyFrame();
             if (m_activeFrame == frame) m_activeFrame = nullptr;
@@ -803,41 +803,41 @@ void CMainFrame::frameCloseRequested(CChildFrame* frame) {
     scheduleCommandUpdate();
 }
 
-void CMainFrame::endCellEditsOf(CKovraDoc* doc) {
+void MainWindow::endCellEditsOf(Document* doc) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return;
     for (FrameKind k : {FrameKind::Data, FrameKind::Fit})
-        if (CChildFrame* f = w->frame(k))
-            if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget()))
+        if (ChildWindow* f = w->frame(k))
+            if (auto* view = qobject_cast<DataView*>(f->widget()))
                 view->sheet()->endCellEdit();
 }
 
-bool CMainFrame::closeDocument(CKovraDoc* doc) {
+bool MainWindow::closeDocument(Document* doc) {
     if (doc == nullptr || windowsOf(doc) == nullptr || doc->busy != 0) return false;
     endCellEditsOf(doc);
-    if (!doc->SaveModified()) return false;
+    if (!doc->saveModified()) return false;
     destroyWindowsOf(doc);
     m_windows.erase(doc);
-    m_app.app().CloseDocument(doc);
+    m_app.app().closeDocument(doc);
     if (!m_closing) activateSomeFrame();
     scheduleCommandUpdate();
     return true;
 }
 
-void CMainFrame::closeAllDocuments() {
+void MainWindow::closeAllDocuments() {
     while (!m_app.app().documents().empty()) {
-        CKovraDoc* doc = m_app.app().documents().back().get();
-        doc->SetModifiedFlag(false);
+        Document* doc = m_app.app().documents().back().get();
+        doc->setModifiedFlag(false);
         DocumentWindows* w = windowsOf(doc);
         if (w != nullptr) {
             destroyWindowsOf(doc);
             m_windows.erase(doc);
         }
-        m_app.app().CloseDocument(doc);
+        m_app.app().closeDocument(doc);
     }
 }
 
-void CMainFrame::destroyWindowsOf(CKovraDoc* doc) {
+void MainWindow::destroyWindowsOf(Document* doc) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return;
     disconnect(doc, nullptr, this, nullptr);
@@ -849,10 +849,10 @@ void CMainFrame::destroyWindowsOf(CKovraDoc* doc) {
         w->note->deleteLater();
     }
     for (FrameKind k : kAllFrameKinds) {
-        QPointer<CChildFrame>& f = w->frame(k);
+        QPointer<ChildWindow>& f = w->frame(k);
         if (!f) continue;
-        if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget())) view->detach();
-        if (auto* view = qobject_cast<CKovraViewPlot*>(f->widget())) view->detach();
+        if (auto* view = qobject_cast<DataView*>(f->widget())) view->detach();
+        if (auto* view = qobject_cast<GraphView*>(f->widget())) view->detach();
         f->detach();
         f->destroyFrame();
         if (m_activeFrame == f) m_activeFrame = nullptr;
@@ -860,23 +860,23 @@ void CMainFrame::destroyWindowsOf(CKovraDoc* doc) {
     }
 }
 
-void CMainFrame::documentUpdated(CKovraDoc* doc) {
+void MainWindow::documentUpdated(Document* doc) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return;
     for (FrameKind k : {FrameKind::Data, FrameKind::Fit})
-        if (CChildFrame* f = w->frame(k))
-            if (auto* view = qobject_cast<CKovraViewDataBase*>(f->widget()))
+        if (ChildWindow* f = w->frame(k))
+            if (auto* view = qobject_cast<DataView*>(f->widget()))
                 view->documentUpdated();
     if (w->graph)
-        if (auto* view = qobject_cast<CKovraViewPlot*>(w->graph->widget())) view->documentUpdated();
+        if (auto* view = qobject_cast<GraphView*>(w->graph->widget())) view->documentUpdated();
     scheduleCommandUpdate();
 }
 
-void CMainFrame::documentRetitled(CKovraDoc* doc) {
+void MainWindow::documentRetitled(Document* doc) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return;
     for (FrameKind k : kAllFrameKinds)
-        if (CChildFrame* f = w->frame(k)) f->updateCaption();
+        if (ChildWindow* f = w->frame(k)) f->updateCaption();
     if (w->note) w->note->updateCaption();
     updateMainTitle();
     scheduleCommandUpdate();
@@ -885,26 +885,26 @@ void CMainFrame::documentRetitled(CKovraDoc* doc) {
 // ---------------------------------------------------------------------------
 // tool windows
 
-void CMainFrame::placeToolWindow(QWidget* window, const double fractions[4], bool wholeRect) {
+void MainWindow::placeToolWindow(QWidget* window, const double fractions[4], bool wholeRect) {
     const WindowFractions f{fractions[0], fractions[1], fractions[2], fractions[3]};
     const QRect main = frameGeometry();
-    const QRect local = ToolWindowRect(main.size(), window->size(), f, wholeRect);
+    const QRect local = toolWindowRect(main.size(), window->size(), f, wholeRect);
     window->setGeometry(QRect(main.topLeft() + local.topLeft(), local.size()));
 }
 
-void CMainFrame::rememberToolWindow(const QWidget* window, double fractions[4]) const {
+void MainWindow::rememberToolWindow(const QWidget* window, double fractions[4]) const {
     const QRect main = frameGeometry();
     WindowFractions f{};
     const QRect local(window->frameGeometry().topLeft() - main.topLeft(), window->size());
-    if (!FractionsOf(main.size(), local, f)) return;
+    if (!fractionsOf(main.size(), local, f)) return;
     for (int i = 0; i < 4; ++i) fractions[i] = f[static_cast<size_t>(i)];
 }
 
-void CMainFrame::showNote(CKovraDoc* doc) {
+void MainWindow::showNote(Document* doc) {
     DocumentWindows* w = windowsOf(doc);
     if (w == nullptr) return;
     if (!w->note) {
-        w->note = new CKovraNote(doc, this);
+        w->note = new NoteWindow(doc, this);
         w->note->addAction(action(Cmd::FileSave));
         placeToolWindow(w->note, m_app.app().options().note_rect, false);
     }
@@ -914,13 +914,13 @@ void CMainFrame::showNote(CKovraDoc* doc) {
     w->note->activateWindow();
 }
 
-CKovraNote* CMainFrame::noteWindow(const CKovraDoc* doc) {
+NoteWindow* MainWindow::noteWindow(const Document* doc) {
     DocumentWindows* w = windowsOf(doc);
     return w ? w->note.data() : nullptr;
 }
 
-void CMainFrame::openGraphOptions(CKovraViewPlot* view, int page, int curve, int axis) {
-    CKovraDoc* doc = view ? view->document() : nullptr;
+void MainWindow::openGraphOptions(GraphView* view, int page, int curve, int axis) {
+    Document* doc = view ? view->document() : nullptr;
     if (doc == nullptr) return;
     const int curves = view->graph().image.curve_count;
     if (page == 0 && (curves < 1 || curves > PL_MAX_CURVES)) page = 1;
@@ -928,19 +928,19 @@ void CMainFrame::openGraphOptions(CKovraViewPlot* view, int page, int curve, int
     host.evaluate = [this](const QString& line, QString& answer, double& value) {
         return m_app.evaluateLink(line, answer, value);
     };
-    host.dataViewRefreshing = [] { return DataViewRefreshing(); };
-    host.setAsDefault = [this](const pl_graph& graph) { SetGraphAsDefault(m_app.app(), graph); };
-    host.showStatus = [this](const QString& text) { SetPaneText(kMessagePane, text); };
-    RunGraphOptions(*view, static_cast<GraphOptionsPage>(std::clamp(page, 0, 4)), curve, axis,
+    host.dataViewRefreshing = [] { return dataViewRefreshing(); };
+    host.setAsDefault = [this](const pl_graph& graph) { setGraphAsDefault(m_app.app(), graph); };
+    host.showStatus = [this](const QString& text) { setPaneText(kMessagePane, text); };
+    runGraphOptions(*view, static_cast<GraphOptionsPage>(std::clamp(page, 0, 4)), curve, axis,
                     host, this);
     scheduleCommandUpdate();
 }
 
-std::optional<bool> CMainFrame::runImportDialog(CKovraDoc& doc) {
+std::optional<bool> MainWindow::runImportDialog(Document& doc) {
     if (!ImportAsciiDialog::canOpen(doc)) return false;
     ImportAsciiDialog logic(m_app.app(), doc);
-    const QString folder = doc.GetFolder();
-    CImportDlg dialog(
+    const QString folder = doc.getFolder();
+    ImportAsciiDialogWidget dialog(
         logic,
         [this, folder](const FileDialogRequest& r) {
             FileDialogRequest request = r;
@@ -952,23 +952,23 @@ std::optional<bool> CMainFrame::runImportDialog(CKovraDoc& doc) {
     return dialog.imported();
 }
 
-std::optional<bool> CMainFrame::runImportDropDialog(CKovraDoc& doc, const QString& path) {
+std::optional<bool> MainWindow::runImportDropDialog(Document& doc, const QString& path) {
     ImportDropDialog logic(m_app.app(), doc);
     if (!logic.open(path)) return false;
-    CImportDropDlg dialog(logic, dialogOwner());
+    ImportDropDialogWidget dialog(logic, dialogOwner());
     dialog.exec();
     return dialog.imported();
 }
 
-CKovraConsole* CMainFrame::consoleWindow() const {
+ConsoleWindow* MainWindow::consoleWindow() const {
     return m_console.data();
 }
 
-bool CMainFrame::isConsoleVisible() const {
+bool MainWindow::isConsoleVisible() const {
     return m_console && m_consoleVisible;
 }
 
-void CMainFrame::toggleConsoleWindow() {
+void MainWindow::toggleConsoleWindow() {
     if (!m_console) {
         app_options_t& options = m_app.app().options();
         ConsoleHost host;
@@ -981,15 +981,15 @@ void CMainFrame::toggleConsoleWindow() {
         const QString folder = m_app.app().settingsFolder();
         if (!folder.isEmpty())
             host.historyPath = QDir(folder).filePath(ConsoleSession::historyFileName());
-        m_console = new CKovraConsole(m_app.interpreter(), std::move(host), this);
-        m_console->setWindowIcon(CommandIcon(Cmd::ToggleConsole));
+        m_console = new ConsoleWindow(m_app.interpreter(), std::move(host), this);
+        m_console->setWindowIcon(commandIcon(Cmd::ToggleConsole));
         m_console->addAction(action(Cmd::ToggleOutput));
         m_console->addAction(action(Cmd::ToggleConsole));
-        connect(m_console, &CKovraConsole::angleUnitChanged, this, [this] { updateCommands(); });
-        connect(m_console, &CKovraConsole::closedByUser, this, [this] {
+        connect(m_console, &ConsoleWindow::angleUnitChanged, this, [this] { updateCommands(); });
+        connect(m_console, &ConsoleWindow::closedByUser, this, [this] {
             // The window goes (writing its history); the next F9 opens a fresh
             // one where this one was.
-            if (CanPlaceByFractions(frameGeometry().size()))
+            if (canPlaceByFractions(frameGeometry().size()))
                 rememberToolWindow(m_console, m_app.app().options().console_rect);
             if (m_console) m_console->deleteLater();
             m_console = nullptr;
@@ -1010,20 +1010,20 @@ void CMainFrame::toggleConsoleWindow() {
     }
 }
 
-CKovraOutput* CMainFrame::outputWindow() const {
+OutputWindow* MainWindow::outputWindow() const {
     return m_output.data();
 }
 
-bool CMainFrame::isOutputVisible() const {
+bool MainWindow::isOutputVisible() const {
     return m_output && m_outputVisible;
 }
 
-bool CMainFrame::ensureOutputWindow() {
+bool MainWindow::ensureOutputWindow() {
     if (m_output) return true;
-    m_output = new CKovraOutput(this);
+    m_output = new OutputWindow(this);
     m_output->addAction(action(Cmd::FileSave));
     m_output->addAction(action(Cmd::ToggleOutput));
-    connect(m_output, &CKovraOutput::closedByUser, this, [this] {
+    connect(m_output, &OutputWindow::closedByUser, this, [this] {
         // The close box hides the window: later reports go into it without
         // showing it again (F8 shows it).
         if (m_output) m_output->hide();
@@ -1036,11 +1036,11 @@ bool CMainFrame::ensureOutputWindow() {
     return true;
 }
 
-void CMainFrame::showOutputLog(const QString& log) {
+void MainWindow::showOutputLog(const QString& log) {
     if (m_output) m_output->setLog(log);
 }
 
-void CMainFrame::toggleOutputWindow() {
+void MainWindow::toggleOutputWindow() {
     if (!m_output) {
         ensureOutputWindow();
         m_output->setLog(m_app.app().outputLog().text());
@@ -1061,7 +1061,7 @@ void CMainFrame::toggleOutputWindow() {
 // ---------------------------------------------------------------------------
 // status bar
 
-void CMainFrame::SetPaneText(int index, const QString& text) {
+void MainWindow::setPaneText(int index, const QString& text) {
     if (index < 0 || index >= kPaneCount) return;
     QLabel* label = m_panes[static_cast<size_t>(index)];
     if (index == kReadoutXPane || index == kReadoutYPane) {
@@ -1073,7 +1073,7 @@ void CMainFrame::SetPaneText(int index, const QString& text) {
     if (index == kMessagePane) statusBar()->clearMessage();
 }
 
-QString CMainFrame::paneText(int index) const {
+QString MainWindow::paneText(int index) const {
     if (index < 0 || index >= kPaneCount) return QString();
     return m_panes[static_cast<size_t>(index)]->text();
 }
@@ -1081,25 +1081,25 @@ QString CMainFrame::paneText(int index) const {
 // ---------------------------------------------------------------------------
 // dialogs of the output log
 
-QWidget* CMainFrame::dialogOwner() const {
+QWidget* MainWindow::dialogOwner() const {
     QWidget* active = QApplication::activeWindow();
-    return active ? active : const_cast<CMainFrame*>(this);
+    return active ? active : const_cast<MainWindow*>(this);
 }
 
-void CMainFrame::messageBox(const QString& text, const QString& caption, MessageIcon icon) {
+void MainWindow::messageBox(const QString& text, const QString& caption, MessageIcon icon) {
     m_app.platform().messageBox(dialogOwner(), text, caption, icon);
 }
 
-QuestionAnswer CMainFrame::askYesNoCancel(const QString& text, const QString& caption,
+QuestionAnswer MainWindow::askYesNoCancel(const QString& text, const QString& caption,
                                           bool defaultCancel) {
     return m_app.platform().askYesNoCancel(dialogOwner(), text, caption, defaultCancel);
 }
 
-bool CMainFrame::askYesNo(const QString& text, const QString& caption) {
+bool MainWindow::askYesNo(const QString& text, const QString& caption) {
     return m_app.platform().askYesNo(dialogOwner(), text, caption);
 }
 
-std::optional<QString> CMainFrame::chooseFile(const FileDialogRequest& request) {
+std::optional<QString> MainWindow::chooseFile(const FileDialogRequest& request) {
     FileDialogRequest r = request;
     if (r.folder.isEmpty()) r.folder = lastFileFolder();
     const std::optional<QString> chosen = m_app.platform().chooseFile(dialogOwner(), r);
@@ -1107,7 +1107,7 @@ std::optional<QString> CMainFrame::chooseFile(const FileDialogRequest& request) 
     return chosen;
 }
 
-QString CMainFrame::lastFileFolder() const {
+QString MainWindow::lastFileFolder() const {
     if (!m_lastFolder.isEmpty()) return m_lastFolder;
     const QString recent = m_app.app().recentFiles().at(0);
     if (!recent.isEmpty()) return QFileInfo(recent).absolutePath();
@@ -1117,13 +1117,13 @@ QString CMainFrame::lastFileFolder() const {
 // ---------------------------------------------------------------------------
 // closing, dropping
 
-int CMainFrame::windowStateCode() const {
+int MainWindow::windowStateCode() const {
     if (isMinimized()) return 2;
     if (isMaximized()) return 1;
     return 0;
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // Not while a long operation runs: its loop would return into released data.
     if (m_app.isBusy()) {
         event->ignore();
@@ -1131,10 +1131,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     // Every modified document is asked about; Cancel keeps the program running.
     for (const auto& d : m_app.app().documents()) {
-        CKovraDoc* doc = d.get();
-        if (!doc->IsModified()) continue;
+        Document* doc = d.get();
+        if (!doc->isModified()) continue;
         endCellEditsOf(doc);
-        if (!doc->SaveModified()) {
+        if (!doc->saveModified()) {
             event->ignore();
             return;
         }
@@ -1142,14 +1142,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     app_options_t& options = m_app.app().options();
     options.window_state = static_cast<uint8_t>(windowStateCode());
     if (m_console) {
-        if (CanPlaceByFractions(frameGeometry().size()))
+        if (canPlaceByFractions(frameGeometry().size()))
             rememberToolWindow(m_console, options.console_rect);
         m_console->hide();
         delete m_console.data();  // writes the console's history
         m_consoleVisible = false;
     }
     if (m_output) {
-        if (CanPlaceByFractions(frameGeometry().size()))
+        if (canPlaceByFractions(frameGeometry().size()))
             rememberToolWindow(m_output, options.output_rect);
         m_output->hide();
         delete m_output.data();
@@ -1160,11 +1160,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void CMainFrame::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths << url.toLocalFile();
@@ -1172,10 +1172,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     openDroppedFiles(paths);
 }
 
-void CMainFrame::openDroppedFiles(const QStringList& paths) {
-    CKovraApp& app = m_app.app();
-    for (const QString& path : DroppedFilesToOpen(paths, app.openDocuments())) {
+void MainWindow::openDroppedFiles(const QStringList& paths) {
+    Application& app = m_app.app();
+    for (const QString& path : droppedFilesToOpen(paths, app.openDocuments())) {
         if (!m_router.state(Cmd::FileNew).enabled) break;
-        if (app.SetFileToOpen(path)) runCommand(Cmd::FileNew);
+        if (app.setFileToOpen(path)) runCommand(Cmd::FileNew);
     }
 }

@@ -1,4 +1,4 @@
-#include "core/kovra_doc.h"
+#include "core/document.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -26,19 +26,19 @@ bool hasIvmExtension(const QString& path) {
 
 }  // namespace
 
-CKovraDoc::CKovraDoc(DocumentHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+Document::Document(DocumentHost& host, QObject* parent) : QObject(parent), m_host(host) {}
 
-CKovraDoc::~CKovraDoc() {
-    if (m_data) DocDataClear(*m_data);
-    if (m_undo) DocDataClear(*m_undo);
-    if (m_redo) DocDataClear(*m_redo);
+Document::~Document() {
+    if (m_data) docDataClear(*m_data);
+    if (m_undo) docDataClear(*m_undo);
+    if (m_redo) docDataClear(*m_redo);
     if (m_graph) pl_clear_runtime(m_graph.get());
 }
 
 // ---------------------------------------------------------------------------
 // creation
 
-bool CKovraDoc::allocateRecords() {
+bool Document::allocateRecords() {
     if (!m_data) m_data.reset(new (std::nothrow) doc_data_t{});
     if (!m_undo) m_undo.reset(new (std::nothrow) doc_data_t{});
     if (!m_redo) m_redo.reset(new (std::nothrow) doc_data_t{});
@@ -46,20 +46,20 @@ bool CKovraDoc::allocateRecords() {
     return m_data && m_undo && m_redo && m_graph;
 }
 
-void CKovraDoc::initialiseRecords() {
-    DocDataClear(*m_data);
-    DocDataClear(*m_undo);
-    DocDataClear(*m_redo);
+void Document::initialiseRecords() {
+    docDataClear(*m_data);
+    docDataClear(*m_undo);
+    docDataClear(*m_redo);
     m_undoAvailable = 0;
     m_redoAvailable = 0;
-    DocDataSetHeader(*m_data, m_host.documentCounter());
+    docDataSetHeader(*m_data, m_host.documentCounter());
     busy = 0;
     dataChanged = 0;
     m_data->next_id = 1;
-    SetTitle(QStringLiteral("%1 %2").arg(kProductName).arg(m_data->doc_number));
+    setTitle(QStringLiteral("%1 %2").arg(kProductName).arg(m_data->doc_number));
 }
 
-void CKovraDoc::setupNewGraph() {
+void Document::setupNewGraph() {
     pl_clear_runtime(m_graph.get());
     plot_t& g = m_graph->image;
     std::memcpy(static_cast<void*>(&g), &m_host.defaultGraph(), sizeof g);
@@ -113,7 +113,7 @@ void CKovraDoc::setupNewGraph() {
     g.hlines[0].flags &= 0xF0;
 }
 
-bool CKovraDoc::OnNewDocument() {
+bool Document::onNewDocument() {
     if (!allocateRecords()) {
         Output(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"), 1, 1, 2,
                -1);
@@ -140,7 +140,7 @@ bool CKovraDoc::OnNewDocument() {
         ml_status local{};
         ml_vector_create(s.column, DOC_NEW_POINTS, d.next_id, s.name, local);
         if (local.code != 0) {
-            DocDataClear(d);
+            docDataClear(d);
             Output(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"), 1, 1,
                    2, -1);
             return false;
@@ -200,8 +200,8 @@ bool CKovraDoc::OnNewDocument() {
         if (!imported) return false;
         if (m_textFilePath.size() >= 6 && m_textFilePath.size() <= kMaxTitle) {
             m_pathName = m_textFilePath;
-            m_host.AddToRecentFileList(m_textFilePath);
-            SetTitle(TitleFromPath(m_textFilePath));
+            m_host.addToRecentFileList(m_textFilePath);
+            setTitle(titleFromPath(m_textFilePath));
         }
     }
 
@@ -209,11 +209,11 @@ bool CKovraDoc::OnNewDocument() {
     m_counted = true;
     m_graph->image.invalid = 0;
     pl_curve_add(m_graph.get(), &dataV, &dataI);
-    UpdateAllViews();
+    updateAllViews();
     return true;
 }
 
-bool CKovraDoc::OnOpenDocument(const QString& path) {
+bool Document::onOpenDocument(const QString& path) {
     if (!allocateRecords()) {
         Output(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"), 1, 1, 2,
                -1);
@@ -222,7 +222,7 @@ bool CKovraDoc::OnOpenDocument(const QString& path) {
     initialiseRecords();
     setupNewGraph();
     if (m_host.activateOpenDocument(path)) return false;
-    if (!ReadDocumentFile(path, m_data.get(), m_graph.get())) return false;
+    if (!readDocumentFile(path, m_data.get(), m_graph.get())) return false;
 
     // Documents of older versions may lack IS1 at 300 K.
     fit_t& fit = m_data->fits[0];
@@ -231,18 +231,18 @@ bool CKovraDoc::OnOpenDocument(const QString& path) {
 
     m_path = path;
     m_pathName = path;
-    m_host.AddToRecentFileList(path);
-    if (path.size() >= 6 && path.size() <= kMaxTitle) SetTitle(TitleFromPath(path));
+    m_host.addToRecentFileList(path);
+    if (path.size() >= 6 && path.size() <= kMaxTitle) setTitle(titleFromPath(path));
     m_host.documentAdded();
     m_counted = true;
-    UpdateAllViews();
+    updateAllViews();
     return true;
 }
 
-void CKovraDoc::OnCloseDocument() {
-    if (m_data) DocDataClear(*m_data);
-    if (m_undo) DocDataClear(*m_undo);
-    if (m_redo) DocDataClear(*m_redo);
+void Document::onCloseDocument() {
+    if (m_data) docDataClear(*m_data);
+    if (m_undo) docDataClear(*m_undo);
+    if (m_redo) docDataClear(*m_redo);
     if (m_graph) {
         // The curves referred to the columns just released.
         pl_clear_runtime(m_graph.get());
@@ -265,7 +265,7 @@ void CKovraDoc::OnCloseDocument() {
 // ---------------------------------------------------------------------------
 // accessors
 
-const vector_t* CKovraDoc::columnAt(int table, int column) const {
+const vector_t* Document::columnAt(int table, int column) const {
     if (!m_data || column < 0) return nullptr;
     if (table == DOC_TABLE_DATA && column < std::min(m_data->data_count, DOC_MAX_COLUMNS))
         return &m_data->data[column];
@@ -274,11 +274,11 @@ const vector_t* CKovraDoc::columnAt(int table, int column) const {
     return nullptr;
 }
 
-vector_t* CKovraDoc::columnAt(int table, int column) {
+vector_t* Document::columnAt(int table, int column) {
     return const_cast<vector_t*>(std::as_const(*this).columnAt(table, column));
 }
 
-vector_t* CKovraDoc::GetColumns(int table, int* count) {
+vector_t* Document::getColumns(int table, int* count) {
     if (count) *count = 0;
     if (!m_data) return nullptr;
     if (table == DOC_TABLE_DATA) {
@@ -292,14 +292,14 @@ vector_t* CKovraDoc::GetColumns(int table, int* count) {
     return nullptr;
 }
 
-int CKovraDoc::GetColumnLength(int table, int column) const {
+int Document::getColumnLength(int table, int column) const {
     const vector_t* c = columnAt(table, column);
     return c ? c->count : 0;
 }
 
-vector_t* CKovraDoc::FindColumn(int table, int index, int id) {
+vector_t* Document::findColumn(int table, int index, int id) {
     int count = 0;
-    vector_t* columns = GetColumns(table, &count);
+    vector_t* columns = getColumns(table, &count);
     if (!columns) return nullptr;
     if (id > 0 && (count == 1 || count == 2))
         for (int i = 0; i < count; ++i)
@@ -308,26 +308,26 @@ vector_t* CKovraDoc::FindColumn(int table, int index, int id) {
     return nullptr;
 }
 
-double CKovraDoc::GetValue(int table, int column, int row) const {
+double Document::getValue(int table, int column, int row) const {
     const vector_t* c = columnAt(table, column);
     if (!c || !c->values || row < 0 || row >= c->count) return 0.0;
     return c->values[row];
 }
 
-int CKovraDoc::SetValue(int table, int column, int row, double value) {
+int Document::setValue(int table, int column, int row, double value) {
     vector_t* c = columnAt(table, column);
     if (!c || !c->values || row < 0 || row >= c->count) return 0;
     c->values[row] = value;
     return 1;
 }
 
-uint8_t CKovraDoc::GetMask(int table, int column, int row) const {
+uint8_t Document::getMask(int table, int column, int row) const {
     const vector_t* c = columnAt(table, column);
     if (!c || !c->masks || row < 0 || row >= c->count) return 0;
     return c->masks[row];
 }
 
-int CKovraDoc::SetMask(int table, int column, int row, uint8_t mask) {
+int Document::setMask(int table, int column, int row, uint8_t mask) {
     vector_t* c = columnAt(table, column);
     if (!c || !c->masks || row < 0 || row >= c->count) return 0;
     c->masks[row] = mask;
@@ -335,21 +335,21 @@ int CKovraDoc::SetMask(int table, int column, int row, uint8_t mask) {
     return 1;
 }
 
-int CKovraDoc::ClearColumnStatus(int table, int column) {
+int Document::clearColumnStatus(int table, int column) {
     vector_t* c = columnAt(table, column);
     if (!c) return 0;
     c->status = 0;
     return 1;
 }
 
-int CKovraDoc::GetFormat(int table, int column, QString& format) const {
+int Document::getFormat(int table, int column, QString& format) const {
     const vector_t* c = columnAt(table, column);
     if (!c) return 0;
     format = QString::fromStdU16String(ml_u16_field(c->format, ML_VECTOR_FORMAT_LEN));
     return 1;
 }
 
-int CKovraDoc::GetColumnHeading(int table, int column, QString& heading) const {
+int Document::getColumnHeading(int table, int column, QString& heading) const {
     const vector_t* c = columnAt(table, column);
     if (!c) return 0;
     const QString name = QString::fromStdU16String(ml_u16_field(c->name, ML_VECTOR_NAME_LEN));
@@ -373,9 +373,9 @@ int CKovraDoc::GetColumnHeading(int table, int column, QString& heading) const {
     return 1;
 }
 
-int CKovraDoc::InsertRow(int table, int row) {
+int Document::insertRow(int table, int row) {
     int count = 0;
-    vector_t* columns = GetColumns(table, &count);
+    vector_t* columns = getColumns(table, &count);
     if (!columns || count < 1) return -1;
     for (int i = 0; i < count; ++i) {
         ml_status local{};
@@ -386,9 +386,9 @@ int CKovraDoc::InsertRow(int table, int row) {
     return row + 1;
 }
 
-int CKovraDoc::DeleteRow(int table, int row) {
+int Document::deleteRow(int table, int row) {
     int count = 0;
-    vector_t* columns = GetColumns(table, &count);
+    vector_t* columns = getColumns(table, &count);
     if (!columns || count < 1) return -1;
     for (int i = 0; i < count; ++i) {
         ml_status local{};
@@ -398,95 +398,95 @@ int CKovraDoc::DeleteRow(int table, int row) {
     return row;
 }
 
-stats_t* CKovraDoc::GetStats(int table, int column) {
+stats_t* Document::getStats(int table, int column) {
     if (table != DOC_TABLE_DATA || !columnAt(table, column)) return nullptr;
     return &m_data->stats[column];
 }
 
-fit_t* CKovraDoc::GetFitRecord(int index) {
+fit_t* Document::getFitRecord(int index) {
     if (!m_data || index < 0 || index >= m_data->data_count - 1 || index >= DOC_MAX_FITS)
         return nullptr;
     return &m_data->fits[index];
 }
 
-QString CKovraDoc::GetNote() const {
-    return m_data ? DocDataNote(*m_data) : QString();
+QString Document::getNote() const {
+    return m_data ? docDataNote(*m_data) : QString();
 }
 
-void CKovraDoc::SetNote(const QString& note) {
-    if (m_data) DocDataSetNote(*m_data, note);
+void Document::setNote(const QString& note) {
+    if (m_data) docDataSetNote(*m_data, note);
 }
 
 // ---------------------------------------------------------------------------
 // undo and redo
 
-void CKovraDoc::SaveUndo() {
-    m_undoAvailable = (m_data && m_undo) ? DocDataCopy(*m_undo, *m_data) : 0;
+void Document::saveUndo() {
+    m_undoAvailable = (m_data && m_undo) ? docDataCopy(*m_undo, *m_data) : 0;
     m_redoAvailable = 0;
 }
 
 // The current record is replaced in place (its columns keep their addresses,
 // which the graph's curves refer to).
-void CKovraDoc::Undo() {
+void Document::Undo() {
     if (!m_undoAvailable || !m_undo || !m_data || m_undo->data_count < 1) {
         m_undoAvailable = 0;
         return;
     }
-    m_redoAvailable = DocDataCopy(*m_redo, *m_data);
-    DocDataCopy(*m_data, *m_undo);
+    m_redoAvailable = docDataCopy(*m_redo, *m_data);
+    docDataCopy(*m_data, *m_undo);
     m_undoAvailable = 0;
-    UpdateAllViews();
+    updateAllViews();
 }
 
-void CKovraDoc::Redo() {
+void Document::Redo() {
     if (!m_redoAvailable || !m_redo || !m_data || m_redo->data_count < 1) {
         m_redoAvailable = 0;
         return;
     }
-    m_undoAvailable = DocDataCopy(*m_undo, *m_data);
-    DocDataCopy(*m_data, *m_redo);
+    m_undoAvailable = docDataCopy(*m_undo, *m_data);
+    docDataCopy(*m_data, *m_redo);
     m_redoAvailable = 0;
-    UpdateAllViews();
+    updateAllViews();
 }
 
 // ---------------------------------------------------------------------------
 // title, modified mark
 
-void CKovraDoc::SetOpenedFromText(bool fromText, const QString& textFilePath) {
+void Document::setOpenedFromText(bool fromText, const QString& textFilePath) {
     m_openedFromText = fromText ? 1 : 0;
     m_textFilePath = textFilePath.left(255);
 }
 
-QString CKovraDoc::GetTitle() const {
+QString Document::getTitle() const {
     return m_modified ? m_title + QStringLiteral("*") : m_title;
 }
 
-void CKovraDoc::SetTitle(const QString& title) {
+void Document::setTitle(const QString& title) {
     m_title = (title.isEmpty() || title.size() > kMaxTitle) ? kProductName : title;
-    emit titleChanged(GetTitle());
+    emit titleChanged(getTitle());
 }
 
-void CKovraDoc::SetModifiedFlag(bool modified) {
+void Document::setModifiedFlag(bool modified) {
     if (m_modified == modified) return;
     m_modified = modified;
-    emit titleChanged(GetTitle());
+    emit titleChanged(getTitle());
 }
 
-QString CKovraDoc::TitleFromPath(const QString& path) {
+QString Document::titleFromPath(const QString& path) {
     if (path.size() < 6 || path.size() > kMaxTitle) return QString();
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.indexOf(u'.');
     return dot >= 0 ? name.left(dot) : name;
 }
 
-void CKovraDoc::UpdateAllViews() {
+void Document::updateAllViews() {
     emit viewsUpdated();
 }
 
 // ---------------------------------------------------------------------------
 // saving
 
-bool CKovraDoc::DoSave(const QString& path, bool askOverwrite) {
+bool Document::doSave(const QString& path, bool askOverwrite) {
     if (!hasIvmExtension(path)) return false;
     if (askOverwrite && QFileInfo::exists(path)) {
         UiServices* ui = m_host.services();
@@ -494,17 +494,17 @@ bool CKovraDoc::DoSave(const QString& path, bool askOverwrite) {
                                       kProductName, true) != QuestionAnswer::Yes)
             return false;
     }
-    if (!WriteDocumentFile(path, m_data.get(), m_graph.get())) return false;
-    StatusMessage(QStringLiteral("Junctiometer document saved."), 0);
+    if (!writeDocumentFile(path, m_data.get(), m_graph.get())) return false;
+    showStatusMessage(QStringLiteral("Junctiometer document saved."), 0);
     return true;
 }
 
-QString CKovraDoc::GetFolder() const {
+QString Document::getFolder() const {
     const QString file = !m_path.isEmpty() ? m_path : m_pathName;
     return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 }
 
-FileDialogRequest CKovraDoc::documentFileDialog() const {
+FileDialogRequest Document::documentFileDialog() const {
     FileDialogRequest r;
     r.kind = FileDialogRequest::Kind::Open;
     r.mustExist = false;
@@ -512,23 +512,23 @@ FileDialogRequest CKovraDoc::documentFileDialog() const {
     // The dialog proposes the document's name in its folder.
     r.initialName = m_title.isEmpty() ? QStringLiteral("*.ivm") : m_title + QStringLiteral(".ivm");
     r.defaultExtension = QStringLiteral("ivm");
-    r.folder = GetFolder();
+    r.folder = getFolder();
     return r;
 }
 
-bool CKovraDoc::OnFileSave() {
-    if (m_path.isEmpty() || !QFileInfo::exists(m_path)) return OnFileSaveAs();
+bool Document::onFileSave() {
+    if (m_path.isEmpty() || !QFileInfo::exists(m_path)) return onFileSaveAs();
     emit aboutToSave();
-    const bool written = WriteDocumentFile(m_path, m_data.get(), m_graph.get()) == 1;
+    const bool written = writeDocumentFile(m_path, m_data.get(), m_graph.get()) == 1;
     if (written) {
-        m_host.AddToRecentFileList(m_path);
-        StatusMessage(QStringLiteral("Junctiometer document saved."), 0);
-        SetModifiedFlag(false);
+        m_host.addToRecentFileList(m_path);
+        showStatusMessage(QStringLiteral("Junctiometer document saved."), 0);
+        setModifiedFlag(false);
     }
     return written;
 }
 
-bool CKovraDoc::OnFileSaveAs() {
+bool Document::onFileSaveAs() {
     UiServices* ui = m_host.services();
     if (!ui) return false;
     const std::optional<QString> chosen = ui->chooseFile(documentFileDialog());
@@ -536,19 +536,19 @@ bool CKovraDoc::OnFileSaveAs() {
     m_path = *chosen;
     if (!hasIvmExtension(m_path)) return false;
     emit aboutToSave();
-    if (!DoSave(m_path, true)) return false;
-    m_host.AddToRecentFileList(m_path);
-    SetModifiedFlag(false);
+    if (!doSave(m_path, true)) return false;
+    m_host.addToRecentFileList(m_path);
+    setModifiedFlag(false);
     if (m_path.size() >= 6 && m_path.size() <= kMaxTitle) {
         m_pathName = m_path;
-        SetTitle(TitleFromPath(m_path));
+        setTitle(titleFromPath(m_path));
     }
     return true;
 }
 
-bool CKovraDoc::SaveModified() {
+bool Document::saveModified() {
     UiServices* ui = m_host.services();
-    if (!ui || !ui->mainWindowExists() || !ui->mainWindowVisible()) SetModifiedFlag(false);
+    if (!ui || !ui->mainWindowExists() || !ui->mainWindowVisible()) setModifiedFlag(false);
     if (!m_modified) return true;
     // The question names the document it is about in its caption.
     const QString caption = QStringLiteral("%1 - %2").arg(kProductName, m_title);
@@ -556,11 +556,11 @@ bool CKovraDoc::SaveModified() {
         case QuestionAnswer::Cancel:
             return false;
         case QuestionAnswer::Yes:
-            OnFileSave();
+            onFileSave();
             break;
         case QuestionAnswer::No:
             break;
     }
-    SetModifiedFlag(false);
+    setModifiedFlag(false);
     return true;
 }
