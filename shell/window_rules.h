@@ -44,6 +44,9 @@ enum class FrameKind {
     SemiLog,    //!< |I| on a logarithmic axis (a graph of its own, not saved)
 };
 
+inline constexpr FrameKind kAllFrameKinds[] = {FrameKind::Data, FrameKind::Fit, FrameKind::Graph,
+                                               FrameKind::Residuals, FrameKind::SemiLog};
+
 // The kinds that show a graph (and take the graph window's menus and commands).
 bool isGraphFrame(FrameKind kind);
 

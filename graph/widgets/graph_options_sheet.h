@@ -33,6 +33,7 @@ class SymbolSizeComboBox;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,6 +101,13 @@ protected:
     // written at once and its font object rebuilt.
     void chooseFont(pl_font_kind kind, int index);
     void connectEdits(const QList<QWidget*>& controls);
+
+    // Building blocks of the pages' layouts.
+    static QLabel* buddyLabel(const QString& text, QWidget* buddy);
+    // The four axis radio buttons, by axis index, in the order Bottom, Left,
+    // Top, Right.
+    static QGroupBox* axisButtons(QRadioButton* (&buttons)[4], const QString& title);
+    static QSpinBox* spin(int low, int high);
 
     PlotoptContext& m_context;
     bool m_loading = false;

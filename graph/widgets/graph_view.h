@@ -212,6 +212,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The shape a tool mode draws.
+    static GraphItem modeItem(ToolMode mode);
     // The record after a change: the document is marked modified and the
     // view repainted.
     void graphChanged();
