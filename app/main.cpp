@@ -12,7 +12,7 @@
 int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Junctiometer"));
     QApplication::setOrganizationName(QStringLiteral("Quindral"));
-    QApplication::setApplicationVersion(QStringLiteral("2.0.5"));
+    QApplication::setApplicationVersion(QStringLiteral(JM_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("junctiometer"));
     QApplication qapp(argc, argv);
     // QApplication sets the C locale from the environment; numbers are always

@@ -4,6 +4,24 @@
 # Helpers shared by every folder: one library target per folder, one test
 # executable per folder's tests/, registered with CTest.
 
+# jm_include_root(NAME DIR HEADERS)
+# Every library includes by folder ("core/document.h"), but not from the source
+# root: each gets an include root of its own in the build tree that holds only
+# its own headers (links to them), and sees the layers below it through the
+# roots of the targets it links. An include of a higher layer then does not
+# compile, even written out as a path. Sets JM_INCLUDE_ROOT in the caller.
+function(jm_include_root name dir headers)
+    set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+    file(RELATIVE_PATH folder ${JM_SOURCE_ROOT} ${dir})
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root}/${folder})
+    foreach(header ${headers})
+        get_filename_component(file ${header} NAME)
+        file(CREATE_LINK ${header} ${root}/${folder}/${file} SYMBOLIC)
+    endforeach()
+    set(JM_INCLUDE_ROOT ${root} PARENT_SCOPE)
+endfunction()
+
 # jm_library(NAME LINKS <targets...> [PUBLIC_LINKS <targets...>] [SOURCES_DIR dir])
 # Builds every *.cpp of the folder (non-recursive) into a static library named
 # NAME. A folder without sources yet becomes an INTERFACE library so that the
@@ -17,14 +35,16 @@ function(jm_library name)
     file(GLOB headers CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.h)
     if(sources)
         add_library(${name} STATIC ${sources} ${headers})
-        target_include_directories(${name} PUBLIC ${JM_SOURCE_ROOT})
+        jm_include_root(${name} ${ARG_SOURCES_DIR} "${headers}")
+        target_include_directories(${name} PUBLIC ${JM_INCLUDE_ROOT})
         target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_LINKS})
         if(JM_NO_QT)
             set_target_properties(${name} PROPERTIES AUTOMOC OFF)
         endif()
     else()
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${JM_SOURCE_ROOT})
+        jm_include_root(${name} ${ARG_SOURCES_DIR} "${headers}")
+        target_include_directories(${name} INTERFACE ${JM_INCLUDE_ROOT})
         target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LINKS} ${ARG_LINKS})
     endif()
 endfunction()

@@ -8,7 +8,9 @@
 #include <QFontInfo>
 #include <QPdfWriter>
 #include <QPixmap>
+#ifdef JM_HAVE_PRINT_SUPPORT
 #include <QPrinter>
+#endif
 #include <QSvgGenerator>
 
 #include "libplot/tests/pl_recording_surface.h"
@@ -297,6 +299,7 @@ TEST_F(SurfaceTest, DrawsOnPixmapsSvgPdfAndPrinters) {
     }
     EXPECT_EQ(jmtest::readFile(dir.file("g.pdf")).rfind("%PDF-", 0), 0u);
 
+#ifdef JM_HAVE_PRINT_SUPPORT
     const QString printed = QString::fromStdString(dir.file("p.pdf").string());
     {
         QPrinter printer(QPrinter::HighResolution);
@@ -306,6 +309,7 @@ TEST_F(SurfaceTest, DrawsOnPixmapsSvgPdfAndPrinters) {
         drawSample(painter, 200, 100);
     }
     EXPECT_GT(jmtest::readFile(dir.file("p.pdf")).size(), 500u);
+#endif
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setPixmap(applicationIcon().pixmap(QSize(48, 48)));
     icon->setAlignment(Qt::AlignTop);
-    auto* name = new QLabel(QString::fromLatin1(kVersionLine), this);
+    auto* name = new QLabel(QStringLiteral("Junctiometer, version " JM_VERSION), this);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);

@@ -8,6 +8,5 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr const char* kVersionLine = "Junctiometer, version 2.0.5";
     explicit AboutDialog(QWidget* parent = nullptr);
 };
