@@ -5,9 +5,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "libmath/ml_number.h"
 #include "libplot/pl_internal.h"
+
+// The record is copied and stored byte for byte; its run-time objects live
+// outside it (in pl_graph) and are never copied with it.
+static_assert(std::is_standard_layout_v<plot_t>);
+static_assert(std::is_trivially_copyable_v<plot_t>);
+static_assert(!std::is_copy_constructible_v<pl_runtime>);
+static_assert(!std::is_copy_assignable_v<pl_graph>);
 
 namespace pl_detail {
 

@@ -40,8 +40,11 @@ TEST(ModelCommand, UsageErrors) {
         {"nosuchcommand"},
     };
     for (const auto& args : cases) {
+        std::string line;
+        for (const std::string& a : args) line += a + ' ';
+        SCOPED_TRACE(line);
         auto r = cli(args);
-        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_FALSE(r.err.empty());
     }
     auto help = cli({"model", "--help"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -458,7 +459,9 @@ TEST(nextAnnotation, CyclesThroughTheVisibleAnnotations) {
     const GraphSelection order[] = {
         {GraphItem::Text, 0}, {GraphItem::Line, 0}, {GraphItem::Ellipse, 0}, {GraphItem::Text, 0}};
     GraphSelection s;
+    int step = 0;
     for (const GraphSelection& expected : order) {
+        SCOPED_TRACE("Tab " + std::to_string(++step));
         s = nextAnnotation(g.p(), s, true);
         EXPECT_EQ(s, expected);
     }

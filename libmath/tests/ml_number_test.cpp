@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -167,31 +168,41 @@ TEST(ParseDouble, ReadsNumbersWithTheOneCharacterRule) {
     }
 }
 
-TEST(ParseFormat, ReadsDigitsAndRefusesMalformed) {
-    struct Case {
-        const char16_t* format;
-        int result, whole, decimals;
-    } cases[] = {
-        {u"%.3f", 0, 0, 3},  {u"%2.5e", 0, 2, 5},
-        {u"%10f", 0, 10, 0}, {u"%f", -1, 0, 0},
-        {u".3f", -1, 0, 0},  {u"x.3f", -1, 0, 0},
-        {nullptr, -1, 0, 0}, {u"%.12345678901234f", -1, 0, 0},
-        // Regression: 10 or more digits overflowed the value (stored formats
-        // reach here through every column check).
-        {u"%99999999999999f", 0, ML_FORMAT_DIGITS_MAX, 0},
-        {u"%.9999999999999f", 0, 0, ML_FORMAT_DIGITS_MAX},
-        {u"%2147483648.1f", 0, ML_FORMAT_DIGITS_MAX, 1},
-        {u"%999999999.5e", 0, 999999999, 5},
-    };
-    for (const auto& k : cases) {
-        int whole = 0, decimals = 0;
-        EXPECT_EQ(ml_parse_format(k.format, &whole, &decimals), k.result);
-        if (k.result == 0) {
-            EXPECT_EQ(whole, k.whole);
-            EXPECT_EQ(decimals, k.decimals);
-        }
+struct FormatCase {
+    const char* name;
+    const char16_t* format;
+    int result, whole, decimals;
+};
+
+class ParseFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ParseFormat, ReadsDigitsAndRefusesMalformed) {
+    const FormatCase& k = GetParam();
+    int whole = 0, decimals = 0;
+    EXPECT_EQ(ml_parse_format(k.format, &whole, &decimals), k.result);
+    if (k.result == 0) {
+        EXPECT_EQ(whole, k.whole);
+        EXPECT_EQ(decimals, k.decimals);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ParseFormat,
+    ::testing::Values(FormatCase{"Decimals", u"%.3f", 0, 0, 3},
+                      FormatCase{"WidthAndDecimals", u"%2.5e", 0, 2, 5},
+                      FormatCase{"WidthOnly", u"%10f", 0, 10, 0},
+                      FormatCase{"NoDigits", u"%f", -1, 0, 0},
+                      FormatCase{"NoPercent", u".3f", -1, 0, 0},
+                      FormatCase{"OtherFirst", u"x.3f", -1, 0, 0},
+                      FormatCase{"NoText", nullptr, -1, 0, 0},
+                      FormatCase{"TooManyDigits", u"%.12345678901234f", -1, 0, 0},
+                      // Regression: 10 or more digits overflowed the value (stored
+                      // formats reach here through every column check).
+                      FormatCase{"HugeWidth", u"%99999999999999f", 0, ML_FORMAT_DIGITS_MAX, 0},
+                      FormatCase{"HugePrecision", u"%.9999999999999f", 0, 0, ML_FORMAT_DIGITS_MAX},
+                      FormatCase{"WidthAboveIntMax", u"%2147483648.1f", 0, ML_FORMAT_DIGITS_MAX, 1},
+                      FormatCase{"NineDigitWidth", u"%999999999.5e", 0, 999999999, 5}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(StripBlanks, RemovesWhiteSpace) {
     char16_t text[] = u" 1 +\t2\n ";

@@ -310,16 +310,18 @@ TEST_F(VectorTest, AllocationFailuresLeaveRecordUsable) {
 
 TEST_F(VectorTest, ReverseKeepsEmptyEnds) {
     struct Case {
+        const char* name;
         std::vector<uint8_t> masks;
         std::vector<double> expected;
     } cases[] = {
-        {{255, 255, 0, 0, 0, 255}, {1, 2, 5, 4, 3, 6}},        // empty ends stay
-        {{0, 0, 0, 0, 0, 0}, {6, 5, 4, 3, 2, 1}},              // plain
-        {{255, 255, 255, 255, 255, 255}, {6, 5, 4, 3, 2, 1}},  // all empty: whole column
-        {{255, 255, 0, 255, 255, 255}, {1, 2, 6, 5, 4, 3}},    // one value: from it to the end
-        {{255, 255, 255, 255, 255, 0}, {6, 5, 4, 3, 2, 1}},    // one value, last point
+        {"empty ends stay", {255, 255, 0, 0, 0, 255}, {1, 2, 5, 4, 3, 6}},
+        {"plain", {0, 0, 0, 0, 0, 0}, {6, 5, 4, 3, 2, 1}},
+        {"all empty: whole column", {255, 255, 255, 255, 255, 255}, {6, 5, 4, 3, 2, 1}},
+        {"one value: from it to the end", {255, 255, 0, 255, 255, 255}, {1, 2, 6, 5, 4, 3}},
+        {"one value, last point", {255, 255, 255, 255, 255, 0}, {6, 5, 4, 3, 2, 1}},
     };
     for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
         ml_status_init(st);
         Column c;
         c.fill({1, 2, 3, 4, 5, 6});

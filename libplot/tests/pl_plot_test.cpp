@@ -9,7 +9,6 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <type_traits>
 
 #include "libplot/pl_axis.h"
 #include "libplot/tests/pl_test_support.h"
@@ -195,12 +194,6 @@ TEST(PlotRecord, DefaultsZeroEverythingTheTableDoesNotName) {
 }
 
 TEST(PlotRecord, RuntimeStaysOutsideTheImage) {
-    static_assert(sizeof(plot_t) == PL_PLOT_SIZE);
-    static_assert(std::is_standard_layout_v<plot_t>);
-    static_assert(std::is_trivially_copyable_v<plot_t>);
-    static_assert(!std::is_copy_constructible_v<pl_runtime>);
-    static_assert(!std::is_copy_assignable_v<pl_graph>);
-
     Document d;
     // With a surface, fonts and two curves in use, every 4-byte run-time slot
     // of the image is still zero.

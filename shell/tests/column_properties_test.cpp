@@ -35,9 +35,11 @@ TEST_F(Properties, FormatsFromKindAndDigits) {
         {K::Decimal, 1, 6, "%1.6f"}, {K::Decimal, 0, 3, "%.3f"}, {K::Scientific, 2, 0, "%2.0e"},
         {K::Scientific, 0, 0, "%e"},  {K::Decimal, 5, 0, "%5.0f"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
         EXPECT_EQ(ColumnProperties::buildFormat(c.kind, c.width, c.precision),
                   QString::fromLatin1(c.format));
+    }
 }
 
 TEST_F(Properties, LoadsAppliesAndLabelsTheFitCounterpart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "shell/menus.h"
@@ -96,26 +97,31 @@ TEST(Menus, EveryCommandHasAMenuText) {
     }
 }
 
-TEST(Accelerators, AKeyListedTwiceBelongsToItsFirstCommand) {
-    const struct {
-        Cmd cmd;
-        QStringList keys;
-    } cases[] = {
-        {Cmd::EditCopy, {QStringLiteral("Ctrl+C"), QStringLiteral("Ctrl+Ins")}},
-        {Cmd::EditPaste, {QStringLiteral("Ctrl+V"), QStringLiteral("Shift+Ins")}},
-        {Cmd::EditUndo, {QStringLiteral("Ctrl+Z"), QStringLiteral("Alt+Backspace")}},
-        {Cmd::EditCut, {QStringLiteral("Ctrl+X"), QStringLiteral("Shift+Del")}},
-        {Cmd::EditRedo, {QStringLiteral("Ctrl+Y")}},
-        {Cmd::ViewDatasheet, {QStringLiteral("F6")}},
-        {Cmd::ViewGraph, {QStringLiteral("F7")}},
-        {Cmd::ToggleOutput, {QStringLiteral("F8")}},
-        {Cmd::ToggleConsole, {QStringLiteral("F9")}},
-        {Cmd::RemoveItem, {QStringLiteral("Del")}},
-        {Cmd::About, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(commandTexts(c.cmd).menuText.toStdString());
-        EXPECT_EQ(commandKeys(c.cmd), c.keys);
+TEST(Accelerators, EachKeyReachesTheFirstCommandTheTableGivesIt) {
+    // Every key of the table is reached from exactly one command: the first
+    // one listed with it.
+    std::map<QString, Cmd> owner;
+    for (const Accelerator& a : acceleratorTable()) owner.emplace(a.key, a.cmd);
+    std::map<QString, Cmd> reached;
+    for (int i = 0; i < static_cast<int>(Cmd::Count_); ++i) {
+        const Cmd cmd = static_cast<Cmd>(i);
+        for (const QString& key : commandKeys(cmd)) {
+            SCOPED_TRACE(key.toStdString());
+            EXPECT_TRUE(reached.emplace(key, cmd).second) << "a key of two commands";
+        }
+    }
+    EXPECT_EQ(reached, owner);
+}
+
+TEST(Accelerators, TheKeyAMenuShowsComesFirst) {
+    // A Ctrl+letter key is the one a menu shows beside its command.
+    for (int i = 0; i < static_cast<int>(Cmd::Count_); ++i) {
+        const QStringList keys = commandKeys(static_cast<Cmd>(i));
+        SCOPED_TRACE(commandTexts(static_cast<Cmd>(i)).menuText.toStdString());
+        for (int k = 1; k < keys.size(); ++k) {
+            const bool ctrlLetter = keys[k].size() == 6 && keys[k].startsWith(QLatin1String("Ctrl+"));
+            EXPECT_FALSE(ctrlLetter) << keys.join(u' ').toStdString();
+        }
     }
 }
 

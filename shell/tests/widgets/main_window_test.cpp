@@ -1402,32 +1402,6 @@ private slots:
         QVERIFY(m_platform->messageBoxes[0].text.contains(QStringLiteral("Junctiometer_Contents.pdf")));
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Cannot show the help")));
     }
-
-    // Not a check: with JM_SCREENSHOT naming a file, the main window with the
-    // example open is saved there (under a display server the whole screen
-    // area of the window, floating tool windows included).
-    void screenshot() {
-        const QByteArray target = qgetenv("JM_SCREENSHOT");
-        if (target.isEmpty()) QSKIP("JM_SCREENSHOT names no file");
-        startWith({kExample});
-        frame()->setGeometry(QRect(0, 0, 1280, 800));
-        QTest::qWait(300);
-        Document* doc = onlyDocument();
-        GraphView* view = graphView(doc);
-        const pl_rect area = doc->graph().image.area_px;
-        const auto [x, y] = view->readoutAt(
-            QPoint((area.left + 2 * area.right) / 3, (2 * area.top + area.bottom) / 3));
-        emit view->readoutChanged(x, y);
-        QTest::qWait(300);
-        QPixmap shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QRect g = frame()->geometry();
-            shot = frame()->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height());
-        } else {
-            shot = frame()->grab();
-        }
-        QVERIFY(shot.save(QString::fromLocal8Bit(target)));
-    }
 };
 
 int main(int argc, char* argv[]) {
