@@ -34,6 +34,12 @@ inline constexpr int ML_LIMITED_PARAMS = 7;  //!< parameters with limits (entry 
 inline constexpr double ML_SATURATION_FLOOR = 1e-42;
 //! ISC's limit (A) of the classic models and of a new document's current range.
 inline constexpr double ML_CLASSIC_CURRENT_LIMIT = 10;
+//! The temperatures (K) at which the model has a value.
+inline constexpr double ML_TEMPERATURE_LOW = 1;
+inline constexpr double ML_TEMPERATURE_HIGH = 1300;
+//! The band gaps (eV) that the rescaling of the saturation currents takes.
+inline constexpr double ML_BANDGAP_LOW = 0.01;
+inline constexpr double ML_BANDGAP_HIGH = 20;
 
 struct ml_param_limit {
     const char* name;  //!< "ISC", "RP", "IS1", "n1", "IS2", "n2", "RS"
@@ -71,8 +77,9 @@ constexpr bool ml_within(double value, double lo, double hi) {
 double ml_current_limit(int model_id, const double extra[8]);
 
 // The range check of parameter p (0..ML_LIMITED_PARAMS-1) at `value`, with ISC's
-// high end at `current_limit`. False for any other p.
-bool ml_param_in_range(int p, double value, double current_limit);
+// high end at `current_limit` (10 A unless given). False for any other p.
+bool ml_param_in_range(int p, double value,
+                       double current_limit = ML_CLASSIC_CURRENT_LIMIT);
 
 // The range check of a parameter set (the first ML_LIMITED_PARAMS entries):
 // a bit (1 << p) for each parameter p that fails it; 0 when all pass.

@@ -189,7 +189,7 @@ bool twoDiodeCurrent(double p[8], double extra[8], double x, double& current) {
     correctTwoDiode(p);
     if (x < -100 || x > 100) return false;
     const double t = extra[1];
-    if (!(t >= 1 && t <= 1300)) return false;
+    if (!(ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH))) return false;
     if (!(extra[2] >= -10 && extra[2] <= 10) || !(extra[3] >= -10 && extra[3] <= 10)) return false;
     const double kt = thermalVoltage(extra);
     const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
@@ -582,7 +582,7 @@ double junctionCurrent(const Junction& j, const double p[8], double x) {
 double twoDiodeAllValue(double p[8], const double extra[8], double x) {
     const double t = extra[1];
     const double limit = ml_model_current_limit(extra);
-    if (!(t >= 1 && t <= 1300)) {
+    if (!(ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH))) {
         correctTwoDiodeAll(p, limit);
         return kNaN;
     }
@@ -646,7 +646,7 @@ void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double
     correctTwoDiodeAll(p, ml_model_current_limit(extra));
     const double t = extra[1];
     const double te = t * cellsInSeries(extra);
-    if (!(t >= 1 && t <= 1300 && x >= -100 && x <= 100)) {
+    if (!(ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH) && x >= -100 && x <= 100)) {
         nanDerivatives(d);
         return;
     }
