@@ -18,7 +18,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // One window of one parameter: the check, its ends and what the program
 // expects there (written out, not read from the table).
 struct Window {
-    const char* check;  // "range", "entry"
+    const char* check;  // "range" ("module": with a module's current limit), "entry"
     int param;
     double low, high;
     double currentLimit;  // ISC's high end of the range check
@@ -29,8 +29,8 @@ std::string caseName(const testing::TestParamInfo<Window>& info) {
 }
 
 bool passes(const Window& w, double value) {
-    return std::string(w.check) == "range" ? ml_param_in_range(w.param, value, w.currentLimit)
-                                           : ml_param_entry_ok(w.param, value);
+    return std::string(w.check) == "entry" ? ml_param_entry_ok(w.param, value)
+                                           : ml_param_in_range(w.param, value, w.currentLimit);
 }
 
 class LimitWindow : public testing::TestWithParam<Window> {};
@@ -50,20 +50,16 @@ TEST_P(LimitWindow, TakesBothEndsAndNothingBeyondThem) {
 // The range check of a fit's result (and of what a guess takes), ISC with the
 // classic limit and with a module's; the I(V) calculation's typed values.
 INSTANTIATE_TEST_SUITE_P(
-    Range, LimitWindow,
+    AllChecks, LimitWindow,
     testing::Values(Window{"range", ML_PARAM_ISC, 0, 10, 10},
                     Window{"range", ML_PARAM_RP, 0.001, 1e13, 10},
                     Window{"range", ML_PARAM_IS1, 1e-21, 1, 10},
                     Window{"range", ML_PARAM_N1, 1, 20, 10},
                     Window{"range", ML_PARAM_IS2, 0, 1, 10},
                     Window{"range", ML_PARAM_N2, 1, 20, 10},
-                    Window{"range", ML_PARAM_RS, 0, 1e9, 10}),
-    caseName);
-INSTANTIATE_TEST_SUITE_P(ModuleCurrent, LimitWindow,
-                         testing::Values(Window{"range", ML_PARAM_ISC, 0, 250, 250}), caseName);
-INSTANTIATE_TEST_SUITE_P(
-    Entry, LimitWindow,
-    testing::Values(Window{"entry", ML_PARAM_ISC, 0, 1e4, 0},
+                    Window{"range", ML_PARAM_RS, 0, 1e9, 10},
+                    Window{"module", ML_PARAM_ISC, 0, 250, 250},
+                    Window{"entry", ML_PARAM_ISC, 0, 1e4, 0},
                     Window{"entry", ML_PARAM_RP, 0.001, 1e13, 0},
                     Window{"entry", ML_PARAM_IS1, 1e-42, 1, 0},
                     Window{"entry", ML_PARAM_N1, 1, 20, 0},
