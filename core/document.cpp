@@ -8,6 +8,7 @@
 #include "core/document_host.h"
 #include "core/output.h"
 #include "core/services.h"
+#include "libmath/ml_limits.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
@@ -226,8 +227,8 @@ bool Document::onOpenDocument(const QString& path) {
 
     // Documents of older versions may lack IS1 at 300 K.
     fit_t& fit = m_data->fits[0];
-    if (fit.extra[5] < 1e-42)
-        fit.extra[5] = (fit.params[2] >= 1e-42 && fit.params[2] <= 1.0) ? fit.params[2] : 1e-12;
+    if (fit.extra[5] < ML_SATURATION_FLOOR)
+        fit.extra[5] = ml_param_entry_ok(ML_PARAM_IS1, fit.params[2]) ? fit.params[2] : 1e-12;
 
     m_path = path;
     m_pathName = path;

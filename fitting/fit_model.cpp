@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "libmath/ml_limits.h"
 #include "libmath/ml_model.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr int kFewestPoints = 3;
 constexpr double kLowestIdeality = 1;  // the grid of n1 for the split into two diodes
 constexpr double kHighestIdeality = 1.98;
 constexpr int kIdealitySteps = 98;
-
-bool within(double value, double lo, double hi) {
-    return value >= lo && value <= hi;  // false for a NaN
-}
 
 struct Line {
     bool valid = false;
@@ -226,7 +223,7 @@ void setCells(fit_t& fit, double cells) {
 }
 
 double currentLimitOf(const fit_t& fit) {
-    return fit.model_id == ML_MODEL_TWO_DIODE_ALL ? ml_model_current_limit(fit.extra) : 10.0;
+    return ml_current_limit(fit.model_id, fit.extra);
 }
 
 double coveringCurrentLimit(double largest) {
@@ -370,7 +367,11 @@ SeriesResistanceGuess guessSeriesResistance(const vector_t* voltage, const vecto
             if (!(slope > 0) || !std::isfinite(intercept)) break;
             is1 = std::exp(intercept);
             n1 = 1 / (slope * kt);
-            found = within(is1, 1e-42, 1) && within(n1, 1, 20);
+            // Any IS1 that the model keeps; the record takes it only
+            // inside the range check's window (below).
+            constexpr ml_param_limit kIs1 = ML_PARAM_LIMITS[ML_PARAM_IS1];
+            found = ml_within(is1, kIs1.model_low, kIs1.model_high) &&
+                    ml_param_in_range(ML_PARAM_N1, n1);
             if (!found) break;
         }
         if (!found) continue;
@@ -388,9 +389,9 @@ SeriesResistanceGuess guessSeriesResistance(const vector_t* voltage, const vecto
         if (!best.ran || rmse < best.rmse) best = {true, rs, is1, n1, rmse};
     }
     if (!best.ran) return best;
-    if (within(best.is1, 1e-21, 1)) fit.params[2] = best.is1;
-    if (within(best.n1, 1, 20)) fit.params[3] = best.n1;
-    if (within(best.rs, 0, 1e9)) fit.params[6] = best.rs;
+    if (ml_param_in_range(ML_PARAM_IS1, best.is1)) fit.params[2] = best.is1;
+    if (ml_param_in_range(ML_PARAM_N1, best.n1)) fit.params[3] = best.n1;
+    if (ml_param_in_range(ML_PARAM_RS, best.rs)) fit.params[6] = best.rs;
     return best;
 }
 
@@ -422,7 +423,7 @@ TwoDiodeGuess guessTwoDiodes(const vector_t* voltage, const vector_t* current, f
             const Line line = diodeLine(v, i, n, isc, conductance, rs);
             if (!line.valid) continue;
             const double ideality = 1 / (line.slope * kt);
-            if (!within(ideality, 1, 20)) continue;
+            if (!ml_param_in_range(ML_PARAM_N1, ideality)) continue;
             if (!best.valid || line.residual < best.residual) {
                 best = line;
                 g.rs = rs;
@@ -460,12 +461,12 @@ TwoDiodeGuess guessTwoDiodes(const vector_t* voltage, const vector_t* current, f
     }
 
     if (g.ran) {
-        if (within(g.is1, 1e-21, 1)) fit.params[2] = g.is1;
-        if (within(g.n1, 1, 20)) fit.params[3] = g.n1;
-        if (within(g.rs, 0, 1e9)) fit.params[6] = g.rs;
+        if (ml_param_in_range(ML_PARAM_IS1, g.is1)) fit.params[2] = g.is1;
+        if (ml_param_in_range(ML_PARAM_N1, g.n1)) fit.params[3] = g.n1;
+        if (ml_param_in_range(ML_PARAM_RS, g.rs)) fit.params[6] = g.rs;
     }
     if (secondDiode) {
-        if (within(g.is2, 0, 1)) fit.params[4] = g.is2;
+        if (ml_param_in_range(ML_PARAM_IS2, g.is2)) fit.params[4] = g.is2;
         fit.params[5] = g.n2;
     }
     return g;

@@ -17,14 +17,11 @@
 #include "fitting/fit_report.h"
 #include "fitting/parameter_guess.h"
 #include "libmath/ml_fit.h"
+#include "libmath/ml_limits.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
 namespace {
-
-bool within(double value, double lo, double hi) {
-    return value >= lo && value <= hi;  // false for a NaN
-}
 
 // A parameter box read back; a text that gives no finite number reads as 0,
 // so that no infinite or undefined value reaches the fit record.
@@ -55,10 +52,6 @@ void logProgress(void*, const ml_status& status) {
 // The display format of each parameter box.
 constexpr const char16_t* kParameterFormat[FittingSession::kParameterCount] = {
     u"%.5e", u"%.9f", u"%.5e", u"%.9f", u"%.5e", u"%.9f", u"%.9f"};
-
-// The range check's names, in order.
-constexpr const char* kParameterName[FittingSession::kParameterCount] = {
-    "ISC ", "RP ", "IS1 ", "n1 ", "IS2 ", "n2 ", "RS "};
 
 bool columnPairFits(const vector_t* columns, int count) {
     if (!columns || count < 2) return false;
@@ -166,23 +159,23 @@ void FittingOptionsPage::apply() {
         v.iterations = m_status.iteration_limit;
         corrected();
     }
-    if (!within(v.damping, 1e-12, 1e12)) {
+    if (!ml_within(v.damping, 1e-12, 1e12)) {
         v.damping = m_defaults.damping;
         corrected();
     }
-    if (!within(v.tolerance, ML_FIT_MIN_TOLERANCE, 1)) {
+    if (!ml_within(v.tolerance, ML_FIT_MIN_TOLERANCE, 1)) {
         v.tolerance = m_status.tolerance;
         corrected();
     }
-    if (!within(v.relTolerance, ML_FIT_MIN_TOLERANCE, 1)) {
+    if (!ml_within(v.relTolerance, ML_FIT_MIN_TOLERANCE, 1)) {
         v.relTolerance = m_status.rel_tolerance;
         corrected();
     }
-    if (!within(v.rangeMin, -ML_MAX_CURRENT, ML_MAX_CURRENT)) {
+    if (!ml_within(v.rangeMin, -ML_MAX_CURRENT, ML_MAX_CURRENT)) {
         v.rangeMin = -10;
         corrected();
     }
-    if (!within(v.rangeMax, -ML_MAX_CURRENT, ML_MAX_CURRENT)) {
+    if (!ml_within(v.rangeMax, -ML_MAX_CURRENT, ML_MAX_CURRENT)) {
         v.rangeMax = 10;
         corrected();
     }
@@ -459,19 +452,19 @@ void FittingSession::guess() {
     m_doc.busy = 0;
 }
 
-// The range check: ISC [0, 10] (with model 83 up to the record's current
-// limit, currentLimitOf), RP [0.001, 1e13], IS1 [1e-21, 1], n1 [1, 20],
-// IS2 [0, 1], n2 [1, 20], RS [0, 1e9]. Writes the result text: the chi line,
-// then the verdict (composeResult).
+// The range check (ml_param_in_range): ISC [0, 10] (with model 83 up to the
+// record's current limit, currentLimitOf), RP [0.001, 1e13], IS1 [1e-21, 1],
+// n1 [1, 20], IS2 [0, 1], n2 [1, 20], RS [0, 1e9]. Writes the result text: the
+// chi line, then the verdict (composeResult).
 bool FittingSession::rangeCheck() {
     const fit_t* fit = fitRecord();
     if (!fit) return false;
-    static constexpr double kRange[kParameterCount][2] = {
-        {0, 10}, {0.001, 1e13}, {1e-21, 1}, {1, 20}, {0, 1}, {1, 20}, {0, 1e9}};
+    static_assert(kParameterCount == ML_LIMITED_PARAMS);
+    const unsigned failed = ml_params_out_of_range(fit->params, currentLimitOf(*fit));
     m_rangeFailures.clear();
     for (int p = 0; p < kParameterCount; ++p)
-        if (!within(fit->params[p], kRange[p][0], p == kIsc ? currentLimitOf(*fit) : kRange[p][1]))
-            m_rangeFailures += QString::fromLatin1(kParameterName[p]);
+        if (failed & (1u << p))
+            m_rangeFailures += QString::fromLatin1(ML_PARAM_LIMITS[p].name) + QLatin1Char(' ');
     composeResult();
     return m_rangeFailures.isEmpty();
 }
@@ -549,33 +542,42 @@ double FittingSession::callEngine(ml_status& status) {
     // take at most eight parameters.
     const int m = std::clamp(int(fit.param_count), 0, ML_FIT_PARAMS);
     const DocSettings settings = readDocSettings(*m_doc.data());
-    double chi = 0;
-    if (settings.boundsSet == 0) {
-        chi = ml_fit_levmarq(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
-                             int(m_usedV.size()), fit.params, fit.errors, fit.free_flags, m,
-                             fit.extra, fit.iterations, fit.damping, status, logProgress, nullptr);
-    } else {
-        // The user's bounds, within the range the model keeps for the fits with
-        // series resistance.
-        const bool seriesResistance = fit.model_id == ML_MODEL_TWO_DIODE_ALL;
-        double lower[ML_FIT_PARAMS], upper[ML_FIT_PARAMS];
-        int stepping[ML_FIT_PARAMS] = {};
+    ml_fit_options options;
+    options.max_iterations = fit.iterations;
+    options.damping = fit.damping;
+    options.tolerance = status.tolerance;
+    options.free_flags = fit.free_flags;
+    options.progress = logProgress;
+    // Model 83 is fitted within the range check's bounds (ISC up to the
+    // record's current limit); the user's bounds narrow them, and bound the
+    // other models.
+    const bool twoDiode = fit.model_id == ML_MODEL_TWO_DIODE_ALL;
+    double lower[ML_FIT_PARAMS], upper[ML_FIT_PARAMS];
+    if (twoDiode) {
+        ml_fit_use_two_diode_bounds(options, currentLimitOf(fit), lower, upper);
+    } else if (settings.boundsSet != 0) {
         for (int p = 0; p < ML_FIT_PARAMS; ++p) {
-            lower[p] = seriesResistance ? ML_TWO_DIODE_LOWER[p] : -1e308;
-            upper[p] = seriesResistance ? ML_TWO_DIODE_UPPER[p] : 1e308;
-            if (seriesResistance) stepping[p] = ML_TWO_DIODE_STEPPING[p];
-            if (seriesResistance && p == kIsc) upper[p] = currentLimitOf(fit);
-            if (settings.hasBounds(p)) {
-                lower[p] = std::fmax(lower[p], settings.lower[p]);
-                upper[p] = std::fmin(upper[p], settings.upper[p]);
-            }
+            lower[p] = -1e308;
+            upper[p] = 1e308;
         }
-        const ml_fit_bounds bounds{lower, upper, stepping};
-        chi = ml_fit_levmarq_bounded(fit.model_id, m_usedV.data(), m_usedI.data(), m_usedW.data(),
-                                     int(m_usedV.size()), fit.params, fit.errors, fit.free_flags,
-                                     m, fit.extra, bounds, fit.iterations, fit.damping, status,
-                                     logProgress, nullptr);
+        options.bounded = true;
+        options.bounds = {lower, upper, nullptr};
     }
+    if (settings.boundsSet != 0) {
+        for (int p = 0; p < ML_FIT_PARAMS; ++p) {
+            if (!settings.hasBounds(p)) continue;
+            lower[p] = std::fmax(lower[p], settings.lower[p]);
+            upper[p] = std::fmin(upper[p], settings.upper[p]);
+        }
+    }
+    const ml_fit_summary summary = ml_fit_solve_model(
+        fit.model_id, fit.extra,
+        {m_usedV.data(), m_usedI.data(), m_usedW.data(), int(m_usedV.size()), fit.params,
+         fit.errors, m},
+        options, status);
+    fit.damping = summary.damping;
+    if (summary.outcome == ml_fit_outcome::converged) fit.iterations = summary.iterations;
+    const double chi = summary.chi;
     m_engineMessage = message(status);
     return chi;
 }
@@ -684,7 +686,9 @@ void FittingSession::storeSaturationCurrentsAt300K() {
     if (!fit) return;
     const double t = fit->extra[1];
     const double eg = fit->extra[4];
-    if (!within(t, 1, 1300) || !within(eg, 0.01, 20)) return;
+    if (!ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH) ||
+        !ml_within(eg, ML_BANDGAP_LOW, ML_BANDGAP_HIGH))
+        return;
     const FitModel chosen = fitModelOf(*fit);
     const double is1 = saturationCurrentAt300K(fit->params[kIs1], t, eg);
     if (std::isfinite(is1)) fit->extra[5] = is1;

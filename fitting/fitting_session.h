@@ -7,7 +7,7 @@
 //
 // The session owns no data: it works on the document's measured columns (the
 // first two data columns), its fit columns and its first fit record, and calls
-// the Levenberg-Marquardt engine (ml_fit_levmarq) with the document's status
+// the Levenberg-Marquardt engine (ml_fit_solve_model) with the document's status
 // record (its host's; the output log clears that record's code with every
 // time-stamped line) and the parameter guess. It takes the document's undo
 // snapshot when it opens; a session that closes without a successful fit puts

@@ -10,6 +10,7 @@
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
+#include "libmath/ml_limits.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kMinPoints = 3;
 constexpr int kMaxPoints = 512;
-
-bool within(double value, double lo, double hi) {
-    return value >= lo && value <= hi;  // false for a NaN
-}
 
 void clampTo(double& value, double lo, double hi) {
     if (!(value >= lo))
@@ -118,17 +115,21 @@ bool IvCalculation::open() {
     }
     m_points = n;
 
+    // Saturation currents below the range check's smallest IS1 open as
+    // 1e-18 A (IS1) or 0 (IS2); above their largest, as that.
+    constexpr ml_param_limit kIs1 = ML_PARAM_LIMITS[ML_PARAM_IS1];
+    constexpr ml_param_limit kIs2 = ML_PARAM_LIMITS[ML_PARAM_IS2];
     double& is1 = m_params[2];
-    if (is1 < 1e-21)
+    if (is1 < kIs1.low)
         is1 = 1e-18;
-    else if (is1 > 1)
-        is1 = 1;
+    else if (is1 > kIs1.high)
+        is1 = kIs1.high;
     double& is2 = m_params[4];
-    if (is2 < 1e-21)
+    if (is2 < kIs1.low)
         is2 = 0;
-    else if (is2 > 1)
-        is2 = 1;
-    if (!within(m_bandgap, 0.01, 20)) m_bandgap = 1.12;
+    else if (is2 > kIs2.high)
+        is2 = kIs2.high;
+    if (!ml_within(m_bandgap, ML_BANDGAP_LOW, ML_BANDGAP_HIGH)) m_bandgap = 1.12;
     m_lastBandgap = m_bandgap;
 
     showAll();
@@ -196,18 +197,18 @@ bool IvCalculation::calculate() {
     } const checks[] = {
         {pointsValue >= kMinPoints && pointsValue < kMaxPoints + 1,
          "Invalid number of points.\r\n"},
-        {within(initial, -100, 100) && within(final, -100, 100) && initial < final,
+        {ml_within(initial, -100, 100) && ml_within(final, -100, 100) && initial < final,
          "Invalid sweep value.\r\n"},
-        {within(isc, 0, ML_MAX_CURRENT), "Invalid ISC value.\r\n"},
-        {within(rp, 0.001, 1e13), "Invalid RP value.\r\n"},
-        {within(is1At300, 1e-42, 1), "Invalid IS1 value.\r\n"},
-        {within(n1, 1, 20), "Invalid n1 value.\r\n"},
-        {within(is2At300, 0, 1), "Invalid IS2 value.\r\n"},
-        {within(n2, 1, 20), "Invalid n2 value.\r\n"},
-        {within(rs, 0, 1e9), "Invalid RS value.\r\n"},
-        {within(t, 1, 1300), "Invalid temperature value.\r\n"},
-        {within(eg, 0.01, 20), "Invalid bandgap value.\r\n"},
-        {!m_cellsText.isEmpty() && within(fitting::readDigitsBox(m_cellsText), 1, ML_MAX_CELLS),
+        {ml_param_entry_ok(ML_PARAM_ISC, isc), "Invalid ISC value.\r\n"},
+        {ml_param_entry_ok(ML_PARAM_RP, rp), "Invalid RP value.\r\n"},
+        {ml_param_entry_ok(ML_PARAM_IS1, is1At300), "Invalid IS1 value.\r\n"},
+        {ml_param_entry_ok(ML_PARAM_N1, n1), "Invalid n1 value.\r\n"},
+        {ml_param_entry_ok(ML_PARAM_IS2, is2At300), "Invalid IS2 value.\r\n"},
+        {ml_param_entry_ok(ML_PARAM_N2, n2), "Invalid n2 value.\r\n"},
+        {ml_param_entry_ok(ML_PARAM_RS, rs), "Invalid RS value.\r\n"},
+        {ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH), "Invalid temperature value.\r\n"},
+        {ml_within(eg, ML_BANDGAP_LOW, ML_BANDGAP_HIGH), "Invalid bandgap value.\r\n"},
+        {!m_cellsText.isEmpty() && ml_within(fitting::readDigitsBox(m_cellsText), 1, ML_MAX_CELLS),
          "Invalid number of cells.\r\n"},
     };
     for (const Check& check : checks) {
@@ -262,8 +263,8 @@ bool IvCalculation::calculate() {
         const double factor = std::exp((m_lastBandgap - eg) / ML_KT300);
         is1At300 = is1At300 * factor;
         is2At300 = is2At300 * factor;
-        clampTo(is1At300, 1e-42, 1);
-        clampTo(is2At300, 1e-42, 1);
+        clampTo(is1At300, ML_SATURATION_FLOOR, ML_PARAM_LIMITS[ML_PARAM_IS1].entry_high);
+        clampTo(is2At300, ML_SATURATION_FLOOR, ML_PARAM_LIMITS[ML_PARAM_IS2].entry_high);
         m_lastBandgap = eg;
     }
     m_is1At300 = is1At300;

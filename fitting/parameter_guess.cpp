@@ -7,6 +7,7 @@
 #include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_fit.h"
+#include "libmath/ml_limits.h"
 #include "libmath/ml_linefit.h"
 #include "libmath/ml_model.h"
 
@@ -16,10 +17,6 @@ constexpr int kExpPoints = 6;         // points of the exponential fit, m+1 .. m
 constexpr int kExpIterations = 100;   // its iteration limit
 constexpr double kExpDamping = 1.0;   // its starting damping
 constexpr double kExpStartB = 1e-12;  // its start value of b
-
-bool within(double value, double lo, double hi) {
-    return value >= lo && value <= hi;
-}
 
 }  // namespace
 
@@ -105,11 +102,14 @@ ParameterGuess guessParameters(const vector_t* voltage, const vector_t* current,
         double params[3] = {0, kExpStartB, 1 / vt};
         double errors[3] = {0, 0, 0};
         const int free[3] = {0, 1, 1};
-        int iterations = kExpIterations;
-        double lambda = kExpDamping;
+        ml_fit_options options;
+        options.max_iterations = kExpIterations;
+        options.damping = kExpDamping;
+        options.free_flags = free;
         ml_status_reset(own);
-        ml_fit_levmarq(ML_MODEL_EXP, x, y, w, kExpPoints, params, errors, free, 3, nullptr,
-                       iterations, lambda, own);
+        options.tolerance = own.tolerance;
+        ml_fit_solve_model(ML_MODEL_EXP, nullptr, {x, y, w, kExpPoints, params, errors, 3},
+                           options, own);
         if (own.code == 0 && params[1] > 0 && params[2] > 0) {
             r.exponentialFit = true;
             r.is1 = params[1];
@@ -120,14 +120,14 @@ ParameterGuess guessParameters(const vector_t* voltage, const vector_t* current,
 
     r.rs = r.rb < r.ra ? r.rb : r.ra;
 
-    if (r.isc > 0 && r.isc <= currentLimitOf(fit)) {
+    if (r.isc > 0 && ml_param_in_range(ML_PARAM_ISC, r.isc, currentLimitOf(fit))) {
         fit.params[0] = r.isc;
         fit.free_flags[0] = 0;
     }
-    if (within(r.rp, 0.001, 1e13)) fit.params[1] = r.rp;
-    if (within(r.is1, 1e-21, 1)) fit.params[2] = r.is1;
-    if (within(r.n1, 1, 20)) fit.params[3] = r.n1;
-    if (within(r.rs, 0, 1e9)) fit.params[6] = r.rs;
+    if (ml_param_in_range(ML_PARAM_RP, r.rp)) fit.params[1] = r.rp;
+    if (ml_param_in_range(ML_PARAM_IS1, r.is1)) fit.params[2] = r.is1;
+    if (ml_param_in_range(ML_PARAM_N1, r.n1)) fit.params[3] = r.n1;
+    if (ml_param_in_range(ML_PARAM_RS, r.rs)) fit.params[6] = r.rs;
     return r;
 }
 
@@ -145,14 +145,14 @@ void guessWithoutSweepThroughZero(const vector_t* voltage, const vector_t* curre
         for (int k = 1; k < n; ++k)
             if (std::fabs(v[k]) < std::fabs(v[nearest])) nearest = k;
         const double isc = std::fmax(0.0, -i[nearest]);
-        if (within(isc, 0, currentLimitOf(fit))) fit.params[0] = isc;
+        if (ml_param_in_range(ML_PARAM_ISC, isc, currentLimitOf(fit))) fit.params[0] = isc;
     }
     if (!guess.rpFromLine) {
         int own = 0;
         double intercept = 0;
         double slope = 0;
         ml_linefit4(v, i, intercept, slope, own);
-        if (own == 0 && slope > 0 && within(1 / slope, 0.001, 1e13)) fit.params[1] = 1 / slope;
+        if (own == 0 && slope > 0 && ml_param_in_range(ML_PARAM_RP, 1 / slope)) fit.params[1] = 1 / slope;
     }
 }
 

@@ -529,12 +529,26 @@ int ml_levmarq_trial(ml_levmarq_work& work, const ml_levmarq_problem& problem) {
 
 namespace {
 
-// The engine; bounds == nullptr is the plain (unbounded) fit.
-double runFit(const ml_fit_function& model, const double* x, const double* y, const double* w,
-              int n, double* a, double* s, const int* free_flags, int m,
-              const ml_fit_bounds* bounds, int& iterations, double& lambda, ml_status& status,
-              ml_fit_progress progress, void* progress_context) {
-    if (status.code != 0 || status.stop == 1) return 1.0;
+// The engine, plain or bounded (options.bounded) without stepping.
+ml_fit_summary runFit(const ml_fit_function& model, const ml_fit_data& data,
+                      const ml_fit_options& options, ml_status& status) {
+    const double* x = data.x;
+    const double* y = data.y;
+    const double* w = data.w;
+    const int n = data.n;
+    double* a = data.a;
+    double* s = data.s;
+    const int m = data.m;
+    const int* free_flags = options.free_flags;
+    const ml_fit_bounds* bounds = options.bounded ? &options.bounds : nullptr;
+    const double lambda = options.damping;
+    ml_fit_summary summary;
+    summary.damping = lambda;
+    auto ended = [&](ml_fit_outcome outcome) {
+        summary.outcome = outcome;
+        return summary;
+    };
+    if (status.code != 0 || status.stop == 1) return summary;
     status.code = 1;
     ml_status_set_message(status, u"Fitting...");
 
@@ -544,33 +558,33 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
     work.free_count = 0;
     work.points = 0;
     work.tolerance =
-        status.tolerance < ML_FIT_MIN_TOLERANCE ? ML_FIT_MIN_TOLERANCE : status.tolerance;
+        options.tolerance < ML_FIT_MIN_TOLERANCE ? ML_FIT_MIN_TOLERANCE : options.tolerance;
     const bool undamped = lambda == 0.0 && bounds == nullptr;
     // A bounded fit cannot take the undamped start: it starts at the lowest damping.
     work.lambda = (lambda == 0.0 && bounds ? ML_FIT_LAMBDA_LOW : std::fabs(lambda)) * 10.0;
 
     if (m <= 0) {
         ml_status_fail(status, kAllFixed, kTag);
-        return 1.0;
+        return ended(ml_fit_outcome::failed);
     }
     for (int i = 0; i < m; ++i) {
         if (!free_flags[i]) continue;
         if (work.free_count == ML_FIT_MAX_FREE) {
             ml_status_fail(status, kTooManyParameters, kTag);
-            return 1.0;
+            return ended(ml_fit_outcome::failed);
         }
         work.index[work.free_count++] = i;
     }
     if (work.free_count == 0) {
         ml_status_fail(status, kAllFixed, kTag);
-        return 1.0;
+        return ended(ml_fit_outcome::failed);
     }
     for (int i = 0; i < n; ++i) {
         if (w[i] > 0.0) ++work.points;
     }
     if (work.free_count >= work.points) {
         ml_status_fail(status, kTooFewPoints, kTag);
-        return 1.0;
+        return ended(ml_fit_outcome::failed);
     }
 
     if (bounds) {
@@ -581,7 +595,7 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
             const double lo = bounds->lower[i], hi = bounds->upper[i];
             if (!(lo <= hi)) {
                 ml_status_fail(status, kEvaluationError, kTag);
-                return 1.0;
+                return ended(ml_fit_outcome::failed);
             }
             if (!(a[i] >= lo))
                 a[i] = lo;
@@ -618,16 +632,17 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
         if (!std::isfinite(work.chisq) || ml_levmarq_trial(work, problem) < 0 ||
             !std::isfinite(work.trial_chisq)) {
             ml_status_fail(status, kEvaluationError, kTag);
-            return 1.0;
+            return ended(ml_fit_outcome::failed);
         }
         for (int i = 0; i < m; ++i) a[i] = s[i];
-        if (!finish(work, problem, status, chi)) return 1.0;
+        if (!finish(work, problem, status, chi)) return ended(ml_fit_outcome::failed);
         work.finished = 1;
         status.code = 0;
-        writeProgress(status, 0, chi, progress, progress_context);
+        writeProgress(status, 0, chi, options.progress, options.progress_context);
         setMessage(status, u"Done.");
-        iterations = 0;
-        return chi;
+        summary.iterations = 0;
+        summary.chi = chi;
+        return ended(ml_fit_outcome::converged);
     }
 
     while (!work.finished) {
@@ -636,23 +651,24 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
         if (status.show_progress) ml_pump_messages();
         if (status.stop == 1) {
             ml_status_fail(status, kStoppedMessage, kTag);
-            return 1.0;
+            return ended(ml_fit_outcome::stopped);
         }
         const int taken = work.iteration++;
-        if (taken >= iterations) {
+        if (taken >= options.max_iterations) {
             ml_status_fail(status, kTooManyIterations, kTag);
             status.code = 0;
-            return 1.0;
+            summary.iterations = taken;
+            return ended(ml_fit_outcome::iteration_limit);
         }
         coef();
         if (!std::isfinite(work.chisq)) {
             ml_status_fail(status, kEvaluationError, kTag);
-            return 1.0;
+            return ended(ml_fit_outcome::failed);
         }
         if (work.lambda > ML_FIT_LAMBDA_LOW) work.lambda /= 10.0;
         if (trialStep() < 0) {
             ml_status_fail(status, kEvaluationError, kTag);
-            return 1.0;
+            return ended(ml_fit_outcome::failed);
         }
         // Raise the damping until a step improves chi2 or lambda passes the top.
         // (A NaN lambda counts as past the top, so this loop always ends.)
@@ -661,31 +677,32 @@ double runFit(const ml_fit_function& model, const double* x, const double* y, co
             work.lambda *= 10.0;
             if (trialStep() < 0) {
                 ml_status_fail(status, kEvaluationError, kTag);
-                return 1.0;
+                return ended(ml_fit_outcome::failed);
             }
         }
         const bool stalled = !(work.lambda <= ML_FIT_LAMBDA_HIGH);
         if (!stalled) {
             for (int i = 0; i < m; ++i) a[i] = s[i];
         }
-        lambda = work.lambda;
+        summary.damping = work.lambda;
 
         double shown = work.chisq;
         if (std::fabs(work.chisq - work.trial_chisq) <= work.tolerance * work.trial_chisq ||
             stalled) {
             const bool finished = bounds ? boundedFinish(work, problem, *bounds, status, chi)
                                          : finish(work, problem, status, chi);
-            if (!finished) return 1.0;
+            if (!finished) return ended(ml_fit_outcome::failed);
             shown = chi;
             work.finished = 1;
             status.code = 0;
         }
-        writeProgress(status, work.iteration, shown, progress, progress_context);
+        writeProgress(status, work.iteration, shown, options.progress, options.progress_context);
     }
 
     setMessage(status, u"Done.");
-    iterations = work.iteration;
-    return chi;
+    summary.iterations = work.iteration;
+    summary.chi = chi;
+    return ended(ml_fit_outcome::converged);
 }
 
 // A bounded fit in which some parameters are stepped as their reciprocals
@@ -774,10 +791,13 @@ double steppedBoth(void* context, double* params, double* derivs, int m, double 
 }
 
 // The bounded fit, with the stepping that the bounds ask for.
-double runBounded(const ml_fit_function& model, const double* x, const double* y, const double* w,
-                  int n, double* a, double* s, const int* free_flags, int m,
-                  const ml_fit_bounds& bounds, int& iterations, double& lambda, ml_status& status,
-                  ml_fit_progress progress, void* progress_context) {
+ml_fit_summary runBounded(const ml_fit_function& model, const ml_fit_data& data,
+                          const ml_fit_options& options, ml_status& status) {
+    const ml_fit_bounds& bounds = options.bounds;
+    const int* free_flags = options.free_flags;
+    double* a = data.a;
+    double* s = data.s;
+    const int m = data.m;
     Stepped r{&model, {}, {}, 0, {}, {}, false};
     if (status.code == 0 && status.stop != 1 && bounds.stepping) {
         for (int i = 0; i < m && r.count < ML_FIT_MAX_FREE; ++i) {
@@ -801,8 +821,7 @@ double runBounded(const ml_fit_function& model, const double* x, const double* y
         }
     }
     if (r.count == 0)
-        return runFit(model, x, y, w, n, a, s, free_flags, m, &bounds, iterations, lambda, status,
-                      progress, progress_context);
+        return runFit(model, data, options, status);
 
     double original[ML_FIT_MAX_FREE], start[ML_FIT_MAX_FREE];
     for (int k = 0; k < r.count; ++k) {
@@ -825,9 +844,9 @@ double runBounded(const ml_fit_function& model, const double* x, const double* y
     // The inner fit knows the logarithms apart, for their step limit.
     for (int k = 0; k < r.count; ++k)
         if (r.kind[k] == ML_STEP_LOGARITHM) innerStepping[r.index[k]] = ML_STEP_LOGARITHM;
-    const ml_fit_bounds inner{lower.data(), upper.data(), innerStepping.data()};
-    const double chi = runFit(stepped, x, y, w, n, a, s, free_flags, m, &inner, iterations, lambda,
-                              status, progress, progress_context);
+    ml_fit_options inner = options;
+    inner.bounds = {lower.data(), upper.data(), innerStepping.data()};
+    const ml_fit_summary summary = runFit(stepped, data, inner, status);
     for (int k = 0; k < r.count; ++k) {
         const int i = r.index[k];
         // A parameter that did not move keeps its value to the last bit.
@@ -836,17 +855,70 @@ double runBounded(const ml_fit_function& model, const double* x, const double* y
         // The error of a from that of u: |da/du| s_u.
         s[i] *= std::fabs(r.slope(k, a[i]));
     }
-    return chi;
+    return summary;
+}
+
+// The engine over a model given by its id.
+struct ModelFunction {
+    ModelById byId;
+    ml_fit_function model;
+    ModelFunction(int model_id, double* extra)
+        : byId{model_id, extra},
+          model{modelByIdValue, modelByIdDerivatives, &byId, modelByIdBoth} {}
+    ModelFunction(const ModelFunction&) = delete;
+    ModelFunction& operator=(const ModelFunction&) = delete;
+};
+
+// The positional form's results: the damping always, the iterations only
+// after a fit that converged; the reduced chi returned.
+double positional(const ml_fit_summary& summary, int& iterations, double& lambda) {
+    lambda = summary.damping;
+    if (summary.outcome == ml_fit_outcome::converged) iterations = summary.iterations;
+    return summary.chi;
+}
+
+ml_fit_options positionalOptions(const int* free_flags, int iterations, double lambda,
+                                 const ml_status& status, ml_fit_progress progress,
+                                 void* progress_context) {
+    ml_fit_options options;
+    options.max_iterations = iterations;
+    options.damping = lambda;
+    options.tolerance = status.tolerance;
+    options.free_flags = free_flags;
+    options.progress = progress;
+    options.progress_context = progress_context;
+    return options;
 }
 
 }  // namespace
+
+ml_fit_summary ml_fit_solve(const ml_fit_function& model, const ml_fit_data& data,
+                            const ml_fit_options& options, ml_status& status) {
+    return options.bounded ? runBounded(model, data, options, status)
+                           : runFit(model, data, options, status);
+}
+
+ml_fit_summary ml_fit_solve_model(int model_id, double* extra, const ml_fit_data& data,
+                                  const ml_fit_options& options, ml_status& status) {
+    const ModelFunction byId(model_id, extra);
+    return ml_fit_solve(byId.model, data, options, status);
+}
+
+void ml_fit_use_two_diode_bounds(ml_fit_options& options, double current_limit, double lower[8],
+                                 double upper[8]) {
+    ml_two_diode_bounds(current_limit, lower, upper);
+    options.bounded = true;
+    options.bounds = {lower, upper, ML_TWO_DIODE_STEPPING};
+}
 
 double ml_fit_levmarq_function(const ml_fit_function& model, const double* x, const double* y,
                                const double* w, int n, double* a, double* s, const int* free_flags,
                                int m, int& iterations, double& lambda, ml_status& status,
                                ml_fit_progress progress, void* progress_context) {
-    return runFit(model, x, y, w, n, a, s, free_flags, m, nullptr, iterations, lambda, status,
-                  progress, progress_context);
+    const ml_fit_options options =
+        positionalOptions(free_flags, iterations, lambda, status, progress, progress_context);
+    return positional(ml_fit_solve(model, {x, y, w, n, a, s, m}, options, status), iterations,
+                      lambda);
 }
 
 double ml_fit_levmarq_function_bounded(const ml_fit_function& model, const double* x,
@@ -855,8 +927,12 @@ double ml_fit_levmarq_function_bounded(const ml_fit_function& model, const doubl
                                        const ml_fit_bounds& bounds, int& iterations, double& lambda,
                                        ml_status& status, ml_fit_progress progress,
                                        void* progress_context) {
-    return runBounded(model, x, y, w, n, a, s, free_flags, m, bounds, iterations, lambda, status,
-                      progress, progress_context);
+    ml_fit_options options =
+        positionalOptions(free_flags, iterations, lambda, status, progress, progress_context);
+    options.bounded = true;
+    options.bounds = bounds;
+    return positional(ml_fit_solve(model, {x, y, w, n, a, s, m}, options, status), iterations,
+                      lambda);
 }
 
 double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, const double* w,
@@ -864,27 +940,21 @@ double ml_fit_levmarq_bounded(int model_id, const double* x, const double* y, co
                               double* extra, const ml_fit_bounds& bounds, int& iterations,
                               double& lambda, ml_status& status, ml_fit_progress progress,
                               void* progress_context) {
-    ModelById byId{model_id, extra};
-    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId, modelByIdBoth};
-    return runBounded(model, x, y, w, n, a, s, free_flags, m, bounds, iterations, lambda, status,
-                      progress, progress_context);
+    const ModelFunction byId(model_id, extra);
+    return ml_fit_levmarq_function_bounded(byId.model, x, y, w, n, a, s, free_flags, m, bounds,
+                                           iterations, lambda, status, progress, progress_context);
 }
 
 double ml_fit_levmarq(int model_id, const double* x, const double* y, const double* w, int n,
                       double* a, double* s, const int* free_flags, int m, double* extra,
                       int& iterations, double& lambda, ml_status& status, ml_fit_progress progress,
                       void* progress_context) {
-    if (model_id == ML_MODEL_TWO_DIODE_ALL) {
-        // The two-diode fit keeps its parameters inside the range check's bounds.
-        double upper[8];
-        std::copy(ML_TWO_DIODE_UPPER, ML_TWO_DIODE_UPPER + 8, upper);
-        if (extra) upper[0] = ml_model_current_limit(extra);
-        const ml_fit_bounds bounds{ML_TWO_DIODE_LOWER, upper, ML_TWO_DIODE_STEPPING};
-        return ml_fit_levmarq_bounded(model_id, x, y, w, n, a, s, free_flags, m, extra, bounds,
-                                      iterations, lambda, status, progress, progress_context);
-    }
-    ModelById byId{model_id, extra};
-    const ml_fit_function model{modelByIdValue, modelByIdDerivatives, &byId, modelByIdBoth};
-    return ml_fit_levmarq_function(model, x, y, w, n, a, s, free_flags, m, iterations, lambda,
-                                   status, progress, progress_context);
+    ml_fit_options options =
+        positionalOptions(free_flags, iterations, lambda, status, progress, progress_context);
+    double lower[8], upper[8];
+    if (model_id == ML_MODEL_TWO_DIODE_ALL)
+        ml_fit_use_two_diode_bounds(
+            options, extra ? ml_model_current_limit(extra) : ML_CLASSIC_CURRENT_LIMIT, lower, upper);
+    return positional(ml_fit_solve_model(model_id, extra, {x, y, w, n, a, s, m}, options, status),
+                      iterations, lambda);
 }

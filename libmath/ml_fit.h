@@ -22,6 +22,7 @@
 // record only (ml_status.h); the routines never print, except the progress
 // echo that a caller asks for with status.echo.
 
+#include "libmath/ml_limits.h"
 #include "libmath/ml_status.h"
 
 inline constexpr int ML_FIT_MAX_FREE = 8;  //!< most free parameters of one fit
@@ -103,10 +104,10 @@ int ml_levmarq_trial(ml_levmarq_work& work, const ml_levmarq_problem& problem);
 int ml_matrix_invert(double c[ML_FIT_MAX_FREE][ML_FIT_MAX_FREE], int size);
 
 // The engine over a model given by its id (ml_model_value and
-// ml_model_derivatives with `extra`, which may be null). Model 83 is fitted
-// within ML_TWO_DIODE_LOWER and ML_TWO_DIODE_UPPER, as ml_fit_levmarq_bounded
-// does (below), with RP stepped as a conductance and the saturation currents
-// by their logarithms (ML_TWO_DIODE_STEPPING);
+// ml_model_derivatives with `extra`, which may be null), with positional
+// arguments: a thin wrapper over ml_fit_solve_model. Model 83 is fitted with
+// the options of ml_fit_use_two_diode_bounds (at ml_model_current_limit of
+// `extra`, 10 A without extra data), as ml_fit_levmarq_bounded does (below);
 // every other model without bounds.
 //
 //  model_id    passed unchanged to the model functions
@@ -156,16 +157,16 @@ double ml_fit_levmarq(int model_id, const double* x, const double* y, const doub
                       int& iterations, double& lambda, ml_status& status,
                       ml_fit_progress progress = nullptr, void* progress_context = nullptr);
 
-// ml_fit_levmarq fits model 83 (ML_MODEL_TWO_DIODE_ALL) within these bounds,
-// and every other model without bounds. They are the fitting session's range
-// check (ISC, RP, IS1, n1, IS2, n2, RS), ISC's upper end raised to the model's
-// current limit of the extra data (ml_model_current_limit, 10 A unless the
-// current range reaches further), with IS2's lower end at 1e-42 while
-// it is fitted (a fitted second diode stays a diode, and the steps of its
-// logarithm need it above 0); IS2 held at 0, as one diode
-// with series resistance holds it, stays 0 in the model.
-inline constexpr double ML_TWO_DIODE_LOWER[8] = {0, 0.001, 1e-21, 1, 1e-42, 1, 0, -1e308};
-inline constexpr double ML_TWO_DIODE_UPPER[8] = {10, 1e13, 1, 20, 1, 20, 1e9, 1e308};
+// The bounds of the two-diode fit (ml_two_diode_bounds at 10 A; the fit of
+// model 83 raises ISC's upper end to the current limit of its extra data).
+inline constexpr double ML_TWO_DIODE_LOWER[8] = {
+    ML_PARAM_LIMITS[0].fit_low, ML_PARAM_LIMITS[1].fit_low, ML_PARAM_LIMITS[2].fit_low,
+    ML_PARAM_LIMITS[3].fit_low, ML_PARAM_LIMITS[4].fit_low, ML_PARAM_LIMITS[5].fit_low,
+    ML_PARAM_LIMITS[6].fit_low, -1e308};
+inline constexpr double ML_TWO_DIODE_UPPER[8] = {
+    ML_PARAM_LIMITS[0].high, ML_PARAM_LIMITS[1].high, ML_PARAM_LIMITS[2].high,
+    ML_PARAM_LIMITS[3].high, ML_PARAM_LIMITS[4].high, ML_PARAM_LIMITS[5].high,
+    ML_PARAM_LIMITS[6].high, 1e308};
 
 // How a bounded fit steps a free parameter (ml_fit_bounds::stepping).
 inline constexpr int ML_STEP_PLAIN = 0;       //!< the parameter itself
@@ -192,6 +193,81 @@ struct ml_fit_bounds {
     const double* upper;
     const int* stepping = nullptr;
 };
+
+// The data of one fit: the points, and the parameters with their errors.
+//  x, y, w, n  the points; a point takes part only when its weight is > 0
+//              (w is the weighting: 1 for every point, or relative weights)
+//  a           m parameters: in start values, out fitted values (fixed ones
+//              never change except by the model's own in-place corrections)
+//  s           m entries, out: standard error of each free parameter, 0 for each
+//              fixed one; scratch during the fit, so on a failure it holds
+//              working values. `a` and `s` must hold as many entries as the model
+//              reads and writes (8 for ids 81 to 83, 3 for id 7), however small m.
+struct ml_fit_data {
+    const double* x;
+    const double* y;
+    const double* w;
+    int n;
+    double* a;
+    double* s;
+    int m;
+};
+
+// How a fit runs (ml_fit_solve). The stop request, the progress switches and
+// the message stay in the status record.
+struct ml_fit_options {
+    int max_iterations = 256;  //!< iteration limit
+    //! Starting damping (its magnitude is used). Exactly 0 asks a plain fit for
+    //! the undamped start (see ml_fit_levmarq); a bounded one starts at
+    //! ML_FIT_LAMBDA_LOW instead.
+    double damping = 0.001;
+    double tolerance = 1e-9;  //!< relative chi2 tolerance (not less than ML_FIT_MIN_TOLERANCE is used)
+    const int* free_flags = nullptr;  //!< m flags: nonzero = fitted, 0 = fixed
+    //! The bounded variant (ml_fit_levmarq_bounded) within `bounds`; else no bounds.
+    bool bounded = false;
+    ml_fit_bounds bounds{nullptr, nullptr, nullptr};
+    ml_fit_progress progress = nullptr;  //!< called after each progress line (may be null)
+    void* progress_context = nullptr;
+};
+
+enum class ml_fit_outcome {
+    not_run,          //!< a status code or stop request was pending on entry
+    converged,        //!< "Done."
+    iteration_limit,  //!< "Too many iterations." (status code 0)
+    stopped,          //!< "Fit stopped."
+    failed,           //!< any other failure; the message says which
+};
+
+// What a fit reached. The standard errors are in data.s, the message in the
+// status record.
+struct ml_fit_summary {
+    ml_fit_outcome outcome = ml_fit_outcome::not_run;
+    //! Iterations performed (0 for the undamped start; at the iteration limit
+    //! the limit itself).
+    int iterations = 0;
+    //! Damping of the last iteration; the starting damping (as given) when no
+    //! iteration ended; 0 after the undamped start.
+    double damping = 0;
+    double chi = 1.0;  //!< reduced chi when converged, else 1.0
+};
+
+// The engine over a model given as a function, plain or bounded as the
+// options say. Messages, failures and the returned chi as ml_fit_levmarq
+// (plain) and ml_fit_levmarq_bounded (bounded) describe them.
+ml_fit_summary ml_fit_solve(const ml_fit_function& model, const ml_fit_data& data,
+                            const ml_fit_options& options, ml_status& status);
+
+// The same over a model given by its id (ml_model_value and
+// ml_model_derivatives with `extra`, which may be null).
+ml_fit_summary ml_fit_solve_model(int model_id, double* extra, const ml_fit_data& data,
+                                  const ml_fit_options& options, ml_status& status);
+
+// The options of a fit of model 83 (ML_MODEL_TWO_DIODE_ALL): the bounded
+// variant within ml_two_diode_bounds at `current_limit`, with
+// ML_TWO_DIODE_STEPPING; `lower` and `upper` (8 entries each) receive the
+// bounds that the options point to.
+void ml_fit_use_two_diode_bounds(ml_fit_options& options, double current_limit, double lower[8],
+                                 double upper[8]);
 
 // The engine with bounds on the free parameters. As ml_fit_levmarq (the same
 // damping rules, convergence test, messages and returned values), except:

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <utility>
 
+#include "libmath/ml_limits.h"
+
 namespace {
 
 // Range corrections keep a value that lies outside [lo, hi] (or is not a
@@ -22,18 +24,28 @@ void clampTo(double& v, double lo, double hi) {
         v = hi;
 }
 
+// Parameter P's correction of models 81 and 82 (ML_PARAM_LIMITS, model columns).
+template <int P>
+void correct(double p[8]) {
+    constexpr ml_param_limit limit = ML_PARAM_LIMITS[P];
+    if constexpr (limit.model_clamps)
+        clampTo(p[P], limit.model_low, limit.model_high);
+    else
+        replaceOutside(p[P], limit.model_low, limit.model_high, limit.model_fallback);
+}
+
 void correctOneDiode(double p[8]) {
-    replaceOutside(p[0], 0, 10, 0);          // ISC
-    replaceOutside(p[1], 0.001, 1e15, 1e6);  // RP
-    clampTo(p[2], 1e-42, 1);                 // IS1
-    replaceOutside(p[3], 1, 20, 1);          // n1
+    correct<ML_PARAM_ISC>(p);
+    correct<ML_PARAM_RP>(p);
+    correct<ML_PARAM_IS1>(p);
+    correct<ML_PARAM_N1>(p);
 }
 
 void correctTwoDiode(double p[8]) {
     correctOneDiode(p);
-    clampTo(p[4], 1e-42, 1);           // IS2
-    replaceOutside(p[5], 1, 20, 1);    // n2
-    replaceOutside(p[6], 0, 1e13, 1);  // RS
+    correct<ML_PARAM_IS2>(p);
+    correct<ML_PARAM_N2>(p);
+    correct<ML_PARAM_RS>(p);
 }
 
 // Id 83's corrections: those of id 82, except that ISC may reach the current
@@ -42,10 +54,10 @@ void correctTwoDiode(double p[8]) {
 void correctTwoDiodeAll(double p[8], double currentLimit) {
     const double isc = p[0];
     correctOneDiode(p);
-    if (isc > 10 && isc <= currentLimit) p[0] = isc;  // a module's or an array's
-    clampTo(p[4], 0, 1);               // IS2
-    replaceOutside(p[5], 1, 20, 1);    // n2
-    replaceOutside(p[6], 0, 1e13, 1);  // RS
+    if (isc > ML_CLASSIC_CURRENT_LIMIT && isc <= currentLimit) p[0] = isc;  // a module's or an array's
+    clampTo(p[ML_PARAM_IS2], 0, ML_PARAM_LIMITS[ML_PARAM_IS2].model_high);
+    correct<ML_PARAM_N2>(p);
+    correct<ML_PARAM_RS>(p);
 }
 
 // Id 83's cells in series, extra entry 7: 0 (a record from before it held
@@ -58,7 +70,7 @@ double cellsInSeries(const double extra[8]) {
 }  // namespace
 
 double ml_model_current_limit(const double extra[8]) {
-    double limit = 10;
+    double limit = ML_CLASSIC_CURRENT_LIMIT;
     for (int k = 2; k <= 3; ++k) {
         const double end = std::fabs(extra[k]);
         if (end > limit && end <= ML_MAX_CURRENT) limit = end;
@@ -177,7 +189,7 @@ bool twoDiodeCurrent(double p[8], double extra[8], double x, double& current) {
     correctTwoDiode(p);
     if (x < -100 || x > 100) return false;
     const double t = extra[1];
-    if (!(t >= 1 && t <= 1300)) return false;
+    if (!(ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH))) return false;
     if (!(extra[2] >= -10 && extra[2] <= 10) || !(extra[3] >= -10 && extra[3] <= 10)) return false;
     const double kt = thermalVoltage(extra);
     const double isc = p[0], rp = p[1], is1 = p[2], n1 = p[3], is2 = p[4], n2 = p[5], rs = p[6];
@@ -570,7 +582,7 @@ double junctionCurrent(const Junction& j, const double p[8], double x) {
 double twoDiodeAllValue(double p[8], const double extra[8], double x) {
     const double t = extra[1];
     const double limit = ml_model_current_limit(extra);
-    if (!(t >= 1 && t <= 1300)) {
+    if (!(ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH))) {
         correctTwoDiodeAll(p, limit);
         return kNaN;
     }
@@ -634,7 +646,7 @@ void twoDiodeDerivatives(double p[8], double d[8], const double extra[8], double
     correctTwoDiodeAll(p, ml_model_current_limit(extra));
     const double t = extra[1];
     const double te = t * cellsInSeries(extra);
-    if (!(t >= 1 && t <= 1300 && x >= -100 && x <= 100)) {
+    if (!(ml_within(t, ML_TEMPERATURE_LOW, ML_TEMPERATURE_HIGH) && x >= -100 && x <= 100)) {
         nanDerivatives(d);
         return;
     }
