@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "platform/widgets/qt_services.h"
+#include "platform/widgets/qt_user_dialogs.h"
 #include "shell/widgets/icons.h"
 #include "shell/widgets/shell_application.h"
 
@@ -21,7 +22,8 @@ int main(int argc, char* argv[]) {
     initIconTheme();
 
     QtPlatformServices platform;
-    ShellApplication shell(platform);
+    QtUserDialogs dialogs;
+    ShellApplication shell(platform, dialogs);
     QObject::connect(&qapp, &QGuiApplication::commitDataRequest, &shell,
                      &ShellApplication::commitSession);
     if (!shell.start(QApplication::arguments().mid(1))) return 1;

@@ -1,7 +1,8 @@
 #pragma once
 // The application of the commands that run File-menu actions (import,
-// export): a Application without windows, its output log recording what the GUI
-// would show and installed for the calling thread, and its settings either
+// export): a Application without windows (its user interface is HeadlessUi), its
+// output log recording what the GUI would show and installed for the calling
+// thread, and its settings either
 // the built-in defaults or those of a folder named with --settings (read,
 // never written).
 
@@ -11,7 +12,7 @@
 
 #include "cli/cli.h"
 #include "core/application.h"
-#include "core/recording_services.h"
+#include "core/headless_ui.h"
 
 namespace cli {
 
@@ -20,7 +21,7 @@ public:
     AppSession() : m_scope(&m_app.outputLog()) { m_app.outputLog().setServices(&m_ui); }
 
     Application& app() { return m_app; }
-    RecordingServices& ui() { return m_ui; }
+    HeadlessUi& ui() { return m_ui; }
 
     // The settings: built-in defaults, or the folder of `--settings DIR`
     // ("options.par" and "plotdef.par"; either may be missing or invalid, as at
@@ -37,13 +38,10 @@ public:
     }
 
     // The last message shown in a box (UTF-8): the failure's own text.
-    std::string failureText() const {
-        if (m_ui.messageBoxes.empty()) return {};
-        return m_ui.messageBoxes.back().text.toStdString();
-    }
+    std::string failureText() const { return m_ui.lastMessage(); }
 
 private:
-    RecordingServices m_ui;
+    HeadlessUi m_ui;
     Application m_app;
     ScopedOutputLog m_scope;
 };

@@ -15,7 +15,7 @@ namespace {
 void errorBox(const QString& text) {
     OutputLog* log = currentOutputLog();
     UiServices* ui = log ? log->services() : nullptr;
-    if (ui) ui->messageBox(text, ui->mainWindowTitle(), MessageIcon::Error);
+    if (ui) ui->messageBox(nullptr, text, ui->mainWindowTitle(), MessageIcon::Error);
 }
 
 void logError(const QString& text) {

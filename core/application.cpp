@@ -313,7 +313,7 @@ Document* Application::onFileOpen() {
     request.mustExist = true;
     request.filter = kDocumentFilter;
     UiServices* ui = m_log.services();
-    std::optional<QString> chosen = ui ? ui->chooseFile(request) : std::nullopt;
+    std::optional<QString> chosen = ui ? ui->chooseFile(nullptr, request) : std::nullopt;
     if (!chosen) {
         abandon(doc, true);
         return nullptr;

@@ -30,7 +30,7 @@ bool onImportAscii(Application& app, Document& doc) {
     request.mustExist = true;
     request.filter = kAsciiFileFilter;
     request.folder = doc.getFolder();
-    std::optional<QString> path = ui->chooseFile(request);
+    std::optional<QString> path = ui->chooseFile(nullptr, request);
     if (!path) return false;
     return importAsciiFile(app, doc, *path);
 }
@@ -88,7 +88,7 @@ bool onExportData(Application& app, Document& doc) {
     request.overwritePrompt = true;
     request.filter = kAsciiFileFilter;
     request.folder = doc.getFolder();
-    std::optional<QString> path = ui->chooseFile(request);
+    std::optional<QString> path = ui->chooseFile(nullptr, request);
     if (!path) return false;
     const doc_data_t& data = *doc.data();
     if (!app.exportIvFile(*path, data.data, dataColumnCount(data))) return false;

@@ -205,6 +205,7 @@ bool Application::importIvFile(const QString& path, vector_t* columns, int colum
             turn = *m_lastSignAnswer;
         } else if (ui != nullptr) {
             turn = ui->askYesNo(
+                nullptr,
                 QStringLiteral("The photocurrent of this file is positive (the current falls from "
                                "the lowest voltage towards open circuit).\r\nTurn the sign of "
                                "the currents into the program's convention ?"),

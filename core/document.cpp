@@ -491,8 +491,9 @@ bool Document::doSave(const QString& path, bool askOverwrite) {
     if (!hasIvmExtension(path)) return false;
     if (askOverwrite && QFileInfo::exists(path)) {
         UiServices* ui = m_host.services();
-        if (!ui || ui->askYesNoCancel(QStringLiteral("File already exists. Overwrite it ?"),
-                                      kProductName, true) != QuestionAnswer::Yes)
+        if (!ui ||
+            ui->askYesNoCancel(nullptr, QStringLiteral("File already exists. Overwrite it ?"),
+                               kProductName, true) != QuestionAnswer::Yes)
             return false;
     }
     if (!writeDocumentFile(path, m_data.get(), m_graph.get())) return false;
@@ -532,7 +533,7 @@ bool Document::onFileSave() {
 bool Document::onFileSaveAs() {
     UiServices* ui = m_host.services();
     if (!ui) return false;
-    const std::optional<QString> chosen = ui->chooseFile(documentFileDialog());
+    const std::optional<QString> chosen = ui->chooseFile(nullptr, documentFileDialog());
     if (!chosen) return false;
     m_path = *chosen;
     if (!hasIvmExtension(m_path)) return false;
@@ -553,7 +554,8 @@ bool Document::saveModified() {
     if (!m_modified) return true;
     // The question names the document it is about in its caption.
     const QString caption = QStringLiteral("%1 - %2").arg(kProductName, m_title);
-    switch (ui->askYesNoCancel(QStringLiteral("Save document before closing ?"), caption, false)) {
+    switch (ui->askYesNoCancel(nullptr, QStringLiteral("Save document before closing ?"), caption,
+                               false)) {
         case QuestionAnswer::Cancel:
             return false;
         case QuestionAnswer::Yes:

@@ -55,7 +55,7 @@ void OutputLog::output(const QString& text, int timeStamp, int messageBox, int i
         const MessageIcon kind = icon == 1   ? MessageIcon::Warning
                                  : icon == 2 ? MessageIcon::Error
                                              : MessageIcon::Information;
-        m_services->messageBox(cutLineEnd(text), m_services->mainWindowTitle(), kind);
+        m_services->messageBox(nullptr, cutLineEnd(text), m_services->mainWindowTitle(), kind);
     }
     if (statusPane >= 0) m_services->setStatusPaneText(statusPane, cutLineEnd(text));
 }

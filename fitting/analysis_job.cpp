@@ -7,8 +7,8 @@
 
 #include "core/application.h"
 #include "core/document.h"
+#include "core/headless_ui.h"
 #include "core/output.h"
-#include "core/recording_services.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_report.h"
 #include "fitting/fitting_session.h"
@@ -17,9 +17,9 @@
 namespace {
 
 // The text of the last message box shown since `from` boxes, empty when none.
-QString lastBoxSince(const RecordingServices& ui, size_t from) {
-    if (ui.messageBoxes.size() <= from) return QString();
-    return ui.messageBoxes.back().text;
+QString lastBoxSince(const HeadlessUi& ui, qsizetype from) {
+    if (ui.messages().size() <= from) return QString();
+    return ui.messages().back();
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ int parameterIndexOf(const QString& name) {
 AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
                            const std::function<QString(Document&)>& finish) {
     AnalysisResult result;
-    RecordingServices ui;
+    HeadlessUi ui;
     Application app;
     app.outputLog().setServices(&ui);
     ScopedOutputLog scope(&app.outputLog());
@@ -130,7 +130,7 @@ AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
     writeDocSettings(*doc->data(), analysis);
 
     FitDefaults defaults = fitDefaultsOf(settings);
-    const size_t boxesBeforeSession = ui.messageBoxes.size();
+    const qsizetype boxesBeforeSession = ui.messages().size();
     std::unique_ptr<FittingSession> session = FittingSession::open(*doc, defaults);
     if (!session) {
         result.failure = lastBoxSince(ui, boxesBeforeSession);
@@ -180,7 +180,7 @@ AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
             session->setFixed(FittingSession::Parameter(index), true);
     session->setShowReportOnGraph(options.reportOnGraph);
 
-    const size_t boxesBeforeFit = ui.messageBoxes.size();
+    const qsizetype boxesBeforeFit = ui.messages().size();
     session->fit();
     result.fitDone = session->fitDone();
     result.converged = session->converged();

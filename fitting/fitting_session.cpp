@@ -308,7 +308,7 @@ bool FittingSession::confirmClose() const {
     OutputLog* log = currentOutputLog();
     UiServices* ui = log ? log->services() : nullptr;
     if (!ui) return false;
-    return ui->askYesNo(QStringLiteral("Stop calculations and end the fitting session ?"),
+    return ui->askYesNo(nullptr, QStringLiteral("Stop calculations and end the fitting session ?"),
                         ui->mainWindowTitle());
 }
 

@@ -171,7 +171,7 @@ bool IvCalculation::confirmClose() const {
     OutputLog* log = currentOutputLog();
     UiServices* ui = log ? log->services() : nullptr;
     if (!ui) return false;
-    return ui->askYesNo(QStringLiteral("Stop calculation ?"), ui->mainWindowTitle());
+    return ui->askYesNo(nullptr, QStringLiteral("Stop calculation ?"), ui->mainWindowTitle());
 }
 
 bool IvCalculation::calculate() {

@@ -1,13 +1,13 @@
 #pragma once
-// The services of the desktop that the windows ask for: modal message boxes
-// and questions, file dialogs, the clipboard (plain text, and graphs as image
-// and SVG), the per-user
-// settings folder and the system's "open" verb for help files.
+// The services of the desktop that the windows ask for, besides talking to the
+// user (UserDialogs, core/services.h): the clipboard (plain text, and graphs
+// as image and SVG), the per-user settings folder, the system's "open" verb
+// for help files and the lock keys.
 //
 // QtPlatformServices (platform/widgets/qt_services.h) implements them on Qt widgets;
 // ScriptedPlatformServices (platform/scripted_services.h) records every
 // request and answers from a script, so that tests drive the program without
-// a modal dialog ever opening.
+// touching the desktop.
 
 #include <QByteArray>
 #include <QImage>
@@ -15,8 +15,6 @@
 #include <optional>
 
 #include "core/services.h"
-
-class QWidget;
 
 // The lock keys' state.
 struct KeyboardLocks {
@@ -27,21 +25,6 @@ struct KeyboardLocks {
 class PlatformServices {
 public:
     virtual ~PlatformServices() = default;
-
-    // A modal message box with an OK button and the given icon, owned by
-    // `owner` (may be null).
-    virtual void messageBox(QWidget* owner, const QString& text, const QString& caption,
-                            MessageIcon icon) = 0;
-    // A modal question with Yes, No and Cancel; `defaultCancel` makes Cancel
-    // the default button (else Yes). Closing the box answers Cancel.
-    virtual QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text,
-                                          const QString& caption, bool defaultCancel) = 0;
-    // A modal question with Yes and No only (Yes the default); true for Yes.
-    // Closing the box answers No.
-    virtual bool askYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
-    // A modal file dialog; nullopt when it is cancelled. The path returned
-    // carries the default extension when the user typed a name without one.
-    virtual std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) = 0;
 
     // The clipboard as plain text (empty when it holds none).
     virtual QString clipboardText() const = 0;

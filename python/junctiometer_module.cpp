@@ -27,12 +27,12 @@
 #include "cli/analysis_cli.h"
 #include "cli/cli.h"
 #include "cli/doc_json.h"
+#include "core/application.h"
 #include "core/doc_data.h"
 #include "core/doc_file.h"
-#include "core/application.h"
 #include "core/document.h"
+#include "core/headless_ui.h"
 #include "core/output.h"
-#include "core/recording_services.h"
 #include "fitting/analysis_job.h"
 #include "fitting/batch_analysis.h"
 #include "fitting/fit_model.h"
@@ -177,7 +177,7 @@ py::tuple asTuple(const Analysis& a) {
 // A fresh application for one call: its output log records what the GUI would
 // show, for this thread; built-in settings.
 struct Session {
-    RecordingServices ui;
+    HeadlessUi ui;
     Application app;
     std::optional<ScopedOutputLog> scope;
     explicit Session(const QString& settingsFolder = QString()) {
@@ -189,8 +189,8 @@ struct Session {
         app.options().import_dialog = 0;
     }
     std::string failureText(const char* fallback) const {
-        if (ui.messageBoxes.empty()) return fallback;
-        return cli::messageText(ui.messageBoxes.back().text);
+        if (ui.messages().isEmpty()) return fallback;
+        return cli::messageText(ui.messages().back());
     }
 };
 

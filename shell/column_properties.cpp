@@ -120,7 +120,7 @@ bool ColumnProperties::apply() {
     if (width < 0 || precision < 0) {
         OutputLog* log = currentOutputLog();
         if (UiServices* ui = log ? log->services() : nullptr)
-            ui->messageBox(QStringLiteral("Please enter an integer between 0 and 9."),
+            ui->messageBox(nullptr, QStringLiteral("Please enter an integer between 0 and 9."),
                            ui->mainWindowTitle(), MessageIcon::Error);
         return false;
     }

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QColorDialog>
-#include <QFontDialog>
+#include <QColor>
+#include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -19,6 +19,7 @@
 
 #include "console/line_interpreter.h"
 #include "console/widgets/insert_menus.h"
+#include "platform/widgets/qt_user_dialogs.h"
 
 namespace {
 
@@ -404,10 +405,13 @@ void ConsoleWindow::updateAngleChecks() {
     for (QAction* a : m_angleItems) a->setChecked(a->data().toInt() == unit);
 }
 
+UserDialogs& ConsoleWindow::dialogs() const {
+    return m_host.dialogs ? *m_host.dialogs : currentUserDialogs();
+}
+
 void ConsoleWindow::openFile() {
-    if (!m_host.chooseFile) return;
     const std::optional<QString> path =
-        m_host.chooseFile(consoleFileRequest(FileDialogRequest::Kind::Open));
+        dialogs().chooseFile(this, consoleFileRequest(FileDialogRequest::Kind::Open));
     if (!path) return;
     m_session.replay(*path);
     m_edit->refresh();
@@ -417,9 +421,8 @@ void ConsoleWindow::openFile() {
 }
 
 void ConsoleWindow::saveAs() {
-    if (!m_host.chooseFile) return;
     const std::optional<QString> path =
-        m_host.chooseFile(consoleFileRequest(FileDialogRequest::Kind::Save));
+        dialogs().chooseFile(this, consoleFileRequest(FileDialogRequest::Kind::Save));
     if (path) m_session.save(*path);
 }
 
@@ -456,30 +459,17 @@ void ConsoleWindow::applyFont() {
 }
 
 void ConsoleWindow::chooseFont() {
-    std::optional<QFont> chosen;
-    if (m_host.chooseFont) {
-        chosen = m_host.chooseFont(m_font);
-    } else {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, m_font, this);
-        if (ok) chosen = font;
-    }
-    if (!chosen) return;
-    if (m_host.fontSettings) storeFont(*m_host.fontSettings, *chosen);
-    m_font = *chosen;
+    QFont chosen = m_font;
+    if (!dialogs().chooseFont(this, chosen)) return;
+    if (m_host.fontSettings) storeFont(*m_host.fontSettings, chosen);
+    m_font = chosen;
     m_edit->setFont(m_font);
 }
 
 void ConsoleWindow::chooseColor() {
-    std::optional<QColor> chosen;
-    if (m_host.chooseColor) {
-        chosen = m_host.chooseColor(m_color);
-    } else {
-        const QColor color = QColorDialog::getColor(m_color, this);
-        if (color.isValid()) chosen = color;
-    }
-    if (!chosen || !chosen->isValid()) return;
-    m_color = *chosen;
+    QColor chosen = m_color;
+    if (!dialogs().chooseColor(this, chosen) || !chosen.isValid()) return;
+    m_color = chosen;
     if (m_host.fontSettings)
         m_host.fontSettings->color = {static_cast<uint8_t>(m_color.red()),
                                       static_cast<uint8_t>(m_color.green()),

@@ -7,9 +7,10 @@
 // unit, choose the font and its colour, show the numeric keypad (NumPadDialog)
 // and the console's help.
 //
-// Everything outside the window (file dialogs, the help file, the About box,
-// the settings that keep the font) comes through ConsoleHost, so tests drive
-// the console without a modal dialog.
+// Everything outside the window (the file dialogs and the font and colour
+// choosers, the help file, the About box, the settings that keep the font)
+// comes through ConsoleHost, so tests drive the console without a modal
+// dialog.
 
 #include <QColor>
 #include <QDialog>
@@ -31,15 +32,13 @@ class QMenuBar;
 
 // What the console needs from the program around it.
 struct ConsoleHost {
-    // A modal file dialog; nullopt when cancelled.
-    std::function<std::optional<QString>(const FileDialogRequest&)> chooseFile;
+    // The file dialogs and the font and colour choosers, owned by the
+    // console (must outlive it); null: the current ones (currentUserDialogs()).
+    UserDialogs* dialogs = nullptr;
     // Opens the console's help file.
     std::function<void()> showHelp;
     // The application's About box.
     std::function<void()> showAbout;
-    // The font and colour dialogs (the system's by default).
-    std::function<std::optional<QFont>(const QFont&)> chooseFont;
-    std::function<std::optional<QColor>(const QColor&)> chooseColor;
     // The settings record of the console font and colour (must outlive the
     // console); may be null.
     pl_font* fontSettings = nullptr;
@@ -125,6 +124,7 @@ public:
     void setAngleUnit(int unit);           //!< 0 radian, 1 degree, 2 gradian
     void chooseFont();     //!< "&Font..."
     void chooseColor();    //!< "Font &Color..."
+    UserDialogs& dialogs() const;
     void showKeypad();     //!< "&Numeric Keypad"
 
 signals:

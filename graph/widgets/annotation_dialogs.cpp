@@ -3,7 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +20,7 @@
 #include "core/document.h"
 #include "graph/graph_interaction.h"
 #include "platform/qt_plot_surface.h"
+#include "platform/widgets/qt_user_dialogs.h"
 
 namespace {
 
@@ -227,9 +228,8 @@ void TextAnnotationDialog::chooseFont() {
     if (m_context.chooseFont) {
         chosen = m_context.chooseFont(current, this);
     } else {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, current, this);
-        if (ok) chosen = font;
+        QFont font = current;
+        if (currentUserDialogs().chooseFont(this, font)) chosen = font;
     }
     if (!chosen) return;
     // The view builds the font object from the fields when it paints.

@@ -32,8 +32,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// Asks the user for a font (the system font dialog by default); nullopt on
-// Cancel. A seam, so that tests need no modal dialog.
+// Asks the user for a font (the program's font chooser, currentUserDialogs(),
+// by default); nullopt on Cancel. A seam, so that tests need no modal dialog.
 using ChooseFontFunction = std::function<std::optional<QFont>(const QFont&, QWidget*)>;
 
 // What every annotation dialog is given by the view.

@@ -4,12 +4,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -21,6 +20,7 @@
 #include "graph/widgets/graph_view.h"
 #include "libplot/pl_axis.h"
 #include "platform/widgets/edit_boxes.h"
+#include "platform/widgets/qt_user_dialogs.h"
 
 // ---------------------------------------------------------------------------
 // GraphOptionsPageWidget
@@ -67,9 +67,8 @@ void GraphOptionsPageWidget::chooseFont(pl_font_kind kind, int index) {
     if (m_context.host.chooseFont) {
         chosen = m_context.host.chooseFont(current, this);
     } else {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, current, this);
-        if (ok) chosen = font;
+        QFont font = current;
+        if (currentUserDialogs().chooseFont(this, font)) chosen = font;
     }
     if (!chosen) return;
     fontToFields(*chosen, *fields);
@@ -191,9 +190,7 @@ void GraphOptionsSheet::closeEvent(QCloseEvent* event) {
         if (m_context.host.askApplyChanges) {
             yes = m_context.host.askApplyChanges(this);
         } else {
-            yes = QMessageBox::question(this, windowTitle(), tr("Apply change ?"),
-                                        QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::Yes) == QMessageBox::Yes;
+            yes = currentUserDialogs().askYesNo(this, tr("Apply change ?"), windowTitle());
         }
         if (yes) {
             for (GraphOptionsPageWidget* p :

@@ -54,10 +54,11 @@ struct GraphOptionsHost {
     // Shows a text in the main window's status bar ("Color: Olive" while a
     // colour entry is highlighted); may be empty.
     std::function<void(const QString&)> showStatus;
-    // The font and colour dialogs (the system dialogs when empty).
+    // The font and colour dialogs (the program's, currentUserDialogs(), when empty).
     ChooseFontFunction chooseFont;
     ChooseColorFunction chooseColor;
-    // Asks "Apply change ?" with Yes and No; true for Yes (a message box when empty).
+    // Asks "Apply change ?" with Yes and No; true for Yes (the program's
+    // question, currentUserDialogs(), when empty).
     std::function<bool(QWidget* parent)> askApplyChanges;
     // Runs the sheet (exec() when empty); tests answer it without an event loop.
     std::function<int(QDialog&)> runDialog;

@@ -1,8 +1,10 @@
 #include "graph/widgets/graph_pickers.h"
 
-#include <QColorDialog>
+#include <QColor>
 #include <QPainter>
 #include <QPixmap>
+
+#include "platform/widgets/qt_user_dialogs.h"
 
 namespace {
 
@@ -110,8 +112,8 @@ void ColorComboBox::entryActivated(int index) {
         if (m_chooser) {
             chosen = m_chooser(m_custom, this);
         } else {
-            const QColor c = QColorDialog::getColor(m_custom, this);
-            if (c.isValid()) chosen = c;
+            QColor c = m_custom;
+            if (currentUserDialogs().chooseColor(this, c)) chosen = c;
         }
         if (!chosen || !chosen->isValid()) {
             setCurrentIndex(m_previous);

@@ -11,8 +11,8 @@
 
 #include "libplot/pl_plot.h"
 
-// Asks the user for a colour (the system colour dialog by default); nullopt
-// on Cancel. A seam, so that tests need no modal dialog.
+// Asks the user for a colour (the program's colour chooser,
+// currentUserDialogs(), by default); nullopt on Cancel. A seam, so that tests need no modal dialog.
 using ChooseColorFunction = std::function<std::optional<QColor>(const QColor&, QWidget*)>;
 
 // The colour picker: 16 named colours, "Custom" (initially 64,64,64) and

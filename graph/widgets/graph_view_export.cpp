@@ -21,7 +21,7 @@ void GraphView::onExportGraph() {
     request.initialName = QStringLiteral("*.bmp");
     request.defaultExtension = QStringLiteral("bmp");
     request.folder = m_doc->getFolder();
-    const std::optional<QString> path = ui->chooseFile(request);
+    const std::optional<QString> path = ui->chooseFile(nullptr, request);
     if (!path) return;
     // The size and resolution: the window's at first.
     ExportGraphDialog dialog(windowExportSize(), graphFileKind(*path), this);

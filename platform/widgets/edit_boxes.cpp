@@ -1,11 +1,11 @@
 #include "platform/widgets/edit_boxes.h"
 
-#include <QMessageBox>
 #include <QTextCursor>
 
 #include "core/number_box.h"
 #include "core/output.h"
 #include "core/services.h"
+#include "platform/widgets/qt_user_dialogs.h"
 
 QValidator::State RealNumberFilter::validate(QString& input, int& pos) const {
     QString kept;
@@ -67,9 +67,10 @@ void refuseNotANumber(QLineEdit* box) {
     const QString text = QObject::tr("Please enter a number.");
     OutputLog* log = currentOutputLog();
     if (UiServices* ui = log ? log->services() : nullptr)
-        ui->messageBox(text, ui->mainWindowTitle(), MessageIcon::Error);
+        ui->messageBox(nullptr, text, ui->mainWindowTitle(), MessageIcon::Error);
     else
-        QMessageBox::critical(box ? box->window() : nullptr, QString(), text);
+        currentUserDialogs().messageBox(box ? box->window() : nullptr, text, QString(),
+                                        MessageIcon::Error);
     if (box != nullptr) {
         box->setFocus();
         box->selectAll();

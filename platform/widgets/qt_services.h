@@ -1,6 +1,6 @@
 #pragma once
-// PlatformServices on Qt: QMessageBox, QFileDialog, QClipboard, the XDG
-// configuration folder and QDesktopServices.
+// PlatformServices on Qt: QClipboard, the XDG configuration folder and
+// QDesktopServices. (The dialogs are QtUserDialogs, qt_user_dialogs.h.)
 
 #include "platform/platform_services.h"
 
@@ -9,12 +9,6 @@ public:
     // `settingsFolder` empty: the per-user folder ($XDG_CONFIG_HOME/Junctiometer).
     explicit QtPlatformServices(QString settingsFolder = QString());
 
-    void messageBox(QWidget* owner, const QString& text, const QString& caption,
-                    MessageIcon icon) override;
-    QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text, const QString& caption,
-                                  bool defaultCancel) override;
-    bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
-    std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
     QString clipboardText() const override;
     void setClipboardText(const QString& text) override;
     void setClipboardGraph(const QImage& image, const QByteArray& svg) override;

@@ -319,25 +319,36 @@ QWidget* MainWindow::dialogOwner() const {
     return active ? active : const_cast<MainWindow*>(this);
 }
 
-void MainWindow::messageBox(const QString& text, const QString& caption, MessageIcon icon) {
-    m_app.platform().messageBox(dialogOwner(), text, caption, icon);
+void MainWindow::messageBox(QWidget* owner, const QString& text, const QString& caption,
+                            MessageIcon icon) {
+    m_app.dialogs().messageBox(owner ? owner : dialogOwner(), text, caption, icon);
 }
 
-QuestionAnswer MainWindow::askYesNoCancel(const QString& text, const QString& caption,
-                                          bool defaultCancel) {
-    return m_app.platform().askYesNoCancel(dialogOwner(), text, caption, defaultCancel);
+QuestionAnswer MainWindow::askYesNoCancel(QWidget* owner, const QString& text,
+                                          const QString& caption, bool defaultCancel) {
+    return m_app.dialogs().askYesNoCancel(owner ? owner : dialogOwner(), text, caption,
+                                          defaultCancel);
 }
 
-bool MainWindow::askYesNo(const QString& text, const QString& caption) {
-    return m_app.platform().askYesNo(dialogOwner(), text, caption);
+bool MainWindow::askYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    return m_app.dialogs().askYesNo(owner ? owner : dialogOwner(), text, caption);
 }
 
-std::optional<QString> MainWindow::chooseFile(const FileDialogRequest& request) {
+std::optional<QString> MainWindow::chooseFile(QWidget* owner, const FileDialogRequest& request) {
     FileDialogRequest r = request;
     if (r.folder.isEmpty()) r.folder = lastFileFolder();
-    const std::optional<QString> chosen = m_app.platform().chooseFile(dialogOwner(), r);
+    const std::optional<QString> chosen =
+        m_app.dialogs().chooseFile(owner ? owner : dialogOwner(), r);
     if (chosen) m_lastFolder = QFileInfo(*chosen).absolutePath();
     return chosen;
+}
+
+bool MainWindow::chooseFont(QWidget* owner, QFont& font) {
+    return m_app.dialogs().chooseFont(owner ? owner : dialogOwner(), font);
+}
+
+bool MainWindow::chooseColor(QWidget* owner, QColor& color) {
+    return m_app.dialogs().chooseColor(owner ? owner : dialogOwner(), color);
 }
 
 QString MainWindow::lastFileFolder() const {

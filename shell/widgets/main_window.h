@@ -165,14 +165,19 @@ public:
     QString mainWindowTitle() const override { return windowTitle(); }
     bool ensureOutputWindow() override;
     void showOutputLog(const QString& log) override;
-    void messageBox(const QString& text, const QString& caption, MessageIcon icon) override;
-    QuestionAnswer askYesNoCancel(const QString& text, const QString& caption,
-                                  bool defaultCancel) override;
-    bool askYesNo(const QString& text, const QString& caption) override;
     void setStatusPaneText(int pane, const QString& text) override { setPaneText(pane, text); }
+    // ---- UserDialogs: the application's, owned by the window given or else
+    // by the one in the foreground (dialogOwner()) ----
+    void messageBox(QWidget* owner, const QString& text, const QString& caption,
+                    MessageIcon icon) override;
+    QuestionAnswer askYesNoCancel(QWidget* owner, const QString& text, const QString& caption,
+                                  bool defaultCancel) override;
+    bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
     // File dialogs without a folder of their own open in the folder of the
     // last file chosen (at first that of the most recent file, else home).
-    std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+    std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override;
+    bool chooseFont(QWidget* owner, QFont& font) override;
+    bool chooseColor(QWidget* owner, QColor& color) override;
     QString lastFileFolder() const;
 
 protected:

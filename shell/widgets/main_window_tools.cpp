@@ -86,7 +86,7 @@ std::optional<bool> MainWindow::runImportDialog(Document& doc) {
         [this, folder](const FileDialogRequest& r) {
             FileDialogRequest request = r;
             if (request.folder.isEmpty()) request.folder = folder;
-            return chooseFile(request);
+            return chooseFile(nullptr, request);
         },
         dialogOwner());
     dialog.exec();
@@ -113,9 +113,7 @@ void MainWindow::toggleConsoleWindow() {
     if (!m_console) {
         app_options_t& options = m_app.app().options();
         ConsoleHost host;
-        host.chooseFile = [this](const FileDialogRequest& request) {
-            return m_app.platform().chooseFile(m_console.data(), request);
-        };
+        host.dialogs = &m_app.dialogs();
         host.showHelp = [this] { m_app.openHelpFile(m_app.app().consoleHelpFile()); };
         host.showAbout = [this] { m_app.showAbout(); };
         host.fontSettings = &options.console_font;

@@ -81,8 +81,10 @@ void keepOnScreen(QWidget& window) {
 
 }  // namespace
 
-ShellApplication::ShellApplication(PlatformServices& platform, Options options)
+ShellApplication::ShellApplication(PlatformServices& platform, UserDialogs& dialogs,
+                                   Options options)
     : m_platform(platform),
+      m_dialogs(dialogs),
       m_options(std::move(options)),
       m_interpreter(m_calculator, this),
       m_app(std::make_unique<Application>()),

@@ -6,8 +6,10 @@
 // the application's commands (New, Open, the recent files, Duplicate, Copy
 // and Paste Format, help, About, Exit), and writes the settings at the end.
 //
-// Every modal question goes through the PlatformServices given, so tests
-// drive the whole program with ScriptedPlatformServices.
+// Every message, question and file dialog goes through the UserDialogs given,
+// and the desktop's other services through the PlatformServices given, so
+// tests drive the whole program with RecordingServices and
+// ScriptedPlatformServices.
 
 #include <QObject>
 #include <QString>
@@ -24,6 +26,7 @@
 
 class MainWindow;
 class PlatformServices;
+class UserDialogs;
 class QSessionManager;
 class QSettings;
 
@@ -37,7 +40,7 @@ public:
         QString recentFilesIni;
     };
 
-    explicit ShellApplication(PlatformServices& platform, Options options = {});
+    ShellApplication(PlatformServices& platform, UserDialogs& dialogs, Options options = {});
     ~ShellApplication() override;
 
     // Starts the program: the main window, the settings folder with
@@ -53,6 +56,7 @@ public:
     Application& app() { return *m_app; }
     MainWindow* mainFrame() const { return m_mainFrame.get(); }
     PlatformServices& platform() { return m_platform; }
+    UserDialogs& dialogs() { return m_dialogs; }
     CalculatorState& calculator() { return m_calculator; }
     LineInterpreter& interpreter() { return m_interpreter; }
 
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<QSettings> recentFileSettings() const;
 
     PlatformServices& m_platform;
+    UserDialogs& m_dialogs;
     Options m_options;
     CalculatorState m_calculator;
     LineInterpreter m_interpreter;

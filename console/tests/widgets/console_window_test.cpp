@@ -31,20 +31,21 @@ struct Window {
     OutputLog log{&ui, &state.status};
     ScopedOutputLog scope{&log};
     pl_font font{};
-    std::optional<QString> chosen;
     std::unique_ptr<ConsoleWindow> console;
 
     Window() { open(); }
     void open() {
         ConsoleHost host;
-        host.chooseFile = [this](const FileDialogRequest&) { return chosen; };
-        host.chooseFont = [](const QFont& f) {
-            QFont bold = f;
-            bold.setPointSize(12);
-            bold.setBold(true);
-            return std::optional<QFont>(bold);
+        ui.fontAnswer = [](QFont& f) {
+            f.setPointSize(12);
+            f.setBold(true);
+            return true;
         };
-        host.chooseColor = [](const QColor&) { return std::optional<QColor>(QColor(200, 0, 10)); };
+        ui.colorAnswer = [](QColor& c) {
+            c = QColor(200, 0, 10);
+            return true;
+        };
+        host.dialogs = &ui;
         host.fontSettings = &font;
         host.historyPath = dir.filePath(QStringLiteral("ConsoleHistory.par"));
         console = std::make_unique<ConsoleWindow>(interpreter, host, nullptr);
@@ -178,13 +179,18 @@ private slots:
         w.key(Qt::Key_Return);
         w.type(QStringLiteral("b*b"));
         w.key(Qt::Key_Return);
-        w.chosen = file;
+        w.ui.chosenFiles = {file, file};
         w.console->saveAs();
         QVERIFY(QFile::exists(file));
 
         w.state.resetVariables();
         w.console->openFile();
         QCOMPARE(w.text(), QStringLiteral("$ b=4\n4\n$ b*b\n16\n$ "));
+        // Both dialogs are the console's own.
+        QCOMPARE(w.ui.fileDialogs.size(), size_t(2));
+        QCOMPARE(w.ui.fileDialogs[0].kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(w.ui.fileDialogs[1].kind, FileDialogRequest::Kind::Open);
+        QCOMPARE(w.ui.owners, (std::vector<QWidget*>{w.console.get(), w.console.get()}));
 
         // The history goes to its file when the window goes, and comes back.
         w.console.reset();
@@ -202,6 +208,15 @@ private slots:
         QCOMPARE(w.edit()->font().pointSize(), 12);
         w.console->chooseColor();
         QVERIFY((w.font.color == pl_rgb{200, 0, 10}));
+        QCOMPARE(w.console->textColor(), QColor(200, 0, 10));
+        QCOMPARE(w.ui.choosers.size(), size_t(2));
+        QCOMPARE(w.ui.choosers[0].owner, w.console.get());
+        // Cancelled choosers change nothing.
+        w.ui.fontAnswer = nullptr;
+        w.ui.colorAnswer = nullptr;
+        w.console->chooseFont();
+        w.console->chooseColor();
+        QCOMPARE(w.font.size, 12);
         QCOMPARE(w.console->textColor(), QColor(200, 0, 10));
     }
 

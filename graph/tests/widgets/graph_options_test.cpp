@@ -207,6 +207,23 @@ void GraphOptionsTest::closeBoxAsksToApplyTheChanges() {
                  yes ? QStringLiteral("Cell 12") : before);
         QCOMPARE(env.doc->isModified(), yes);
     }
+    // Without the host's question the sheet asks through the program's
+    // dialogs: "Apply change ?" under its title, Yes and No only, owned by it.
+    {
+        Environment env;
+        env.options.askApplyChanges = nullptr;
+        auto s = env.sheet(GraphOptionsPage::General);
+        QVERIFY(s);
+        typeInto(s->generalPage()->controls().title, QStringLiteral("Cell 12"));
+        env.ui.answers = {QuestionAnswer::Yes};
+        s->close();
+        QCOMPARE(env.ui.questions.size(), size_t(1));
+        QCOMPARE(env.ui.questions[0].text, QStringLiteral("Apply change ?"));
+        QCOMPARE(env.ui.questions[0].caption, s->windowTitle());
+        QVERIFY(!env.ui.questions[0].withCancel);
+        QCOMPARE(env.ui.owners.back(), static_cast<QWidget*>(s.get()));
+        QCOMPARE(field(env.plot().title.text, PL_TEXT_LEN), QStringLiteral("Cell 12"));
+    }
     // Nothing changed: no question.
     Environment env;
     auto s = env.sheet(GraphOptionsPage::General);

@@ -1,6 +1,7 @@
 // The desktop's message boxes and questions, headless: each box is wide
-// enough to show its whole title, and the Yes/No question has no Cancel; the
-// lock keys' state where the platform tells it.
+// enough to show its whole title, is owned by the window given and shows the
+// icon asked for, and the Yes/No question has no Cancel; the lock keys' state
+// where the platform tells it.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "platform/widgets/qt_services.h"
+#include "platform/widgets/qt_user_dialogs.h"
 #include "platform/widgets/window_titles.h"
 
 namespace {
@@ -39,7 +41,7 @@ class QtServicesTest : public QObject {
 private slots:
     // A short text under a long caption: the box is as wide as its title.
     void boxesAreWideEnoughForTheirTitles() {
-        QtPlatformServices services;
+        QtUserDialogs services;
         const QString caption = QStringLiteral("Junctiometer - Junctiometer 3*");
         int width = 0;
         int needed = 0;
@@ -64,6 +66,30 @@ private slots:
         QCOMPARE(services.askYesNoCancel(nullptr, QStringLiteral("Save ?"), caption, false),
                  QuestionAnswer::Cancel);
         QVERIFY(width >= needed);
+    }
+
+    // A box is owned by the window given and shows the icon asked for.
+    void boxesAreOwnedByTheWindowGiven() {
+        QtUserDialogs dialogs;
+        QWidget owner;
+        owner.show();
+        struct Case {
+            MessageIcon icon;
+            QMessageBox::Icon shown;
+        };
+        for (const Case& c : {Case{MessageIcon::Information, QMessageBox::Information},
+                              Case{MessageIcon::Warning, QMessageBox::Warning},
+                              Case{MessageIcon::Error, QMessageBox::Critical}}) {
+            QWidget* parent = nullptr;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            onNextBox(this, QMessageBox::Ok, [&](QMessageBox* box) {
+                parent = box->parentWidget();
+                icon = box->icon();
+            });
+            dialogs.messageBox(&owner, QStringLiteral("Please enter a number."), QString(), c.icon);
+            QCOMPARE(parent, &owner);
+            QCOMPARE(icon, c.shown);
+        }
     }
 
     // The lock keys are told on an X11 display only (with Xlib at hand).

@@ -28,10 +28,11 @@
 #include <functional>
 #include <memory>
 
-#include "core/document.h"
-#include "core/output.h"
 #include "console/widgets/column_dialogs.h"
 #include "console/widgets/console_window.h"
+#include "core/document.h"
+#include "core/output.h"
+#include "core/recording_services.h"
 #include "datasheet/widgets/datasheet.h"
 #include "fitting/fit_model.h"
 #include "fitting/widgets/fitting_dialogs.h"
@@ -64,6 +65,7 @@ class MainFrameTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedPlatformServices> m_platform;
+    std::unique_ptr<RecordingServices> m_dialogs;  //!< the user's part: messages, questions, files
     std::unique_ptr<ShellApplication> m_shell;
     QTimer* m_importAcceptor = nullptr;
     bool m_acceptImports = true;
@@ -88,7 +90,8 @@ private:
         m_platform = std::make_unique<ScriptedPlatformServices>(tempPath("config/Junctiometer"));
         ShellApplication::Options options;
         options.recentFilesIni = tempPath("recent.ini");
-        m_shell = std::make_unique<ShellApplication>(*m_platform, options);
+        m_dialogs = std::make_unique<RecordingServices>();
+        m_shell = std::make_unique<ShellApplication>(*m_platform, *m_dialogs, options);
         QVERIFY(m_shell->start(arguments));
         QVERIFY(QTest::qWaitForWindowExposed(frame()));
     }
@@ -140,6 +143,7 @@ private slots:
         m_shell.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_platform.reset();
+        m_dialogs.reset();
         m_dir.reset();
     }
 
@@ -288,10 +292,10 @@ private slots:
         Document* doc = onlyDocument();
         QVERIFY(doc);
         const QString path = tempPath(QStringLiteral("cell.ivm"));
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
         QVERIFY(QFile::exists(path));
-        QCOMPARE(m_platform->fileDialogs.back().filter,
+        QCOMPARE(m_dialogs->fileDialogs.back().filter,
                  QStringLiteral("Junctiometer Document (*.ivm)||"));
         QCOMPARE(doc->getTitle(), QStringLiteral("cell"));
         QVERIFY(!doc->isModified());
@@ -303,11 +307,11 @@ private slots:
 
         const double v = doc->getValue(0, 0, 5);
         QVERIFY(frame()->runCommand(Cmd::FileClose));
-        QVERIFY(m_platform->questions.empty());  // not modified: no question
+        QVERIFY(m_dialogs->questions.empty());  // not modified: no question
         QVERIFY(app().documents().empty());
         QCOMPARE(frame()->menuKind(), MenuKind::NoDocument);
 
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileOpen));
         Document* reopened = onlyDocument();
         QVERIFY(reopened);
@@ -335,12 +339,12 @@ private slots:
         const QString examples = QFileInfo(kExample).absolutePath();
         doc->setModifiedFlag(true);
         const QString path = tempPath(QStringLiteral("first.ivm"));
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         frame()->updateCommands();
         QVERIFY(frame()->runCommand(Cmd::FileSave));
         QVERIFY(QFile::exists(path));
-        QCOMPARE(m_platform->fileDialogs.back().folder, examples);
-        QCOMPARE(m_platform->fileDialogs.back().initialName, QStringLiteral("rtc-france-33C.ivm"));
+        QCOMPARE(m_dialogs->fileDialogs.back().folder, examples);
+        QCOMPARE(m_dialogs->fileDialogs.back().initialName, QStringLiteral("rtc-france-33C.ivm"));
         QCOMPARE(doc->getTitle(), QStringLiteral("first"));
         QCOMPARE(windows(doc)->data->windowTitle(), QStringLiteral("first : Datasheet"));
         QCOMPARE(windows(doc)->graph->windowTitle(), QStringLiteral("first : Graph"));
@@ -349,17 +353,17 @@ private slots:
         // Export Data and Export Graph open in the document's folder now.
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
         QVERIFY(frame()->runCommand(Cmd::ExportData));
-        QCOMPARE(m_platform->fileDialogs.back().folder, m_dir->path());
+        QCOMPARE(m_dialogs->fileDialogs.back().folder, m_dir->path());
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->graph);
         QVERIFY(frame()->runCommand(Cmd::ExportGraph));
-        QCOMPARE(m_platform->fileDialogs.back().folder, m_dir->path());
+        QCOMPARE(m_dialogs->fileDialogs.back().folder, m_dir->path());
 
         // Open has no document: it opens where the last file was chosen.
-        m_platform->chosenFiles = {kExample};
+        m_dialogs->chosenFiles = {kExample};
         QVERIFY(frame()->runCommand(Cmd::FileOpen));
-        QCOMPARE(m_platform->fileDialogs.back().folder, m_dir->path());
+        QCOMPARE(m_dialogs->fileDialogs.back().folder, m_dir->path());
         QVERIFY(frame()->runCommand(Cmd::FileOpen));  // cancelled
-        QCOMPARE(m_platform->fileDialogs.back().folder, examples);
+        QCOMPARE(m_dialogs->fileDialogs.back().folder, examples);
     }
 
     // What the windows tell: the close question names its document, a
@@ -372,7 +376,7 @@ private slots:
         QVERIFY(frame()->outputWindow() && frame()->outputWindow()->isVisible());
         frame()->outputWindow()->close();
 
-        m_platform->chosenFiles = {tempPath(QStringLiteral("cell.ivm"))};
+        m_dialogs->chosenFiles = {tempPath(QStringLiteral("cell.ivm"))};
         QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
         QCOMPARE(frame()->paneText(MainWindow::kMessagePane),
                  QStringLiteral("Junctiometer document saved."));
@@ -384,12 +388,13 @@ private slots:
         QVERIFY(!windows(doc)->fit->geometry().intersects(windows(doc)->data->geometry()));
 
         doc->setModifiedFlag(true);
-        m_platform->answers = {QuestionAnswer::No};
+        m_dialogs->answers = {QuestionAnswer::No};
         QVERIFY(frame()->closeDocument(doc));
-        QCOMPARE(m_platform->questions.back().text, QStringLiteral("Save document before closing ?"));
-        QCOMPARE(m_platform->questions.back().caption, QStringLiteral("Junctiometer - cell"));
+        QCOMPARE(m_dialogs->questions.back().text,
+                 QStringLiteral("Save document before closing ?"));
+        QCOMPARE(m_dialogs->questions.back().caption, QStringLiteral("Junctiometer - cell"));
 
-        m_platform->chosenFiles = {kExample};
+        m_dialogs->chosenFiles = {kExample};
         QVERIFY(frame()->runCommand(Cmd::FileOpen));
         QVERIFY(onlyDocument());
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Data read from file")));
@@ -491,15 +496,15 @@ private slots:
         QVERIFY(w->data->isVisible());
         QCOMPARE(frame()->activeFrame(), w->data.data());
 
-        m_platform->answers = {QuestionAnswer::Cancel};
+        m_dialogs->answers = {QuestionAnswer::Cancel};
         clickClose(w->data);
-        QCOMPARE(m_platform->questions.size(), size_t(1));
-        QCOMPARE(m_platform->questions[0].text, QStringLiteral("Save document before closing ?"));
+        QCOMPARE(m_dialogs->questions.size(), size_t(1));
+        QCOMPARE(m_dialogs->questions[0].text, QStringLiteral("Save document before closing ?"));
         QVERIFY(onlyDocument() == doc);
         QVERIFY(doc->isModified());
         QVERIFY(w->data->isVisible());
 
-        m_platform->answers = {QuestionAnswer::No};
+        m_dialogs->answers = {QuestionAnswer::No};
         clickClose(w->data);
         QVERIFY(app().documents().empty());
         QCOMPARE(app().openDocuments(), 0);
@@ -511,16 +516,16 @@ private slots:
         startWith();
         QVERIFY(frame()->runCommand(Cmd::FileNew));
         QVERIFY(frame()->runCommand(Cmd::FileNew));
-        m_platform->answers = {QuestionAnswer::No, QuestionAnswer::Cancel};
+        m_dialogs->answers = {QuestionAnswer::No, QuestionAnswer::Cancel};
         QVERIFY(!frame()->close());
-        QCOMPARE(m_platform->questions.size(), size_t(2));
+        QCOMPARE(m_dialogs->questions.size(), size_t(2));
         QCOMPARE(app().documents().size(), size_t(2));
         QVERIFY(frame()->isVisible());
 
         // Yes on a document without a file asks for a name.
         const QString path = tempPath(QStringLiteral("second.ivm"));
-        m_platform->answers = {QuestionAnswer::Yes};
-        m_platform->chosenFiles = {path};
+        m_dialogs->answers = {QuestionAnswer::Yes};
+        m_dialogs->chosenFiles = {path};
         QVERIFY(frame()->close());
         QVERIFY(QFile::exists(path));
         QVERIFY(app().documents().empty());
@@ -540,13 +545,13 @@ private slots:
         }
         // First document: Yes, an existing file chosen, overwriting refused:
         // nothing written, yet the document counts as answered. Second: No.
-        m_platform->answers = {QuestionAnswer::Yes, QuestionAnswer::No, QuestionAnswer::No};
-        m_platform->chosenFiles = {existing};
+        m_dialogs->answers = {QuestionAnswer::Yes, QuestionAnswer::No, QuestionAnswer::No};
+        m_dialogs->chosenFiles = {existing};
         QVERIFY(m_shell->endSessionDialogue());
-        QCOMPARE(m_platform->questions.size(), size_t(3));
-        QCOMPARE(m_platform->questions[1].text,
+        QCOMPARE(m_dialogs->questions.size(), size_t(3));
+        QCOMPARE(m_dialogs->questions[1].text,
                  QStringLiteral("File already exists. Overwrite it ?"));
-        QVERIFY(m_platform->questions[1].defaultCancel);
+        QVERIFY(m_dialogs->questions[1].defaultCancel);
         QFile f(existing);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old"));
@@ -554,7 +559,7 @@ private slots:
 
         // Cancel refuses the end of the session.
         QVERIFY(frame()->runCommand(Cmd::FileNew));
-        m_platform->answers = {QuestionAnswer::Cancel};
+        m_dialogs->answers = {QuestionAnswer::Cancel};
         QVERIFY(!m_shell->endSessionDialogue());
         QVERIFY(app().documents().back()->isModified());
     }
@@ -562,7 +567,7 @@ private slots:
     void restartsInTheStoredStateWithADocumentFile() {
         startWith({kExample});
         const QString path = tempPath(QStringLiteral("again.ivm"));
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
         frame()->showMaximized();
         QVERIFY(frame()->close());
@@ -583,30 +588,30 @@ private slots:
         startWith();
         for (int i = 0; i < 16; ++i) QVERIFY(frame()->runCommand(Cmd::FileNew));
         QCOMPARE(app().openDocuments(), 16);
-        QVERIFY(m_platform->messageBoxes.empty());
+        QVERIFY(m_dialogs->messageBoxes.empty());
 
         frame()->runCommand(Cmd::FileNew);
         QCOMPARE(app().openDocuments(), 16);
-        QCOMPARE(m_platform->messageTexts(),
+        QCOMPARE(m_dialogs->messageTexts(),
                  QStringList{QStringLiteral("Cannot create a new document.\r\nMaximum number of "
                                             "documents in this Junctiometer version reached.")});
-        QCOMPARE(m_platform->messageBoxes[0].icon, MessageIcon::Error);
+        QCOMPARE(m_dialogs->messageBoxes[0].icon, MessageIcon::Error);
         // The refusal is in the output log too, and the output window shows it.
         QVERIFY(app().outputLog().text().contains(QStringLiteral("Maximum number of documents")));
         QVERIFY(frame()->outputWindow() && frame()->isOutputVisible());
 
         frame()->runCommand(Cmd::FileOpen);
-        QVERIFY(m_platform->fileDialogs.empty());
-        QCOMPARE(m_platform->messageBoxes.size(), size_t(2));
+        QVERIFY(m_dialogs->fileDialogs.empty());
+        QCOMPARE(m_dialogs->messageBoxes.size(), size_t(2));
         QVERIFY(
-            m_platform->messageBoxes[1].text.startsWith(QStringLiteral("Cannot open document.")));
+            m_dialogs->messageBoxes[1].text.startsWith(QStringLiteral("Cannot open document.")));
 
         // Dropped files find no free place either.
         frame()->openDroppedFiles({kExample});
         QCOMPARE(app().openDocuments(), 16);
 
         // After closing one, New works again.
-        m_platform->answers = {QuestionAnswer::No};
+        m_dialogs->answers = {QuestionAnswer::No};
         QVERIFY(frame()->closeDocument(app().documents().front().get()));
         QVERIFY(frame()->runCommand(Cmd::FileNew));
         QCOMPARE(app().openDocuments(), 16);
@@ -641,7 +646,7 @@ private slots:
         clickClose(w->graph);
         clickClose(w->data);
         QVERIFY(app().documents().empty());
-        QVERIFY(m_platform->questions.empty());
+        QVERIFY(m_dialogs->questions.empty());
     }
 
     void fitDatasheetIsReadOnlyAndClosesWithTheRules() {
@@ -746,10 +751,10 @@ private slots:
             file.write("V\tI\n0\t1\n0.1\t0.9\n0.2\t0.5\n0.3\t-0.2\n"
                        "0.25\t0.2\n0.15\t0.8\n0.05\t0.95\n0\t1.1\n");
         }
-        m_platform->answers = {QuestionAnswer::Yes};
+        m_dialogs->answers = {QuestionAnswer::Yes};
         frame()->openDroppedFiles({path});
         QCOMPARE(app().documents().size(), size_t(2));
-        QVERIFY(m_platform->answers.empty());  // one question for the file
+        QVERIFY(m_dialogs->answers.empty());  // one question for the file
         const doc_data_t& first = *app().documents()[0]->data();
         const doc_data_t& second = *app().documents()[1]->data();
         QCOMPARE(first.data[0].count, 4);
@@ -791,7 +796,7 @@ private slots:
         QStringList lines = app().outputLog().lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines[0].endsWith(QStringLiteral("] Invalid axis properties.")));
-        QVERIFY(m_platform->messageBoxes.empty());
+        QVERIFY(m_dialogs->messageBoxes.empty());
 
         // Nothing repaints by itself: the log does not grow while idle.
         QTest::qWait(100);
@@ -898,7 +903,7 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::FileNew));
         Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        m_platform->chosenFiles = {kExample};
+        m_dialogs->chosenFiles = {kExample};
         QVERIFY(frame()->runCommand(Cmd::ImportAscii));
         QCOMPARE(doc->getColumnLength(0, 0), 26);
         QCOMPARE(datasheet(doc)->model()->rowCount(), 26);
@@ -908,7 +913,7 @@ private slots:
         QVERIFY(doc->graph().image.axes[PL_AXIS_LEFT].min <= -0.764);
 
         const QString out = tempPath(QStringLiteral("out.txt"));
-        m_platform->chosenFiles = {out};
+        m_dialogs->chosenFiles = {out};
         QVERIFY(frame()->runCommand(Cmd::ExportData));
         QCOMPARE(frame()->paneText(MainWindow::kMessagePane), QStringLiteral("Data exported."));
         QFile f(out);
@@ -967,10 +972,10 @@ private slots:
         QVERIFY(fitted.errors[6] > 0);  // RS was fitted
 
         const QString path = tempPath(QStringLiteral("two-diodes.ivm"));
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileSaveAs));
         QVERIFY(frame()->runCommand(Cmd::FileClose));
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         QVERIFY(frame()->runCommand(Cmd::FileOpen));
         Document* reopened = onlyDocument();
         QVERIFY(reopened);
@@ -1001,7 +1006,7 @@ private slots:
         for (Cmd cmd : {Cmd::ExportGraph, Cmd::Print, Cmd::PrintPreview})
             QVERIFY(frame()->action(cmd)->isEnabled());
         const QString path = tempPath(QStringLiteral("graph.bmp"));
-        m_platform->chosenFiles = {path};
+        m_dialogs->chosenFiles = {path};
         // The size dialog after the file: the window's size, OK.
         onNextDialog<ExportGraphDialog>([](ExportGraphDialog* d) { d->accept(); });
         QVERIFY(frame()->runCommand(Cmd::ExportGraph));
@@ -1073,7 +1078,7 @@ private slots:
         frame()->updateCommands();
         QVERIFY(frame()->runCommand(Cmd::EditPaste));
         QTest::qWait(20);
-        QVERIFY(m_platform->questions.empty());
+        QVERIFY(m_dialogs->questions.empty());
         QVERIFY(frame()->isVisible());
         QCOMPARE(doc->getValue(0, 0, 3), v3);
 
@@ -1087,19 +1092,19 @@ private slots:
         });
         QVERIFY(frame()->runCommand(Cmd::SetColumnValues));
         QTest::qWait(20);
-        QVERIFY(m_platform->questions.empty());
+        QVERIFY(m_dialogs->questions.empty());
         QVERIFY(frame()->isVisible());
-        QVERIFY(m_platform->messageTexts().contains(
+        QVERIFY(m_dialogs->messageTexts().contains(
             QStringLiteral("Cannot evaluate expression: ! Invalid expression.")));
 
         // Typed into a cell, the command is the user's own.
-        m_platform->answers = {QuestionAnswer::Cancel};
+        m_dialogs->answers = {QuestionAnswer::Cancel};
         sheet->setCurrentIndex(sheet->model()->index(3, 0));
         QVERIFY(sheet->beginCellEdit(3, 0));
         sheet->cellEditor()->setText(QStringLiteral("quit"));
         sheet->endCellEdit();
-        QTRY_COMPARE(m_platform->questions.size(), size_t(1));
-        QCOMPARE(m_platform->questions[0].text, QStringLiteral("Save document before closing ?"));
+        QTRY_COMPARE(m_dialogs->questions.size(), size_t(1));
+        QCOMPARE(m_dialogs->questions[0].text, QStringLiteral("Save document before closing ?"));
     }
 
     // Column Properties takes the undo snapshot: Undo after a format change
@@ -1168,7 +1173,7 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::FileNew));
         Document* doc = onlyDocument();
         frame()->mdiArea()->setActiveSubWindow(windows(doc)->data);
-        m_platform->chosenFiles = {kExample};
+        m_dialogs->chosenFiles = {kExample};
         QString preview;
         onNextDialog<ImportAsciiDialogWidget>([&](ImportAsciiDialogWidget* d) {
             d->browse();
@@ -1292,7 +1297,7 @@ private slots:
         clickClose(windows(doc)->data);
         QVERIFY(!frame()->close());
         QVERIFY(onlyDocument() == doc);
-        QVERIFY(m_platform->questions.empty());
+        QVERIFY(m_dialogs->questions.empty());
         frame()->openDroppedFiles({kExample});
         QCOMPARE(app().documents().size(), size_t(1));
         QVERIFY(!app().isFileToOpenPending());
@@ -1300,7 +1305,7 @@ private slots:
         doc->busy = 0;
         frame()->updateCommands();
         QVERIFY(frame()->action(Cmd::FileSave)->isEnabled());
-        m_platform->answers = {QuestionAnswer::No};
+        m_dialogs->answers = {QuestionAnswer::No};
         QVERIFY(frame()->runCommand(Cmd::FileClose));
         QVERIFY(app().documents().empty());
     }
@@ -1392,14 +1397,15 @@ private slots:
         QCOMPARE(m_platform->openedPaths.size(), 1);
         QVERIFY(
             m_platform->openedPaths[0].endsWith(QStringLiteral("Help/Junctiometer_Contents.pdf")));
-        QVERIFY(m_platform->messageBoxes.empty());
+        QVERIFY(m_dialogs->messageBoxes.empty());
 
         // Without a program for PDF files (or without the file) the user is told.
         m_platform->openSucceeds = false;
         QVERIFY(frame()->runCommand(Cmd::HelpContents));
-        QCOMPARE(m_platform->messageBoxes.size(), size_t(1));
-        QVERIFY(m_platform->messageBoxes[0].text.startsWith(QStringLiteral("Cannot show the help")));
-        QVERIFY(m_platform->messageBoxes[0].text.contains(QStringLiteral("Junctiometer_Contents.pdf")));
+        QCOMPARE(m_dialogs->messageBoxes.size(), size_t(1));
+        QVERIFY(m_dialogs->messageBoxes[0].text.startsWith(QStringLiteral("Cannot show the help")));
+        QVERIFY(
+            m_dialogs->messageBoxes[0].text.contains(QStringLiteral("Junctiometer_Contents.pdf")));
         QVERIFY(frame()->outputWindow()->text().contains(QStringLiteral("Cannot show the help")));
     }
 };

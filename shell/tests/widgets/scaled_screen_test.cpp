@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/recording_services.h"
 #include "platform/scripted_services.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/shell_application.h"
@@ -28,7 +29,8 @@ private slots:
         ScriptedPlatformServices platform(dir.filePath(QStringLiteral("config/Junctiometer")));
         ShellApplication::Options options;
         options.recentFilesIni = dir.filePath(QStringLiteral("recent.ini"));
-        ShellApplication shell(platform, options);
+        RecordingServices dialogs;
+        ShellApplication shell(platform, dialogs, options);
         QVERIFY(shell.start({}));
         MainWindow* frame = shell.mainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(frame));
