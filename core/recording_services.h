@@ -96,6 +96,12 @@ public:
     void setStatusPaneText(int pane, const QString& text) override {
         statusPanes.push_back({pane, text});
     }
+// g++ 12 at -O2 takes the copied std::optional<QString> for "maybe
+// uninitialized" (a false positive of its flow analysis).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     std::optional<QString> chooseFile(QWidget* owner, const FileDialogRequest& request) override {
         owners.push_back(owner);
         fileDialogs.push_back(request);
@@ -104,6 +110,9 @@ public:
         chosenFiles.pop_front();
         return f;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     bool chooseFont(QWidget* owner, QFont& font) override {
         choosers.push_back({owner, true});
         return fontAnswer && fontAnswer(font);
