@@ -28,15 +28,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/document.h"
 #include "fitting/analysis_page.h"
 #include "fitting/fit_model.h"
 #include "fitting/mask_smooth_page.h"
 #include "libmath/ml_fit_record.h"
 #include "libmath/ml_status.h"
 
-class Document;
 class DocumentHost;
 struct app_options_t;
 
@@ -274,6 +275,9 @@ private:
     std::vector<double> m_weights;
     bool m_open = false;
     bool m_fitDone = false;
+    // The session is one change of the document: reverted when it closes
+    // without a fit; a fit marks the document itself.
+    std::optional<Document::Change> m_change;
 
     // The parameters page: its boxes and the values read from them.
     QString m_pointsText;
