@@ -135,7 +135,8 @@ public:
     // values, 7 to 512 points and equal counts in each pair, and a first fit
     // record; otherwise logs "Cannot open the fitting session: invalid
     // data.\r\n" (or "...: insufficient memory.\r\n" when the weights cannot be
-    // had) and returns null. Otherwise takes the undo snapshot and opens the
+    // had) and returns null. Otherwise begins the session's Change of the
+    // document (the undo snapshot) and opens the
     // pages: fitting points = the fit columns' length, From and To = the graph's
     // bottom-axis range, the parameters and their fixed boxes from the fit
     // record (the Fixed boxes that the model does not let the user change checked).

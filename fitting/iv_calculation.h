@@ -153,8 +153,9 @@ private:
 
 // The document command "&Calculate I(V)..." (32957): needs two data columns
 // (else "Cannot show the calculation dialog: invalid data.\r\n"); as one
-// Change of the document (the undo snapshot first), gives the fit record to the dialog, asks the graph to rescale
-// while the document has never been calculated, and runs the dialog:
+// Change of the document (the undo snapshot first), gives the fit record to
+// the dialog, asks the graph to rescale while the document has never been
+// calculated, and runs the dialog:
 // `runDialog` is called after a successful open() and returns when the dialog
 // closes. After a calculation the dialog's values go back into the fit record,
 // the calculated flag is set and the document marked modified; otherwise the

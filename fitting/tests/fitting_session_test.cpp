@@ -434,8 +434,8 @@ TEST(FittingSessionFit, BusyIsReleasedOnEveryWayOut) {
         bool done;
     };
     const Case cases[] = {
-        {"refused number of points",
-         [](FittingSession& s) { s.typePoints(QStringLiteral("6")); }, false},
+        {"refused number of points", [](FittingSession& s) { s.typePoints(QStringLiteral("6")); },
+         false},
         {"limited interval",
          [](FittingSession& s) {
              s.typeFrom(QStringLiteral("-0.2"));
@@ -486,7 +486,9 @@ TEST(FittingSessionFit, BusyIsReleasedOnEveryWayOut) {
         g_stoppingSession = nullptr;
         EXPECT_EQ(s->fitDone(), c.done);
         EXPECT_EQ(f.doc->busy, 0);
-        if (busyWhenPumped >= 0) EXPECT_EQ(busyWhenPumped, 1);
+        if (busyWhenPumped >= 0) {
+            EXPECT_EQ(busyWhenPumped, 1);
+        }
     }
 }
 

@@ -48,6 +48,28 @@ struct Changes : apptest::AppEnvironment {
         });
     }
     bool ready() const { return doc != nullptr && data && !doc->isUndoAvailable(); }
+
+    // The fitting session, opened, prepared, fitted once and closed: whether
+    // the fit succeeded.
+    bool fitOnce(const std::function<void(FittingSession&)>& prepare) {
+        auto session = FittingSession::open(*doc, defaults);
+        if (!session) return false;
+        prepare(*session);
+        session->fit();
+        const bool done = session->fitDone();
+        session->close();
+        return done;
+    }
+    // "Calculate I(V)" with one box of its dialog typed, then OK.
+    bool calculateIv(IvCalculation::Box box, const QString& typed) {
+        return runCalculateIvCommand(*doc, [&](IvCalculation& calc) {
+            calc.setText(box, typed);
+            calc.ok();
+        });
+    }
+    bool importText(const std::string& text) {
+        return importAsciiFile(*app, *doc, qpath(writeText("in.txt", text)));
+    }
     std::string bytes() const { return fittest::dataBytes(*doc); }
 };
 
@@ -64,14 +86,21 @@ const Command kCommands[] = {
     {"set value", true, [](Changes& c) { EXPECT_TRUE(c.data->commitValue(0, 1, 0.5)); }},
     {"paste", true,
      [](Changes& c) { EXPECT_TRUE(pasteText(*c.data, 1, 0, QStringLiteral("0.05\t-0.25"))); }},
-    {"clear", true, [](Changes& c) { EXPECT_TRUE(clearCells(*c.data, {0, 0, 1, 1}, kAll)); }},
+    {"clear", true,
+     [](Changes& c) {
+         EXPECT_TRUE(clearCells(*c.data, {0, 0, 1, 1}, kAll));
+     }},
     {"insert row", true, [](Changes& c) { EXPECT_TRUE(insertRowAfter(*c.data, 3)); }},
     {"delete rows", true, [](Changes& c) { EXPECT_TRUE(deleteRows(*c.data, 1, 2)); }},
     {"append rows", true, [](Changes& c) { EXPECT_EQ(appendRows(*c.data, 3), 3); }},
     {"mask", true,
-     [](Changes& c) { EXPECT_TRUE(applyMaskCommand(*c.data, MaskCommand::Mask, {0, 0, 2, 1}, kAll)); }},
+     [](Changes& c) {
+         EXPECT_TRUE(applyMaskCommand(*c.data, MaskCommand::Mask, {0, 0, 2, 1}, kAll));
+     }},
     {"sort", true,
-     [](Changes& c) { EXPECT_TRUE(sortByColumn(*c.data, 0, false, {0, 0, 25, 0}, kAll)); }},
+     [](Changes& c) {
+         EXPECT_TRUE(sortByColumn(*c.data, 0, false, {0, 0, 25, 0}, kAll));
+     }},
     {"column formula", true,
      [](Changes& c) {
          ColumnFormula formula(*c.doc, 1, c.interpreter);
@@ -91,28 +120,15 @@ const Command kCommands[] = {
      }},
     {"fit", true,
      [](Changes& c) {
-         auto session = FittingSession::open(*c.doc, c.defaults);
-         ASSERT_TRUE(session);
-         for (auto p : {FittingSession::kIsc, FittingSession::kRp, FittingSession::kIs1,
-                        FittingSession::kN1, FittingSession::kIs2, FittingSession::kN2,
-                        FittingSession::kRs})
-             session->setFixed(p, true);
-         session->fit();
-         EXPECT_TRUE(session->fitDone());
-         session->close();
-     }},
-    {"I(V) calculation", true,
-     [](Changes& c) {
-         EXPECT_TRUE(runCalculateIvCommand(*c.doc, [](IvCalculation& calc) {
-             calc.setText(IvCalculation::kIsc, QStringLiteral("0.5"));
-             calc.ok();
+         EXPECT_TRUE(c.fitOnce([](FittingSession& session) {
+             for (int p = 0; p < FittingSession::kParameterCount; ++p)
+                 session.setFixed(FittingSession::Parameter(p), true);
          }));
      }},
+    {"I(V) calculation", true,
+     [](Changes& c) { EXPECT_TRUE(c.calculateIv(IvCalculation::kIsc, QStringLiteral("0.5"))); }},
     {"import", true,
-     [](Changes& c) {
-         const auto path = c.writeText("in.txt", "0.1\t-0.002\n0.2\t-0.001\n0.3\t0.0005\n");
-         EXPECT_TRUE(importAsciiFile(*c.app, *c.doc, qpath(path)));
-     }},
+     [](Changes& c) { EXPECT_TRUE(c.importText("0.1\t-0.002\n0.2\t-0.001\n0.3\t0.0005\n")); }},
     {"paste format", false,
      [](Changes& c) {
          Document* other = c.app->onFileNew();
@@ -153,46 +169,32 @@ struct Failure {
 
 const Failure kFailures[] = {
     {"same value", false, [](Changes& c) { c.data->commitValue(0, 1, c.doc->getValue(0, 1, 0)); }},
-    {"empty paste", false,
-     [](Changes& c) { EXPECT_FALSE(pasteText(*c.data, 0, 0, QString())); }},
+    {"empty paste", false, [](Changes& c) { EXPECT_FALSE(pasteText(*c.data, 0, 0, QString())); }},
     {"clear of nothing selected", false,
-     [](Changes& c) { EXPECT_FALSE(clearCells(*c.data, {0, 0, 1, 1}, kNone)); }},
+     [](Changes& c) {
+         EXPECT_FALSE(clearCells(*c.data, {0, 0, 1, 1}, kNone));
+     }},
     {"unmask of unmasked points", false,
      [](Changes& c) {
          EXPECT_FALSE(applyMaskCommand(*c.data, MaskCommand::Unmask, {0, 0, 2, 1}, kAll));
      }},
-    {"too many rows appended", false,
-     [](Changes& c) { EXPECT_EQ(appendRows(*c.data, 1e6), 0); }},
+    {"too many rows appended", false, [](Changes& c) { EXPECT_EQ(appendRows(*c.data, 1e6), 0); }},
     {"import into a busy document", false,
      [](Changes& c) {
-         const auto path = c.writeText("in.txt", "0.1\t-0.002\n0.2\t-0.001\n0.3\t0.0005\n");
          c.doc->busy = 1;
-         EXPECT_FALSE(importAsciiFile(*c.app, *c.doc, qpath(path)));
+         EXPECT_FALSE(c.importText("0.1\t-0.002\n0.2\t-0.001\n0.3\t0.0005\n"));
          c.doc->busy = 0;
      }},
     {"column dialog closed without applying", true,
      [](Changes& c) { ColumnProperties properties(*c.doc, 0, 1); }},
     {"fitting session closed without a fit", true,
      [](Changes& c) {
-         auto session = FittingSession::open(*c.doc, c.defaults);
-         ASSERT_TRUE(session);
-         session->typePoints(QStringLiteral("6"));
-         session->fit();
-         EXPECT_FALSE(session->fitDone());
-         session->close();
+         EXPECT_FALSE(c.fitOnce([](FittingSession& s) { s.typePoints(QStringLiteral("6")); }));
      }},
     {"I(V) dialog without a calculation", true,
-     [](Changes& c) {
-         EXPECT_FALSE(runCalculateIvCommand(*c.doc, [](IvCalculation& calc) {
-             calc.setText(IvCalculation::kPoints, QStringLiteral("2"));
-             calc.ok();
-         }));
-     }},
+     [](Changes& c) { EXPECT_FALSE(c.calculateIv(IvCalculation::kPoints, QStringLiteral("2"))); }},
     {"import of a file that fails half-way", true,
-     [](Changes& c) {
-         const auto path = c.writeText("half.txt", "0.1\t-0.5\n0.2\t-0.4\n0.3\t-0.2\n0.4\tx\n");
-         EXPECT_FALSE(importAsciiFile(*c.app, *c.doc, qpath(path)));
-     }},
+     [](Changes& c) { EXPECT_FALSE(c.importText("0.1\t-0.5\n0.2\t-0.4\n0.3\t-0.2\n0.4\tx\n")); }},
 };
 
 TEST(DocumentChanges, FailedCommandsLeaveTheDataAndNoStepThatChangesIt) {
