@@ -75,7 +75,10 @@ bool ColumnFormula::canOpen(Document& doc, int target) {
 }
 
 ColumnFormula::ColumnFormula(Document& doc, int target, LineInterpreter& interpreter)
-    : m_doc(doc), m_target(target), m_interpreter(interpreter) {
+    : m_doc(doc),
+      m_change(doc, Document::Change::End::ByCommand),
+      m_target(target),
+      m_interpreter(interpreter) {
     if (vector_t* t = column(target)) m_formula = fieldText(t->formula, ML_VECTOR_FORMULA_LEN);
     m_from = QStringLiteral("0");
     m_to = QString::number(std::max(0, length() - 1));
@@ -178,7 +181,7 @@ bool ColumnFormula::fillFromOneCharacter(QChar c, int from, int to) {
 
 bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
     CalculatorState& state = m_interpreter.state();
-    m_doc.busy = 1;
+    Document::BusyScope busy(m_doc);
     // The calculator's variables a, b, ... as far as they are set in a row.
     std::vector<double> saved;
     QString answer;
@@ -220,7 +223,6 @@ bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
         m_interpreter.run(assignment(QChar(u'a' + static_cast<int>(i)), saved[i]), answer);
     state.operationInProgress = false;
     showStatusMessage(QStringLiteral("Done."), 0);
-    m_doc.busy = 0;
     return good;
 }
 
@@ -251,7 +253,8 @@ bool ColumnSeries::canOpen(Document& doc, int target) {
     return true;
 }
 
-ColumnSeries::ColumnSeries(Document& doc, int target) : m_doc(doc), m_target(target) {}
+ColumnSeries::ColumnSeries(Document& doc, int target)
+    : m_doc(doc), m_change(doc, Document::Change::End::ByCommand), m_target(target) {}
 
 bool ColumnSeries::ok() {
     m_written = 0;

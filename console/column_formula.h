@@ -9,8 +9,9 @@
 // variables at full precision and the calculator's own variables are given
 // back afterwards, also at full precision.
 //
-// The caller takes the document's undo snapshot before the dialog opens, so
-// that Undo takes back everything the dialog did.
+// Each dialog is one change of the document from the moment it opens (its
+// logic object is made): Undo takes back everything the dialog did. The
+// document is marked modified at each fill.
 //
 // Input errors are shown in message boxes (error icon) through the thread's
 // output log's services; evaluation errors are logged with Output ("Cannot
@@ -18,9 +19,9 @@
 
 #include <QString>
 
+#include "core/document.h"
 #include "libmath/ml_vector.h"
 
-class Document;
 class LineInterpreter;
 
 class ColumnFormula {
@@ -70,6 +71,7 @@ private:
     bool evaluateRows(const QString& formula, int from, int to);
 
     Document& m_doc;
+    Document::Change m_change;
     int m_target;
     LineInterpreter& m_interpreter;
     QString m_formula;
@@ -105,6 +107,7 @@ public:
 
 private:
     Document& m_doc;
+    Document::Change m_change;
     int m_target;
     int m_written = 0;
 };

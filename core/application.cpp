@@ -401,8 +401,6 @@ void Application::onCopyFormat() {
 void Application::onPasteFormat() {
     Document* doc = m_active;
     if (!m_formatHeld || doc == nullptr) return;
-    doc->saveUndo();
+    Document::Change change(*doc);
     pl_copy_format(&doc->graph(), m_formatClipboard.get());
-    doc->setModifiedFlag(true);
-    doc->updateAllViews();
 }

@@ -15,11 +15,6 @@ int dataColumnCount(const doc_data_t& data) {
     return std::clamp(data.data_count, 0, DOC_MAX_COLUMNS);
 }
 
-void restoreSnapshot(Document& doc) {
-    doc.Undo();
-    doc.saveUndo();
-}
-
 }  // namespace
 
 bool onImportAscii(Application& app, Document& doc) {
@@ -37,35 +32,37 @@ bool onImportAscii(Application& app, Document& doc) {
 
 bool importAsciiFile(Application& app, Document& doc, const QString& path) {
     if (doc.busy != 0 || doc.data() == nullptr) return false;
-    doc.saveUndo();
+    Document::Change change(doc);
     doc_data_t& data = *doc.data();
-    doc.busy = 1;
-    int rows = 0;
-    const bool ok = app.importIvFile(path, data.data, dataColumnCount(data), &rows, data.note);
-    doc.busy = 0;
+    bool ok = false;
+    {
+        Document::BusyScope busy(doc);
+        int rows = 0;
+        ok = app.importIvFile(path, data.data, dataColumnCount(data), &rows, data.note);
+    }
     if (ok) {
-        afterAsciiImport(app, doc);
+        afterAsciiImport(app, doc, change);
         app.openOtherSweep();
     } else {
-        restoreSnapshot(doc);
+        change.revert();
     }
     return ok;
 }
 
 bool onImportAsciiDialog(Application& app, Document& doc) {
     if (doc.busy != 0 || doc.data() == nullptr) return false;
-    doc.saveUndo();
+    Document::Change change(doc);
     const bool ok = app.shell().runImportDialog(doc).value_or(false);
     if (ok) {
-        afterAsciiImport(app, doc);
+        afterAsciiImport(app, doc, change);
         app.openOtherSweep();
     } else {
-        restoreSnapshot(doc);
+        change.revert();
     }
     return ok;
 }
 
-void afterAsciiImport(Application& app, Document& doc) {
+void afterAsciiImport(Application& app, Document& doc, Document::Change& change) {
     app.shell().reloadNoteWindow(doc);
     pl_graph& graph = doc.graph();
     graph.image.invalid = 0;
@@ -75,8 +72,7 @@ void afterAsciiImport(Application& app, Document& doc) {
     app.shell().markPerformances(doc);
     doc.rescaleRequest = 1;
     doc.dataChanged = 1;
-    doc.setModifiedFlag(true);
-    doc.updateAllViews();
+    change.finish();
 }
 
 bool onExportData(Application& app, Document& doc) {

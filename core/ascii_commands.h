@@ -7,8 +7,9 @@
 
 #include <QString>
 
+#include "core/document.h"
+
 class Application;
-class Document;
 
 // The filter of the ASCII file dialogs.
 extern const QString kAsciiFileFilter;
@@ -18,23 +19,24 @@ extern const QString kAsciiFileFilter;
 bool onImportAscii(Application& app, Document& doc);
 
 // Reads `path` into the document's data columns with the saved import
-// settings: the undo snapshot first; on success afterAsciiImport, on failure
-// the snapshot is restored and a fresh one taken. Nothing happens while the
+// settings, as one Change of the document: on success afterAsciiImport, on
+// failure the change reverts (the data back, the snapshot taken again). Nothing happens while the
 // document is busy (the import dispatches window messages; the busy flag is
 // set meanwhile). True when imported.
 bool importAsciiFile(Application& app, Document& doc, const QString& path);
 
-// "Import ASCII Dialo&g...": the undo snapshot, then the shell's import dialog;
-// when it imported, afterAsciiImport, else the snapshot is restored and a
-// fresh one taken. True when imported.
+// "Import ASCII Dialo&g...": the shell's import dialog, as one Change of the
+// document; when it imported, afterAsciiImport, else the change reverts.
+// True when imported.
 bool onImportAsciiDialog(Application& app, Document& doc);
 
 // The steps after a successful import into a document: the note window shows
 // the note again; the graph's invalid mark is cleared, its curves 2 and 1
 // removed and the data curve added again; the maximum-power marks are set
 // (AppShell::markPerformances); the graph is asked to rescale; the document is
-// marked changed and modified and its views are updated.
-void afterAsciiImport(Application& app, Document& doc);
+// marked changed; `change` (the import's) ends: the document is marked
+// modified and its views are updated.
+void afterAsciiImport(Application& app, Document& doc, Document::Change& change);
 
 // "&Export Data...": a save-style dialog (overwrite prompt) with the ASCII
 // filter, then Application::exportIvFile of the data columns; on success the

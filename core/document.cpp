@@ -426,6 +426,29 @@ void Document::saveUndo() {
     m_redoAvailable = 0;
 }
 
+Document::Change::Change(Document& doc, End end) : m_doc(doc), m_end(end) {
+    m_doc.saveUndo();
+}
+
+Document::Change::~Change() {
+    finish();
+}
+
+void Document::Change::finish() {
+    if (!m_open) return;
+    m_open = false;
+    if (m_end == End::ByCommand) return;
+    m_doc.setModifiedFlag(true);
+    if (m_end == End::MarkAndUpdate) m_doc.updateAllViews();
+}
+
+void Document::Change::revert(const std::function<void(doc_data_t&)>& repair) {
+    m_open = false;
+    m_doc.Undo();
+    if (repair && m_doc.data()) repair(*m_doc.data());
+    m_doc.saveUndo();
+}
+
 // The current record is replaced in place (its columns keep their addresses,
 // which the graph's curves refer to).
 void Document::Undo() {

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/doc_data.h"
@@ -83,8 +84,50 @@ public:
     QString getNote() const;
     void setNote(const QString& note);
 
-    // ---- undo ----
-    void saveUndo();
+    // ---- changes and undo ----
+    // Every command that changes the data record goes through one Change: it
+    // takes the undo snapshot when it begins (the one snapshot the document
+    // keeps; redo is cleared), and when it ends marks the document modified
+    // and updates the views, as its End says. A command that fails reverts.
+    class Change {
+    public:
+        enum class End {
+            MarkAndUpdate,  //!< the modified mark, then updateAllViews
+            Mark,           //!< the modified mark only (the command's dialog updated the views)
+            ByCommand,      //!< the command's dialog marks each change it applies
+        };
+        explicit Change(Document& doc, End end = End::MarkAndUpdate);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+        // Ends the change now instead of at the end of its scope.
+        void finish();
+        // The command failed: the data goes back to the snapshot (the views
+        // follow) and `repair` may mend what the snapshot does not hold; then
+        // the snapshot is taken again, so Undo stays available and changes
+        // nothing. The document is not marked.
+        void revert(const std::function<void(doc_data_t&)>& repair = {});
+
+    private:
+        Document& m_doc;
+        End m_end;
+        bool m_open = true;
+    };
+
+    // Holds the busy flag for a long operation: set while the scope lives,
+    // cleared when it ends, whichever way the operation leaves.
+    class BusyScope {
+    public:
+        explicit BusyScope(Document& doc) : BusyScope(doc.busy) {}
+        explicit BusyScope(int& flag) : m_flag(flag) { m_flag = 1; }
+        ~BusyScope() { m_flag = 0; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        int& m_flag;
+    };
+
     void Undo();
     void Redo();
     bool isUndoAvailable() const { return m_undoAvailable != 0; }
@@ -158,6 +201,7 @@ private:
     bool allocateRecords();
     void initialiseRecords();
     void setupNewGraph();
+    void saveUndo();
     const vector_t* columnAt(int table, int column) const;
     vector_t* columnAt(int table, int column);
 

@@ -170,13 +170,11 @@ bool DatasheetModel::commitValue(int row, int column, double value) {
     const bool wasEmpty = (m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty;
     if (!wasEmpty && m_doc->getValue(m_table, column, row) == value) return true;
 
-    m_doc->saveUndo();
+    Document::Change change(*m_doc);
     m_doc->setValue(m_table, column, row, value);
     if (wasEmpty) m_doc->setMask(m_table, column, row, 0);
     m_doc->clearColumnStatus(m_table, column);
     m_doc->dataChanged = 1;
-    m_doc->setModifiedFlag(true);
-    m_doc->updateAllViews();
     return true;
 }
 

@@ -19,12 +19,6 @@ bool isSeparator(QChar c) {
     return c == u'\t' || c == u' ' || c == u';';
 }
 
-// Marks the document modified and lets every view follow.
-void finishChange(Document& doc) {
-    doc.setModifiedFlag(true);
-    doc.updateAllViews();
-}
-
 int setLength(const DatasheetModel& model) {
     Document* doc = model.document();
     return doc ? doc->getColumnLength(model.table(), 0) : 0;
@@ -122,7 +116,7 @@ bool pasteText(DatasheetModel& model, int row, int column, const QString& text, 
     const int columns = model.columnCount();
     if (rows < 1 || rows > kMaxPasteRows || columns < 1 || columns > kMaxPasteColumns) return false;
 
-    doc->saveUndo();
+    Document::Change change(*doc);
     const std::vector<PastedLine> lines = parseClipboardText(text);
     std::set<int> touched;
     CellRect done{row, column, row, column};
@@ -144,7 +138,6 @@ bool pasteText(DatasheetModel& model, int row, int column, const QString& text, 
     for (int c : touched) doc->clearColumnStatus(model.table(), c);
     if (written) *written = done;
     doc->dataChanged = 1;
-    finishChange(*doc);
     return true;
 }
 
@@ -159,11 +152,10 @@ bool clearCells(DatasheetModel& model, const CellRect& bounds, const CellPredica
             changes = selected(row, c) && model.isCellWritable(row, c) &&
                       !model.cellText(row, c).isEmpty();
     if (!changes) return false;
-    doc->saveUndo();
+    Document::Change change(*doc);
     for (int row = r.top; row <= r.bottom; ++row)
         for (int c = r.left; c <= r.right; ++c)
             if (selected(row, c)) model.setCellText(row, c, QString());
-    finishChange(*doc);
     return true;
 }
 
@@ -174,9 +166,8 @@ bool insertRowAfter(DatasheetModel& model, int row) {
     Document* doc = model.document();
     if (doc == nullptr || !model.isEditable() || model.columnCount() < 1) return false;
     if (row < 0 || row >= model.rowCount() || setLength(model) > kMaxSheetPoints - 1) return false;
-    doc->saveUndo();
+    Document::Change change(*doc);
     const bool done = model.insertPointAfter(row);
-    finishChange(*doc);
     return done;
 }
 
@@ -185,13 +176,12 @@ bool deleteRows(DatasheetModel& model, int first, int last) {
     if (doc == nullptr || model.columnCount() < 1) return false;
     const int rows = model.rowCount();
     if (rows < 2 || first < 0 || first > last || last >= rows) return false;
-    doc->saveUndo();
+    Document::Change change(*doc);
     bool removed = false;
     for (int n = first; n <= last && model.rowCount() > 1; ++n) {
         if (!model.removePoint(first)) break;
         removed = true;
     }
-    finishChange(*doc);
     return removed;
 }
 
@@ -203,11 +193,10 @@ int appendRows(DatasheetModel& model, double count) {
     const int points = setLength(model);
     if (rounded < 1 || points + rounded - 1 > kMaxSheetPoints - 1) return 0;
     const int n = static_cast<int>(rounded);
-    doc->saveUndo();
+    Document::Change change(*doc);
     int appended = 0;
     for (; appended < n; ++appended)
         if (!model.insertPointAfter(model.rowCount() - 1)) break;
-    finishChange(*doc);
     return appended;
 }
 
@@ -248,13 +237,12 @@ bool applyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect
             changes = m >= 0 && m != doc->getMask(table, c, row);
         }
     if (!changes) return false;
-    doc->saveUndo();
+    Document::Change change(*doc);
     for (int row = r.top; row <= r.bottom; ++row)
         for (int c = r.left; c <= r.right; ++c) {
             const int m = newMask(row, c);
             if (m >= 0) doc->setMask(table, c, row, static_cast<uint8_t>(m));
         }
-    finishChange(*doc);
     return true;
 }
 
@@ -290,10 +278,9 @@ bool sortByColumn(DatasheetModel& model, int key, bool ascending, const CellRect
     if (several)
         for (int c = bounds.left; c <= bounds.right && c < kMaxPasteColumns; ++c)
             companions[c] = isColumnFullySelected(model, c, selected) ? 1 : 0;
-    doc->saveUndo();
+    Document::Change change(*doc);
     const bool sorted = sortDocumentColumns(*doc, model.table(), key, ascending ? 1 : 0,
                                             several ? companions : nullptr) != 0;
-    finishChange(*doc);
     return sorted;
 }
 

@@ -6,9 +6,9 @@
 // point r, column c is column c of the sheet's set) on a DatasheetModel, so
 // stored values go through its evaluator and the views hear of every change.
 //
-// Every command that changes data takes the document's undo snapshot first
-// (only when it will change something), marks the document modified and
-// updates its views afterwards.
+// Every command that changes data is one Document::Change, begun only when it
+// will change something: the undo snapshot first, then the document marked
+// modified and its views updated.
 
 #include <QString>
 #include <QStringList>

@@ -249,7 +249,7 @@ std::unique_ptr<FittingSession> FittingSession::open(Document& doc, FitDefaults&
     }
 
     fit_t& fit = *session->fitRecord();
-    doc.saveUndo();
+    session->m_change.emplace(doc, Document::Change::End::ByCommand);
     // The current range follows the data: currents beyond its limit (a
     // module's, an array's) widen it; a range that covers them is kept.
     if (const double limit = widenCurrentRange(fit, doc.data()->data[1]); limit > 0)
@@ -280,18 +280,15 @@ void FittingSession::close() {
     if (!m_open) return;
     m_open = false;
     if (m_mask) m_mask->close();
-    if (!m_fitDone) {
-        m_doc.Undo();
+    if (!m_fitDone && m_change) {
         // The snapshot does not carry the columns' formulas: put them back.
-        doc_data_t* d = m_doc.data();
-        if (d) {
+        m_change->revert([this](doc_data_t& d) {
             size_t f = 0;
-            for (int i = 0; i < d->data_count && i < DOC_MAX_COLUMNS && f < m_formulas.size(); ++i)
-                ml_u16_copy(d->data[i].formula, ML_VECTOR_FORMULA_LEN, m_formulas[f++]);
-            for (int i = 0; i < d->fit_count && i < DOC_MAX_COLUMNS && f < m_formulas.size(); ++i)
-                ml_u16_copy(d->fit[i].formula, ML_VECTOR_FORMULA_LEN, m_formulas[f++]);
-        }
-        m_doc.saveUndo();
+            for (int i = 0; i < d.data_count && i < DOC_MAX_COLUMNS && f < m_formulas.size(); ++i)
+                ml_u16_copy(d.data[i].formula, ML_VECTOR_FORMULA_LEN, m_formulas[f++]);
+            for (int i = 0; i < d.fit_count && i < DOC_MAX_COLUMNS && f < m_formulas.size(); ++i)
+                ml_u16_copy(d.fit[i].formula, ML_VECTOR_FORMULA_LEN, m_formulas[f++]);
+        });
     }
     if (m_options.wasApplied()) {
         if (fit_t* fit = fitRecord()) {
@@ -444,12 +441,11 @@ void FittingSession::reset() {
 
 void FittingSession::guess() {
     if (!m_open || m_doc.busy) return;
-    m_doc.busy = 1;
+    Document::BusyScope busy(m_doc);
     readPage();
     runGuess();
     reset();
     showPage();
-    m_doc.busy = 0;
 }
 
 // The range check (ml_param_in_range): ISC [0, 10] (with model 83 up to the
@@ -584,7 +580,7 @@ double FittingSession::callEngine(ml_status& status) {
 
 // After a stop request: the fit ends as one that did not run (the sheet is
 // closing, and the session's close puts the data back), the request is
-// cleared and the document is no longer busy.
+// cleared; the fit's busy scope ends as the fit returns.
 bool FittingSession::stopped() {
     if (m_status.stop != 1) return false;
     m_status.stop = 0;
@@ -593,7 +589,6 @@ bool FittingSession::stopped() {
     m_fitDone = false;
     m_usedV.clear();
     m_usedI.clear();
-    m_doc.busy = 0;
     return true;
 }
 
@@ -704,7 +699,7 @@ void FittingSession::fit() {
     if (!m_open || m_doc.busy) return;
     fit_t* fit = fitRecord();
     if (!fit) return;
-    m_doc.busy = 1;
+    Document::BusyScope busy(m_doc);
     readPage();
 
     // The free parameters among the record's parameter count.
@@ -725,7 +720,6 @@ void FittingSession::fit() {
     const int n = m_points;
     if (n < kMinPoints || n > kMaxPoints) {
         reportError(QStringLiteral("Fitting error: invalid number of points.\r\n"));
-        m_doc.busy = 0;
         return;
     }
 
@@ -742,7 +736,6 @@ void FittingSession::fit() {
         }
         if (m_status.code != 0) {
             reportWithMessage(QStringLiteral("Fitting error: \r\n"), m_status, 2);
-            m_doc.busy = 0;
             return;
         }
     }
@@ -766,7 +759,6 @@ void FittingSession::fit() {
 
     // The usable measured points inside the interval.
     if (!selectPoints()) {
-        m_doc.busy = 0;
         return;
     }
 
@@ -785,7 +777,6 @@ void FittingSession::fit() {
             reportError(QStringLiteral("Fitting error: limited fitting interval.\r\n"));
             m_usedV.clear();
             m_usedI.clear();
-            m_doc.busy = 0;
             return;
         }
 
@@ -810,7 +801,6 @@ void FittingSession::fit() {
             m_outcome = Outcome::Failed;
             composeResult();
             reportWithMessage(QStringLiteral("An error occured during fitting: \r\n"), m_status, 1);
-            m_doc.busy = 0;
             return;
         }
         if (m_engineMessage.startsWith(QStringLiteral("Too many iterations."))) {
@@ -833,5 +823,4 @@ void FittingSession::fit() {
 
     m_doc.setModifiedFlag(true);
     m_doc.updateAllViews();
-    m_doc.busy = 0;
 }

@@ -28,15 +28,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/document.h"
 #include "fitting/analysis_page.h"
 #include "fitting/fit_model.h"
 #include "fitting/mask_smooth_page.h"
 #include "libmath/ml_fit_record.h"
 #include "libmath/ml_status.h"
 
-class Document;
 class DocumentHost;
 struct app_options_t;
 
@@ -134,7 +135,8 @@ public:
     // values, 7 to 512 points and equal counts in each pair, and a first fit
     // record; otherwise logs "Cannot open the fitting session: invalid
     // data.\r\n" (or "...: insufficient memory.\r\n" when the weights cannot be
-    // had) and returns null. Otherwise takes the undo snapshot and opens the
+    // had) and returns null. Otherwise begins the session's Change of the
+    // document (the undo snapshot) and opens the
     // pages: fitting points = the fit columns' length, From and To = the graph's
     // bottom-axis range, the parameters and their fixed boxes from the fit
     // record (the Fixed boxes that the model does not let the user change checked).
@@ -274,6 +276,9 @@ private:
     std::vector<double> m_weights;
     bool m_open = false;
     bool m_fitDone = false;
+    // The session is one change of the document: reverted when it closes
+    // without a fit; a fit marks the document itself.
+    std::optional<Document::Change> m_change;
 
     // The parameters page: its boxes and the values read from them.
     QString m_pointsText;

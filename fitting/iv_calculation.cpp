@@ -156,10 +156,8 @@ void IvCalculation::typeText(Box box, const QString& typed) {
 
 bool IvCalculation::apply() {
     if (m_doc.busy) return false;
-    m_doc.busy = 1;
-    const bool made = calculate();
-    m_doc.busy = 0;
-    return made;
+    Document::BusyScope busy(m_doc);
+    return calculate();
 }
 
 void IvCalculation::ok() {
@@ -348,7 +346,7 @@ bool runCalculateIvCommand(Document& doc, const std::function<void(IvCalculation
         reportError(QStringLiteral("Cannot show the calculation dialog: invalid data.\r\n"));
         return false;
     }
-    doc.saveUndo();
+    Document::Change change(doc, Document::Change::End::Mark);
     fit_t& fit = doc.data()->fits[0];
     IvCalculation dialog(doc);
     dialog.setRecord(fit.params, fit.extra);
@@ -358,10 +356,8 @@ bool runCalculateIvCommand(Document& doc, const std::function<void(IvCalculation
     if (dialog.hasCalculated()) {
         dialog.copyBack(fit.params, fit.extra);
         doc.calculated = 1;
-        doc.setModifiedFlag(true);
         return true;
     }
-    doc.Undo();
-    doc.saveUndo();
+    change.revert();
     return false;
 }

@@ -152,12 +152,13 @@ private:
 };
 
 // The document command "&Calculate I(V)..." (32957): needs two data columns
-// (else "Cannot show the calculation dialog: invalid data.\r\n"); takes the
-// undo snapshot, gives the fit record to the dialog, asks the graph to rescale
-// while the document has never been calculated, and runs the dialog:
+// (else "Cannot show the calculation dialog: invalid data.\r\n"); as one
+// Change of the document (the undo snapshot first), gives the fit record to
+// the dialog, asks the graph to rescale while the document has never been
+// calculated, and runs the dialog:
 // `runDialog` is called after a successful open() and returns when the dialog
 // closes. After a calculation the dialog's values go back into the fit record,
 // the calculated flag is set and the document marked modified; otherwise the
-// snapshot is restored and a fresh one taken. Returns true when a calculation
-// was made.
+// change reverts (the data back, the snapshot taken again). Returns true when
+// a calculation was made.
 bool runCalculateIvCommand(Document& doc, const std::function<void(IvCalculation&)>& runDialog);

@@ -72,7 +72,7 @@ void MaskSmoothPage::typeOrder(const QString& typed) {
 
 void MaskSmoothPage::maskAndSmooth() {
     if (m_doc.busy) return;
-    m_doc.busy = 1;
+    Document::BusyScope busy(m_doc);
     m_status.clear();
 
     vector_t* v = voltage();
@@ -131,12 +131,11 @@ void MaskSmoothPage::maskAndSmooth() {
         m_doc.dataChanged = 1;
         m_undoEnabled = true;
     }
-    m_doc.busy = 0;
 }
 
 void MaskSmoothPage::undo() {
     if (m_doc.busy) return;
-    m_doc.busy = 1;
+    Document::BusyScope busy(m_doc);
     m_status.clear();
     vector_t* v = voltage();
     vector_t* i = current();
@@ -152,5 +151,4 @@ void MaskSmoothPage::undo() {
             m_undoEnabled = false;
         }
     }
-    m_doc.busy = 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/application.h"
+#include "core/document.h"
 #include "core/number_box.h"
 #include "libmath/ml_number.h"
 
@@ -267,7 +268,7 @@ LinkTrial tryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy,
     trial.result = QStringLiteral("Invalid expression.");
     if (text.size() > kLinkMaxLength) return trial;
 
-    busy = 1;
+    Document::BusyScope busyScope(busy);
     const QString name = axis == PL_AXIS_BOTTOM ? QStringLiteral("x") : QStringLiteral("y");
     QString answer;
     double previous = 0;
@@ -288,7 +289,6 @@ LinkTrial tryLinkFormula(plot_t& plot, int axis, const QString& text, int& busy,
         const QString back = QString::fromStdU16String(ml_format_number(u"%.17g", previous));
         evaluate(name + u'=' + back, answer, ignored);
     }
-    busy = 0;
     return trial;
 }
 

@@ -36,7 +36,7 @@ bool ColumnProperties::canOpen(Document& doc, int table, int index) {
 }
 
 ColumnProperties::ColumnProperties(Document& doc, int table, int index)
-    : m_doc(doc), m_table(table), m_index(index) {
+    : m_doc(doc), m_change(doc, Document::Change::End::ByCommand), m_table(table), m_index(index) {
     load(index);
 }
 

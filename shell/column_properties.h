@@ -1,11 +1,14 @@
 #pragma once
 // "Column Properties" without its window: a column's label, heading mode and
 // number format, edited for the columns of one datasheet's set, with the
-// up-down control that steps to the previous or next column.
+// up-down control that steps to the previous or next column. The dialog is one
+// change of the document from the moment it opens (the object is made): Undo
+// takes back everything it applied.
 
 #include <QString>
 
-class Document;
+#include "core/document.h"
+
 struct vector_t;
 
 class ColumnProperties {
@@ -58,6 +61,7 @@ private:
     vector_t* fitCounterpart(const vector_t& column) const;
 
     Document& m_doc;
+    Document::Change m_change;
     int m_table;
     int m_index;
 };

@@ -28,10 +28,8 @@ bool importInto(Application& app, Document& doc, const QString& path) {
     doc_data_t* d = doc.data();
     if (d == nullptr) return false;
     int rows = 0;
-    doc.busy = 1;
-    const bool ok = app.importIvFile(path, d->data, dataColumns(doc), &rows, d->note);
-    doc.busy = 0;
-    return ok;
+    Document::BusyScope busy(doc);
+    return app.importIvFile(path, d->data, dataColumns(doc), &rows, d->note);
 }
 
 }  // namespace

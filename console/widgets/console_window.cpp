@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -73,9 +74,10 @@ ConsoleEdit::ConsoleEdit(ConsoleSession& session, QWidget* parent)
 }
 
 void ConsoleEdit::refresh() {
-    m_refreshing = true;
-    setPlainText(m_session.text());
-    m_refreshing = false;
+    {
+        const QScopedValueRollback<bool> refreshing(m_refreshing, true);
+        setPlainText(m_session.text());
+    }
     caretToEnd();
 }
 

@@ -275,7 +275,7 @@ TEST(Accessors, GiveNeutralResultsOutsideTheirTables) {
     EXPECT_EQ(empty.findColumn(0, 0, 0), nullptr);
     EXPECT_EQ(empty.getFitRecord(0), nullptr);
     EXPECT_EQ(empty.insertRow(0, 0), -1);
-    empty.saveUndo();
+    { Document::Change change(empty, Document::Change::End::ByCommand); }
     EXPECT_FALSE(empty.isUndoAvailable());
 }
 
@@ -405,9 +405,11 @@ TEST(UndoRedo, UndoRestoresAndRedoReappliesEachEdit) {
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
         const std::string before = bytesOf("before.ivm");
-        doc->saveUndo();
-        EXPECT_TRUE(doc->isUndoAvailable());
-        e.apply(*doc);
+        {
+            Document::Change change(*doc);
+            EXPECT_TRUE(doc->isUndoAvailable());
+            e.apply(*doc);
+        }
         const std::string changed = bytesOf("changed.ivm");
         ASSERT_NE(changed, before);
         doc->Undo();
@@ -423,6 +425,42 @@ TEST(UndoRedo, UndoRestoresAndRedoReappliesEachEdit) {
     EXPECT_EQ(doc->graph().run.curves[0].y, &doc->data()->data[1]);
 }
 
+TEST(UndoRedo, AChangeEndsAsItsCommandAsks) {
+    using End = Document::Change::End;
+    const struct {
+        const char* name;
+        End end;
+        bool revert;
+        bool modified;
+        int updates;  // of the views, when the change ends
+    } cases[] = {
+        {"mark and update", End::MarkAndUpdate, false, true, 1},
+        {"mark only", End::Mark, false, true, 0},
+        {"by the command", End::ByCommand, false, false, 0},
+        {"reverted", End::MarkAndUpdate, true, false, 1},  // the Undo's update
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocEnvironment env;
+        auto doc = env.newDocument();
+        doc->setModifiedFlag(false);
+        SignalCount updates(doc.get(), &Document::viewsUpdated);
+        {
+            Document::Change change(*doc, c.end);
+            EXPECT_TRUE(doc->isUndoAvailable());
+            doc->setValue(0, 1, 0, 0.25);
+            EXPECT_FALSE(doc->isModified());
+            EXPECT_EQ(updates.count, 0);
+            if (c.revert) change.revert();
+        }
+        EXPECT_EQ(doc->isModified(), c.modified);
+        EXPECT_EQ(updates.count, c.updates);
+        EXPECT_EQ(doc->getValue(0, 1, 0), c.revert ? 0.0 : 0.25);
+        EXPECT_TRUE(doc->isUndoAvailable());
+        EXPECT_FALSE(doc->isRedoAvailable());
+    }
+}
+
 TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
     DocEnvironment env;
     auto doc = env.newDocument();
@@ -432,10 +470,16 @@ TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
     EXPECT_EQ(updates.count, 0);
     EXPECT_EQ(doc->getValue(0, 1, 0), 0.0);
 
-    doc->saveUndo();
-    doc->setValue(0, 1, 0, 1.0);
-    doc->saveUndo();
-    doc->setValue(0, 1, 0, 2.0);
+    // Changes whose command marks nothing, so that only Undo updates the views.
+    constexpr auto kUnmarked = Document::Change::End::ByCommand;
+    {
+        Document::Change change(*doc, kUnmarked);
+        doc->setValue(0, 1, 0, 1.0);
+    }
+    {
+        Document::Change change(*doc, kUnmarked);
+        doc->setValue(0, 1, 0, 2.0);
+    }
     doc->Undo();
     EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     EXPECT_EQ(updates.count, 1);
@@ -443,8 +487,10 @@ TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
     EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     EXPECT_EQ(updates.count, 1);
 
-    doc->saveUndo();  // a new change after an Undo
-    doc->setValue(0, 1, 0, 3.0);
+    {
+        Document::Change change(*doc, kUnmarked);  // a new change after an Undo
+        doc->setValue(0, 1, 0, 3.0);
+    }
     EXPECT_FALSE(doc->isRedoAvailable());
     doc->Redo();
     EXPECT_EQ(doc->getValue(0, 1, 0), 3.0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/app_options.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_report.h"
@@ -421,6 +423,73 @@ TEST(FittingSessionFit, AStopRequestDuringTheFitEndsIt) {
     s->fit();
     EXPECT_TRUE(s->fitDone()) << s->engineMessage().toStdString();
     EXPECT_EQ(s->engineMessage(), QStringLiteral("Done."));
+}
+
+// The document is busy while the fit runs and no longer busy after it,
+// whichever way the fit ends.
+TEST(FittingSessionFit, BusyIsReleasedOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::function<void(FittingSession&)> prepare;
+        bool done;
+    };
+    const Case cases[] = {
+        {"refused number of points", [](FittingSession& s) { s.typePoints(QStringLiteral("6")); },
+         false},
+        {"limited interval",
+         [](FittingSession& s) {
+             s.typeFrom(QStringLiteral("-0.2"));
+             s.typeTo(QStringLiteral("-0.15"));
+         },
+         false},
+        {"failing engine",
+         [](FittingSession& s) {
+             s.typeFrom(QStringLiteral("-0.21"));
+             s.typeTo(QStringLiteral("-0.05"));
+             s.typeParameter(FittingSession::kIs2, QStringLiteral("2"));
+         },
+         false},
+        {"stopped",
+         [](FittingSession& s) {
+             s.guess();
+             g_stoppingSession = &s;
+         },
+         false},
+        {"all parameters fixed",
+         [](FittingSession& s) {
+             for (auto p : {FittingSession::kIsc, FittingSession::kRp, FittingSession::kIs1,
+                            FittingSession::kN1})
+                 s.setFixed(p, true);
+         },
+         true},
+        {"converged", [](FittingSession& s) { s.guess(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.fit().extra[1] = 306.15;
+        auto s = f.open();
+        ASSERT_TRUE(s);
+        c.prepare(*s);
+        // The engine gives the windows their messages: the flag as they see it.
+        static Document* watched;
+        static int busyWhenPumped;
+        watched = f.doc.get();
+        busyWhenPumped = -1;
+        g_pumpsBeforeStop = 2;
+        ml_set_pump_hook([] {
+            busyWhenPumped = watched->busy;
+            stopTheSessionWhenPumped();
+        });
+        s->fit();
+        ml_set_pump_hook(nullptr);
+        g_stoppingSession = nullptr;
+        EXPECT_EQ(s->fitDone(), c.done);
+        EXPECT_EQ(f.doc->busy, 0);
+        if (busyWhenPumped >= 0) {
+            EXPECT_EQ(busyWhenPumped, 1);
+        }
+    }
 }
 
 TEST(FittingSessionFit, IgnoredWhileBusy) {

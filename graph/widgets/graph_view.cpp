@@ -158,14 +158,13 @@ std::pair<QString, QString> GraphView::readoutAt(const QPoint& position) {
     std::optional<QString> yLink;
     const bool mayEvaluate = m_evaluator && m_doc->busy == 0 && (!m_allowed || m_allowed());
     if (mayEvaluate) {
-        m_doc->busy = 1;
+        Document::BusyScope busy(*m_doc);
         xLink =
             linkFormulaResult(QString::fromStdU16String(pl_field_text(plot.link[0], PL_LINK_LEN)),
                               u'x', value->x(), m_evaluator);
         yLink =
             linkFormulaResult(QString::fromStdU16String(pl_field_text(plot.link[1], PL_LINK_LEN)),
                               u'y', value->y(), m_evaluator);
-        m_doc->busy = 0;
     }
     return {readoutPaneText(u'x', value->x(), xLink), readoutPaneText(u'y', value->y(), yLink)};
 }

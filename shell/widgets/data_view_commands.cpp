@@ -182,10 +182,11 @@ void DataViewCommands::runCommand(Cmd cmd) {
             dialog.exec();
             break;
         }
+        // Each column dialog is one change of the document (its logic object
+        // takes the undo snapshot).
         case Cmd::SetColumnValues: {
             const int column = sheet->selectedWholeColumn();
             if (!sheet->isEditable() || !ColumnFormula::canOpen(*doc, column)) break;
-            doc->saveUndo();
             ColumnFormula formula(*doc, column, m_interpreter);
             FormulaDialog dialog(formula, m_interpreter, &m_frame);
             dialog.exec();
@@ -196,7 +197,6 @@ void DataViewCommands::runCommand(Cmd cmd) {
         case Cmd::CreateSeries: {
             const int column = sheet->selectedWholeColumn();
             if (!sheet->isEditable() || !ColumnSeries::canOpen(*doc, column)) break;
-            doc->saveUndo();
             ColumnSeries series(*doc, column);
             SeriesDialog dialog(series, &m_frame);
             dialog.exec();
@@ -207,8 +207,6 @@ void DataViewCommands::runCommand(Cmd cmd) {
             const int column = sheet->selectedWholeColumn();
             const int table = sheet->sheetModel()->table();
             if (!ColumnProperties::canOpen(*doc, table, column)) break;
-            // Undo takes back what the dialog changes.
-            doc->saveUndo();
             ColumnProperties properties(*doc, table, column);
             ColumnDialog dialog(
                 properties, [sheet](int shown) { sheet->selectColumn(shown); }, &m_frame);

@@ -46,8 +46,11 @@ void repaintGraph(MainWindow& frame, Document& doc) {
 bool dataViewRefreshing() {
     return g_dataViewRefreshing != 0;
 }
-void setDataViewRefreshing(bool refreshing) {
-    g_dataViewRefreshing = refreshing ? 1 : 0;
+DataViewRefreshScope::DataViewRefreshScope() {
+    g_dataViewRefreshing = 1;
+}
+DataViewRefreshScope::~DataViewRefreshScope() {
+    g_dataViewRefreshing = 0;
 }
 
 // ---- document ----

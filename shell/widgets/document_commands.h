@@ -8,10 +8,19 @@
 class MainWindow;
 class ShellApplication;
 
-// The data-view refresh flag: 1 while a data view adjusts its rows after a
+// The data-view refresh flag: set while a data view adjusts its rows after a
 // document update. The graph's link formulas are not evaluated meanwhile.
 bool dataViewRefreshing();
-void setDataViewRefreshing(bool refreshing);
+
+// Holds the refresh flag while a data view refreshes: set while the scope
+// lives, cleared when it ends.
+class DataViewRefreshScope {
+public:
+    DataViewRefreshScope();
+    ~DataViewRefreshScope();
+    DataViewRefreshScope(const DataViewRefreshScope&) = delete;
+    DataViewRefreshScope& operator=(const DataViewRefreshScope&) = delete;
+};
 
 // The active document: closing, saving, exporting and importing, undo and
 // redo, its windows and its note.

@@ -26,9 +26,8 @@ void DataView::detach() {
 
 void DataView::documentUpdated() {
     if (m_doc == nullptr) return;
-    setDataViewRefreshing(true);
+    const DataViewRefreshScope refreshing;
     m_sheet->documentUpdated();
-    setDataViewRefreshing(false);
 }
 
 ChildWindow::ChildWindow(FrameKind kind, Document* doc, QWidget* view, CloseHandler onClose)
