@@ -4,6 +4,7 @@ import io
 import json
 import locale
 import os
+import re
 import tempfile
 import unittest
 
@@ -16,6 +17,15 @@ from support import EXAMPLE, cli, cli_json, synthetic_curve, write_curve
 
 def without_log(d):
     return {k: v for k, v in d.items() if k != "log"}
+
+
+def clockless(d):
+    """The result with the clock times of its log lines blanked: two runs may
+    fall on either side of a second."""
+    d = dict(d)
+    if isinstance(d.get("log"), list):
+        d["log"] = [re.sub(r"^\[\d\d:\d\d:\d\d\] ", "[hh:mm:ss] ", line) for line in d["log"]]
+    return d
 
 
 class ModelCurrentTest(unittest.TestCase):
@@ -85,7 +95,7 @@ class AnalyseTest(unittest.TestCase):
                 status, want, _ = cli_json("analyse", EXAMPLE, *args)
                 self.assertEqual(status, 0)
                 got = j.analyse_file(EXAMPLE, **options)
-                self.assertEqual(got.to_dict(), want)
+                self.assertEqual(clockless(got.to_dict()), clockless(want))
 
     def test_arrays_equal_the_command_line(self):
         v, i = j.read_text(EXAMPLE)
@@ -132,7 +142,7 @@ class AnalyseTest(unittest.TestCase):
             # and the saved fit is what the command line's -o saves.
             _, want, _ = cli_json("analyse", doc, "-o", os.path.join(tmp, "cli.ivm"))
             got = j.analyse_file(doc, save=fitted)
-            self.assertEqual(got.to_dict(), want)
+            self.assertEqual(clockless(got.to_dict()), clockless(want))
             self.assertEqual(got.cells, 2)
             saved = j.read_document(fitted)
             self.assertEqual(saved.fit, cli_json("info", os.path.join(tmp, "cli.ivm"))[1]
@@ -232,7 +242,7 @@ class ErrorTest(unittest.TestCase):
         with self.assertRaises(j.FitError) as e:
             j.analyse_file(EXAMPLE, iterations=10, model="two-diode", guess=False)
         self.assertEqual(str(e.exception), message.rstrip("\n"))
-        self.assertEqual(e.exception.result.to_dict(), want)
+        self.assertEqual(clockless(e.exception.result.to_dict()), clockless(want))
         r = j.analyse_file(EXAMPLE, iterations=10, model="two-diode", guess=False, check=False)
         self.assertEqual(r.failure, message.rstrip("\n"))
         self.assertFalse(r.converged)
@@ -273,7 +283,7 @@ class LocaleTest(unittest.TestCase):
         except locale.Error:
             self.skipTest("the de_DE.UTF-8 locale is not installed")
         try:
-            self.assertEqual(j.analyse_file(EXAMPLE, T=306.15).to_dict(), want)
+            self.assertEqual(clockless(j.analyse_file(EXAMPLE, T=306.15).to_dict()), clockless(want))
             v, i = j.read_text(EXAMPLE)
             self.assertEqual(without_log(j.analyse(v, i, T=306.15).to_dict()),
                              without_log(want))
