@@ -56,7 +56,6 @@ public:
 
     CalculatorState& state() { return m_state; }
     const CalculatorState& state() const { return m_state; }
-    void setCommands(ApplicationCommands* commands) { m_commands = commands; }
 
 private:
     bool runCommand(const QString& line, QString& answer, const QString& format, bool& handled);

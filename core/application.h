@@ -60,10 +60,6 @@ public:
     bool enterSettingsFolder() const;
     // "E&xit": writes "options.par" (then the shell leaves the event loop).
     void onExit() { saveSettings(); }
-    // The end of the application (after "E&xit" too, so the settings are
-    // written twice then): writes "options.par". Not done by the destructor,
-    // so that the command line never writes settings.
-    void exitInstance() { saveSettings(); }
 
     QString settingsFolder() const { return m_settingsFolder; }
     // Sets the folder (created when missing); false when it cannot be made.
@@ -92,7 +88,6 @@ public:
     app_options_t& options() { return m_options; }
     const app_options_t& options() const { return m_options; }
     pl_graph& defaultGraphRecord() { return *m_defaultGraph; }
-    pl_graph& formatClipboard() { return *m_formatClipboard; }
     bool formatHeld() const { return m_formatHeld; }
     OutputLog& outputLog() { return m_log; }
     QString fixedFormat() const { return m_fixedFormat; }
@@ -182,7 +177,6 @@ public:
     // noted in the log; No keeps them.
     void setImportSignQuestion(bool ask) { m_importSignQuestion = ask; }
     void setImportCurrentLimit(double limit) { m_importCurrentLimit = limit; }
-    double importCurrentLimit() const { return m_importCurrentLimit; }
     // Writes the columns to a text file with the saved delimiter. Failure: the
     // library's message in a box (error icon); success: "Data writing..."
     // logged. True on success.

@@ -145,7 +145,6 @@ public:
     // flag stays set while the file is being read.
     void setOpenedFromText(bool fromText, const QString& textFilePath);
     bool isOpenedFromText() const { return m_openedFromText != 0; }
-    QString getTextFilePath() const { return m_textFilePath; }
 
     // ---- title, paths, modified mark ----
     // The title as shown: with a trailing "*" while the document is modified.

@@ -42,7 +42,7 @@ inline constexpr int PL_MIN_AREA_HEIGHT = 96;
 //   1. counts the curves per axis (columns with values, at least 2 points, not
 //      hidden) and marks each axis used or unused in its flags (upper four
 //      bits 0xF = no curve);
-//   2. the axes (pl_draw_axes);
+//   2. the axes;
 //   3. the reference lines;  4. the title;
 //   5. the curves in slot order, each followed by its legend entry;
 //   6. the legend axis marks, when the curves do not all use the same axes;
@@ -59,43 +59,6 @@ void pl_draw(pl_graph* plot);
 // pl_validate calls it, with the mark cleared, after a failure that still
 // allows the frame to be drawn.
 void pl_draw_frame(pl_graph* plot, const int curves_per_axis[4]);
-
-// ---- item drawers (each returns at once when the invalid mark is set and
-// holds it while it runs; hidden items and items beyond their count are
-// skipped). `curves_per_axis` is indexed by axis (bottom, left, top, right).
-
-// The frame and plot-area backgrounds, then the grid lines and ticks of each
-// used, shown axis, the four axis lines, the tick labels and the axis titles.
-// Switches off (in the record) the grids of the top axis unless every curve
-// uses it, and of the right axis likewise; on a logarithmic axis of more than
-// 20 decades the minor grid and minor ticks. Stores the frame, plot area,
-// tick-label rows and axis titles in pixels. A plot area below 128 × 96
-// pixels (on an axis with grid or ticks to draw) fails with "Invalid plot
-// frame." and leaves the mark set.
-void pl_draw_axes(pl_graph* plot, const int curves_per_axis[4]);
-
-// The visible reference lines, against the bottom (else top) and left (else
-// right) axis: a line whose two ends are equal gets the other axis's range as
-// its ends, in the record; lines outside the axis range are not drawn.
-void pl_draw_reflines(pl_graph* plot, const int curves_per_axis[4]);
-
-// The plot title when shown, one centred line near the top of the frame; its
-// box in pixels is stored.
-void pl_draw_title(pl_graph* plot);
-
-// Rectangle (`ellipses` false) or ellipse annotations. Boxes are put in order
-// and moved inside 0..1 in the record; their pixel boxes are stored.
-void pl_draw_shapes(pl_graph* plot, bool ellipses);
-
-// Line annotations with their arrow heads. Lines are turned to run left to
-// right (arrow bits exchanged with the ends) and moved inside 0..1 in the
-// record; their pixel boxes and direction marks are stored.
-void pl_draw_lines(pl_graph* plot);
-
-// Text annotations, one character at a time with superscripts ("^"),
-// line feeds, rotation and the report frame. Each item's drawn extent becomes
-// its box; its pixel box and text length are stored.
-void pl_draw_texts(pl_graph* plot);
 
 // ---- rules used by the drawers, for the tests ----
 

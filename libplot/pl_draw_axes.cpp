@@ -369,10 +369,3 @@ bool draw_axes(pl_graph& g, const int counts[4]) {
 }
 
 }  // namespace pl_draw_detail
-
-void pl_draw_axes(pl_graph* plot, const int curves_per_axis[4]) {
-    if (plot == nullptr || curves_per_axis == nullptr) return;
-    if (!pl_detail::enter(plot, nullptr)) return;
-    const pl_draw_detail::bounded_drawing bounded(*plot);
-    if (pl_draw_detail::draw_axes(*plot, curves_per_axis)) pl_detail::leave(plot);
-}

@@ -180,12 +180,35 @@ bool draw_layout(pl_surface& s, const text_layout& l, const text_fonts& f, int l
 pl_extent layout_extent(const text_layout& l, int escapement);
 
 // ---- drawers without the invalid-mark convention (the caller holds it) ----
-// draw_axes returns false when the drawing must stop (the message is set).
+// Hidden items and items beyond their count are skipped; `counts` holds the
+// number of curves on each axis, by axis index (bottom, left, top, right).
+
+// The frame and plot-area backgrounds, then the grid lines and ticks of each
+// used, shown axis, the four axis lines, the tick labels and the axis titles.
+// Switches off (in the record) the grids of the top axis unless every curve
+// uses it, and of the right axis likewise; on a logarithmic axis of more than
+// 20 decades the minor grid and minor ticks. Stores the frame, plot area,
+// tick-label rows and axis titles in pixels. Returns false when the drawing
+// must stop: a plot area below 128 × 96 pixels (on an axis with grid or ticks
+// to draw) sets "Invalid plot frame.".
 bool draw_axes(pl_graph& g, const int counts[4]);
+// The visible reference lines, against the bottom (else top) and left (else
+// right) axis: a line whose two ends are equal gets the other axis's range as
+// its ends, in the record; lines outside the axis range are not drawn.
 void draw_reflines(pl_graph& g, const int counts[4]);
+// The plot title when shown, one centred line near the top of the frame; its
+// box in pixels is stored.
 void draw_title(pl_graph& g);
+// Rectangle (`ellipses` false) or ellipse annotations. Boxes are put in order
+// and moved inside 0..1 in the record; their pixel boxes are stored.
 void draw_shapes(pl_graph& g, bool ellipses);
+// Line annotations with their arrow heads. Lines are turned to run left to
+// right (arrow bits exchanged with the ends) and moved inside 0..1 in the
+// record; their pixel boxes and direction marks are stored.
 void draw_lines(pl_graph& g);
+// Text annotations, one character at a time with superscripts ("^"), line
+// feeds, rotation and the report frame. Each item's drawn extent becomes its
+// box; its pixel box and text length are stored.
 void draw_texts(pl_graph& g);
 // The annotation families in drawing order: rectangles, ellipses, lines, texts.
 void draw_annotations(pl_graph& g);

@@ -308,37 +308,3 @@ bool pl_arrow_head(pl_ipoint from, pl_ipoint tip, int width, pl_ipoint head[3]) 
                pl_draw_detail::clamp_px(std::lround(by - ux * u / 2))};
     return true;
 }
-
-// ---------------------------------------------------------------------------
-// Public item drawers: the invalid-mark convention around the drawers.
-
-namespace {
-template <typename F>
-void guarded(pl_graph* plot, F draw) {
-    if (!pl_detail::enter(plot, nullptr)) return;
-    const pl_draw_detail::bounded_drawing bounded(*plot);
-    draw(*plot);
-    pl_detail::leave(plot);
-}
-}  // namespace
-
-void pl_draw_reflines(pl_graph* plot, const int curves_per_axis[4]) {
-    if (curves_per_axis == nullptr) return;
-    guarded(plot, [&](pl_graph& g) { pl_draw_detail::draw_reflines(g, curves_per_axis); });
-}
-
-void pl_draw_title(pl_graph* plot) {
-    guarded(plot, [](pl_graph& g) { pl_draw_detail::draw_title(g); });
-}
-
-void pl_draw_shapes(pl_graph* plot, bool ellipses) {
-    guarded(plot, [&](pl_graph& g) { pl_draw_detail::draw_shapes(g, ellipses); });
-}
-
-void pl_draw_lines(pl_graph* plot) {
-    guarded(plot, [](pl_graph& g) { pl_draw_detail::draw_lines(g); });
-}
-
-void pl_draw_texts(pl_graph* plot) {
-    guarded(plot, [](pl_graph& g) { pl_draw_detail::draw_texts(g); });
-}

@@ -48,7 +48,6 @@ public:
     QLineEdit* toBox() const { return m_to; }
     QCheckBox* toCheck() const { return m_toCheck; }
     QLineEdit* incrementBox() const { return m_increment; }
-    QLineEdit* multiplierBox() const { return m_multiplier; }
 
     void accept() override;
 

@@ -452,22 +452,6 @@ void Datasheet::fitAllColumns() {
     viewport()->update();
 }
 
-SheetPlace Datasheet::placeAt(const QPoint& point) const {
-    const QHeaderView* columns = horizontalHeader();
-    const QHeaderView* rows = verticalHeader();
-    if (columns->isVisible() && columns->geometry().contains(point))
-        return columns->logicalIndexAt(columns->mapFrom(this, point)) >= 0
-                   ? SheetPlace::ColumnHeader
-                   : SheetPlace::Outside;
-    if (rows->isVisible() && rows->geometry().contains(point))
-        return rows->logicalIndexAt(rows->mapFrom(this, point)) >= 0 ? SheetPlace::RowHeader
-                                                                     : SheetPlace::Outside;
-    if (viewport()->geometry().contains(point))
-        return indexAt(viewport()->mapFrom(this, point)).isValid() ? SheetPlace::Cell
-                                                                   : SheetPlace::Outside;
-    return SheetPlace::Outside;
-}
-
 // ---------------------------------------------------------------------------
 // editing
 

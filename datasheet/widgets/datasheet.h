@@ -138,9 +138,6 @@ public:
     // Every visible column fitted to its title and values.
     void fitAllColumns();
 
-    // Where a point of the sheet (its own coordinates) lies, for the menus.
-    SheetPlace placeAt(const QPoint& point) const;
-
     // Closes an open cell editor, committing its text.
     void endCellEdit();
     // The open in-place editor, or null.

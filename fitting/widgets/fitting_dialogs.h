@@ -89,7 +89,6 @@ public:
     // the fitting parameters page
     QLineEdit* parameterBox(FittingSession::Parameter p) const { return m_params[p]; }
     QCheckBox* fixedBox(FittingSession::Parameter p) const { return m_fixed[p]; }
-    QLineEdit* pointsBox() const { return m_points; }
     QString resultText() const;
     void fit();
     void guess();
@@ -97,10 +96,7 @@ public:
 
     // the mask and smooth page (opened when first shown)
     QLineEdit* maskFromBox() const { return m_maskFrom; }
-    QLineEdit* maskToBox() const { return m_maskTo; }
-    QLineEdit* orderBox() const { return m_order; }
     QCheckBox* maskCheck() const { return m_maskCheck; }
-    QCheckBox* smoothCheck() const { return m_smoothCheck; }
     QPushButton* undoButton() const { return m_undo; }
     QString maskStatus() const;
     void maskAndSmooth();

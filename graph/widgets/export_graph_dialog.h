@@ -27,7 +27,6 @@ public:
     GraphExportSize exportSize() const;
 
     // The controls, for tests.
-    QRadioButton* windowButton() const { return m_window; }
     QRadioButton* customButton() const { return m_custom; }
     QSpinBox* widthBox() const { return m_width; }
     QSpinBox* heightBox() const { return m_height; }

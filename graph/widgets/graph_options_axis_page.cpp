@@ -62,42 +62,22 @@ AxisOptionsPage::AxisOptionsPage(PlotoptContext& context, int axis, QWidget* par
     grid->addWidget(c.title, row, 1, 1, 3);
     grid->addWidget(c.showTitle, row, 4);
     ++row;
-    grid->addWidget(buddyLabel(tr("Title color:"), c.titleColor), row, 0);
-    grid->addWidget(c.titleColor, row, 1);
-    grid->addWidget(c.titleFont, row, 2);
-    ++row;
+    addLabelledRow(grid, row++, tr("Title color:"), {c.titleColor, c.titleFont});
     grid->addWidget(buddyLabel(tr("Axis color:"), c.axisColor), row, 0);
     grid->addWidget(c.axisColor, row, 1);
     grid->addWidget(buddyLabel(tr("Thick&ness:"), c.thickness), row, 2);
     grid->addWidget(c.thickness, row, 3);
     ++row;
-    grid->addWidget(buddyLabel(tr("Label color:"), c.labelColor), row, 0);
-    grid->addWidget(c.labelColor, row, 1);
-    grid->addWidget(c.labelFont, row, 2);
-    grid->addWidget(c.showLabels, row, 3);
-    ++row;
-    grid->addWidget(buddyLabel(tr("&Major:"), c.majorColor), row, 0);
-    grid->addWidget(c.majorColor, row, 1);
-    grid->addWidget(c.majorDivisions, row, 2);
-    grid->addWidget(c.majorGrid, row, 3);
-    grid->addWidget(c.majorTicks, row, 4);
-    ++row;
-    grid->addWidget(buddyLabel(tr("Mi&nor:"), c.minorColor), row, 0);
-    grid->addWidget(c.minorColor, row, 1);
-    grid->addWidget(c.minorDivisions, row, 2);
-    grid->addWidget(c.minorGrid, row, 3);
-    grid->addWidget(c.minorTicks, row, 4);
-    ++row;
+    addLabelledRow(grid, row++, tr("Label color:"), {c.labelColor, c.labelFont, c.showLabels});
+    addLabelledRow(grid, row++, tr("&Major:"),
+                   {c.majorColor, c.majorDivisions, c.majorGrid, c.majorTicks});
+    addLabelledRow(grid, row++, tr("Mi&nor:"),
+                   {c.minorColor, c.minorDivisions, c.minorGrid, c.minorTicks});
     grid->addWidget(buddyLabel(tr("Lin&k:"), c.link), row, 0);
     grid->addWidget(c.link, row, 1, 1, 2);
     grid->addWidget(c.linkResult, row, 3, 1, 2);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(defaultButton());
-    buttons->addStretch();
-    buttons->addWidget(c.applyToAll);
-    layout->addLayout(buttons);
-    layout->addStretch();
+    addButtonRow(layout, c.applyToAll);
 
     connectEdits({c.showAxis, c.title, c.showTitle, c.thickness, c.showLabels, c.majorDivisions,
                   c.majorGrid, c.majorTicks, c.minorDivisions, c.minorGrid, c.minorTicks, c.link});
@@ -108,6 +88,11 @@ AxisOptionsPage::AxisOptionsPage(PlotoptContext& context, int axis, QWidget* par
     connect(c.labelFont, &QPushButton::clicked, this,
             [this] { chooseFont(pl_font_kind::tick_label, m_axis); });
     connect(c.applyToAll, &QPushButton::clicked, this, &AxisOptionsPage::applyToAll);
+    m_pickers = {{c.titleColor, &AxisOptionsChanged::titleColor},
+                 {c.axisColor, &AxisOptionsChanged::axisColor},
+                 {c.labelColor, &AxisOptionsChanged::labelColor},
+                 {c.majorColor, &AxisOptionsChanged::majorColor},
+                 {c.minorColor, &AxisOptionsChanged::minorColor}};
 
     m_axis = axis >= 0 && axis < 4 ? axis : 0;
     load();
@@ -117,13 +102,10 @@ void AxisOptionsPage::selectAxis(int axis) {
     if (axis < 0 || axis >= 4) return;
     m_axis = axis;
     // Another axis shows its own values; nothing is applied on the way.
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
-void AxisOptionsPage::load() {
-    m_loading = true;
+void AxisOptionsPage::loadControls() {
     AxisOptions o;
     loadAxisOptions(plot(), m_axis, o);
     m_c.axis[m_axis]->setChecked(true);
@@ -146,9 +128,7 @@ void AxisOptionsPage::load() {
     m_c.link->setText(o.link);
     m_c.link->setEnabled(m_axis == PL_AXIS_BOTTOM || m_axis == PL_AXIS_LEFT);
     m_c.linkResult->clear();
-    clearPickerFlags();
-    m_loading = false;
-    setChanged(false);
+    m_pickers.clear();
 }
 
 AxisOptions AxisOptionsPage::values() const {
@@ -173,25 +153,9 @@ AxisOptions AxisOptionsPage::values() const {
     return o;
 }
 
-AxisOptionsChanged AxisOptionsPage::changedPickers() const {
-    AxisOptionsChanged c;
-    c.titleColor = m_c.titleColor->changed();
-    c.axisColor = m_c.axisColor->changed();
-    c.labelColor = m_c.labelColor->changed();
-    c.majorColor = m_c.majorColor->changed();
-    c.minorColor = m_c.minorColor->changed();
-    return c;
-}
-
-void AxisOptionsPage::clearPickerFlags() {
-    for (ColorComboBox* p :
-         {m_c.titleColor, m_c.axisColor, m_c.labelColor, m_c.majorColor, m_c.minorColor})
-        p->setChanged(false);
-}
-
 bool AxisOptionsPage::apply() {
     const AxisOptions o = values();
-    applyAxisOptions(plot(), m_axis, o, changedPickers());
+    applyAxisOptions(plot(), m_axis, o, m_pickers.read());
     if (m_axis == PL_AXIS_BOTTOM || m_axis == PL_AXIS_LEFT) {
         int idle = 0;
         int& busy = m_context.doc != nullptr ? m_context.doc->busy : idle;
@@ -203,22 +167,20 @@ bool AxisOptionsPage::apply() {
         if (trial.clearEdit) m_c.link->clear();
     }
     graphChanged();
-    clearPickerFlags();
+    m_pickers.clear();
     setChanged(false);
     return true;
 }
 
 void AxisOptionsPage::applyToAll() {
-    applyAxisOptionsToAll(plot(), values(), changedPickers());
+    applyAxisOptionsToAll(plot(), values(), m_pickers.read());
     graphChanged();
     // The page shows what its axis now holds; its title and link stay as typed.
     const QString title = m_c.title->text();
     const QString link = m_c.link->text();
-    const bool wasChanged = isChanged();
-    load();
+    reloadKeepingChanged();
     m_c.title->setText(title);
     m_c.link->setText(link);
-    setChanged(wasChanged);
 }
 
 // ---------------------------------------------------------------------------

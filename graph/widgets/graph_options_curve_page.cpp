@@ -58,30 +58,12 @@ CurveOptionsPage::CurveOptionsPage(PlotoptContext& context, int curve, QWidget* 
     styles->addWidget(new QLabel(tr("Width / Size")), 0, 2);
     styles->addWidget(new QLabel(tr("Color")), 0, 3);
     styles->addWidget(new QLabel(tr("Connection")), 0, 4);
-    styles->addWidget(buddyLabel(tr("L&ine:"), c.lineStyle), 1, 0);
-    styles->addWidget(c.lineStyle, 1, 1);
-    styles->addWidget(c.lineWidth, 1, 2);
-    styles->addWidget(c.lineColor, 1, 3);
-    styles->addWidget(c.connection, 1, 4);
-    styles->addWidget(buddyLabel(tr("&Symbol:"), c.symbol), 2, 0);
-    styles->addWidget(c.symbol, 2, 1);
-    styles->addWidget(c.symbolSize, 2, 2);
-    styles->addWidget(c.symbolColor, 2, 3);
-    styles->addWidget(buddyLabel(tr("Drop lines to &X axis:"), c.xDropStyle), 3, 0);
-    styles->addWidget(c.xDropStyle, 3, 1);
-    styles->addWidget(c.xDropWidth, 3, 2);
-    styles->addWidget(c.xDropColor, 3, 3);
-    styles->addWidget(buddyLabel(tr("Drop lines to &Y axis:"), c.yDropStyle), 4, 0);
-    styles->addWidget(c.yDropStyle, 4, 1);
-    styles->addWidget(c.yDropWidth, 4, 2);
-    styles->addWidget(c.yDropColor, 4, 3);
+    addLabelledRow(styles, 1, tr("L&ine:"), {c.lineStyle, c.lineWidth, c.lineColor, c.connection});
+    addLabelledRow(styles, 2, tr("&Symbol:"), {c.symbol, c.symbolSize, c.symbolColor});
+    addLabelledRow(styles, 3, tr("Drop lines to &X axis:"), {c.xDropStyle, c.xDropWidth, c.xDropColor});
+    addLabelledRow(styles, 4, tr("Drop lines to &Y axis:"), {c.yDropStyle, c.yDropWidth, c.yDropColor});
     layout->addLayout(styles);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(defaultButton());
-    buttons->addStretch();
-    buttons->addWidget(c.applyToAll);
-    layout->addLayout(buttons);
-    layout->addStretch();
+    addButtonRow(layout, c.applyToAll);
 
     connectEdits({c.showLegend, c.lineStyle, c.lineWidth, c.connection, c.symbol, c.symbolSize,
                   c.xDropStyle, c.xDropWidth, c.yDropStyle, c.yDropWidth});
@@ -99,6 +81,15 @@ CurveOptionsPage::CurveOptionsPage(PlotoptContext& context, int curve, QWidget* 
     connect(c.font, &QPushButton::clicked, this,
             [this] { chooseFont(pl_font_kind::legend, m_curve); });
     connect(c.applyToAll, &QPushButton::clicked, this, &CurveOptionsPage::applyToAll);
+    m_pickers = {{c.lineStyle, &CurveOptionsChanged::lineStyle},
+                 {c.lineColor, &CurveOptionsChanged::lineColor},
+                 {c.connection, &CurveOptionsChanged::connection},
+                 {c.symbol, &CurveOptionsChanged::symbol},
+                 {c.symbolColor, &CurveOptionsChanged::symbolColor},
+                 {c.xDropStyle, &CurveOptionsChanged::xDropStyle},
+                 {c.xDropColor, &CurveOptionsChanged::xDropColor},
+                 {c.yDropStyle, &CurveOptionsChanged::yDropStyle},
+                 {c.yDropColor, &CurveOptionsChanged::yDropColor}};
 
     m_curve = curve;
     load();
@@ -106,13 +97,10 @@ CurveOptionsPage::CurveOptionsPage(PlotoptContext& context, int curve, QWidget* 
 
 void CurveOptionsPage::selectCurve(int curve) {
     m_curve = curve;
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
-void CurveOptionsPage::load() {
-    m_loading = true;
+void CurveOptionsPage::loadControls() {
     const int count = graphCurveCount(plot());
     if (m_curve < 0 || m_curve >= count) m_curve = 0;
     m_c.curve->clear();
@@ -147,9 +135,7 @@ void CurveOptionsPage::load() {
     } else {
         m_c.legend->clear();
     }
-    clearPickerFlags();
-    m_loading = false;
-    setChanged(false);
+    m_pickers.clear();
 }
 
 CurveOptions CurveOptionsPage::values() const {
@@ -172,40 +158,18 @@ CurveOptions CurveOptionsPage::values() const {
     return o;
 }
 
-CurveOptionsChanged CurveOptionsPage::changedPickers() const {
-    CurveOptionsChanged c;
-    c.lineStyle = m_c.lineStyle->changed();
-    c.lineColor = m_c.lineColor->changed();
-    c.connection = m_c.connection->changed();
-    c.symbol = m_c.symbol->changed();
-    c.symbolColor = m_c.symbolColor->changed();
-    c.xDropStyle = m_c.xDropStyle->changed();
-    c.xDropColor = m_c.xDropColor->changed();
-    c.yDropStyle = m_c.yDropStyle->changed();
-    c.yDropColor = m_c.yDropColor->changed();
-    return c;
-}
-
-void CurveOptionsPage::clearPickerFlags() {
-    for (LineStyleComboBox* p : {m_c.lineStyle, m_c.xDropStyle, m_c.yDropStyle}) p->setChanged(false);
-    for (ColorComboBox* p : {m_c.lineColor, m_c.symbolColor, m_c.xDropColor, m_c.yDropColor})
-        p->setChanged(false);
-    m_c.connection->setChanged(false);
-    m_c.symbol->setChanged(false);
-}
-
 bool CurveOptionsPage::apply() {
-    if (applyCurveOptions(plot(), m_curve, values(), changedPickers())) {
+    if (applyCurveOptions(plot(), m_curve, values(), m_pickers.read())) {
         pl_font_rebuild(m_context.graph, pl_font_kind::legend, m_curve);
         graphChanged();
     }
-    clearPickerFlags();
+    m_pickers.clear();
     setChanged(false);
     return true;
 }
 
 void CurveOptionsPage::applyToAll() {
-    const int count = applyCurveOptionsToAll(plot(), values(), changedPickers());
+    const int count = applyCurveOptionsToAll(plot(), values(), m_pickers.read());
     if (count == 0) return;
     for (int i = 0; i < count; ++i) pl_font_rebuild(m_context.graph, pl_font_kind::legend, i);
     graphChanged();

@@ -42,10 +42,7 @@ GeneralOptionsPage::GeneralOptionsPage(PlotoptContext& context, QWidget* parent)
     auto* titleGrid = new QGridLayout(title);
     titleGrid->addWidget(buddyLabel(tr("Te&xt:"), c.title), 0, 0);
     titleGrid->addWidget(c.title, 0, 1, 1, 3);
-    titleGrid->addWidget(buddyLabel(tr("Font &Color:"), c.titleColor), 1, 0);
-    titleGrid->addWidget(c.titleColor, 1, 1);
-    titleGrid->addWidget(c.font, 1, 2);
-    titleGrid->addWidget(c.showTitle, 1, 3);
+    addLabelledRow(titleGrid, 1, tr("Font &Color:"), {c.titleColor, c.font, c.showTitle});
     layout->addWidget(title);
     auto* colors = new QGroupBox(tr("Graph background colors"));
     auto* colorGrid = new QGridLayout(colors);
@@ -62,19 +59,17 @@ GeneralOptionsPage::GeneralOptionsPage(PlotoptContext& context, QWidget* parent)
     points->addWidget(pointsLabel, 1);
     points->addWidget(c.maxPoints);
     layout->addLayout(points);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(defaultButton());
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    layout->addStretch();
+    addButtonRow(layout);
 
     connectEdits({c.title, c.showTitle, c.maxPoints});
     connect(c.font, &QPushButton::clicked, this, [this] { chooseFont(pl_font_kind::title, 0); });
+    m_pickers = {{c.titleColor, &GeneralChanged::titleColor},
+                 {c.areaColor, &GeneralChanged::areaColor},
+                 {c.frameColor, &GeneralChanged::frameColor}};
     load();
 }
 
-void GeneralOptionsPage::load() {
-    m_loading = true;
+void GeneralOptionsPage::loadControls() {
     GeneralOptions o;
     loadGeneralOptions(plot(), o);
     m_c.title->setText(o.title);
@@ -83,9 +78,7 @@ void GeneralOptionsPage::load() {
     m_c.areaColor->setColor(o.areaColor);
     m_c.frameColor->setColor(o.frameColor);
     m_c.maxPoints->setText(o.maxPoints);
-    for (ColorComboBox* p : {m_c.titleColor, m_c.areaColor, m_c.frameColor}) p->setChanged(false);
-    m_loading = false;
-    setChanged(false);
+    m_pickers.clear();
 }
 
 bool GeneralOptionsPage::apply() {
@@ -97,11 +90,7 @@ bool GeneralOptionsPage::apply() {
     o.areaColor = m_c.areaColor->color();
     o.frameColor = m_c.frameColor->color();
     o.maxPoints = m_c.maxPoints->text();
-    GeneralChanged changed;
-    changed.titleColor = m_c.titleColor->changed();
-    changed.areaColor = m_c.areaColor->changed();
-    changed.frameColor = m_c.frameColor->changed();
-    applyGeneralOptions(plot(), o, changed);
+    applyGeneralOptions(plot(), o, m_pickers.read());
     graphChanged();
     load();  // shows the corrected maximum
     return true;

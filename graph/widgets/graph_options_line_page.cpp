@@ -44,27 +44,15 @@ LineOptionsPage::LineOptionsPage(PlotoptContext& context, QWidget* parent)
     kinds->addStretch();
     layout->addLayout(kinds);
     auto* grid = new QGridLayout;
-    grid->addWidget(buddyLabel(tr("Line &#"), c.line), 0, 0);
-    grid->addWidget(c.line, 0, 1);
-    grid->addWidget(c.add, 0, 2);
-    grid->addWidget(c.remove, 0, 3);
-    grid->addWidget(buddyLabel(tr("&Style:"), c.style), 1, 0);
-    grid->addWidget(c.style, 1, 1);
-    grid->addWidget(c.width, 1, 2);
-    grid->addWidget(c.color, 1, 3);
-    grid->addWidget(buddyLabel(tr("&Position:"), c.position), 2, 0);
-    grid->addWidget(c.position, 2, 1);
+    addLabelledRow(grid, 0, tr("Line &#"), {c.line, c.add, c.remove});
+    addLabelledRow(grid, 1, tr("&Style:"), {c.style, c.width, c.color});
+    addLabelledRow(grid, 2, tr("&Position:"), {c.position});
     grid->addWidget(buddyLabel(tr("M&in.:"), c.min), 3, 0);
     grid->addWidget(c.min, 3, 1);
     grid->addWidget(buddyLabel(tr("Ma&x.:"), c.max), 3, 2);
     grid->addWidget(c.max, 3, 3);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(defaultButton());
-    buttons->addStretch();
-    buttons->addWidget(c.applyToAll);
-    layout->addLayout(buttons);
-    layout->addStretch();
+    addButtonRow(layout, c.applyToAll);
 
     connectEdits({c.style, c.width, c.position, c.min, c.max});
     connect(c.color, &ColorComboBox::colorChosen, c.style, &LineStyleComboBox::setSampleColor);
@@ -76,26 +64,22 @@ LineOptionsPage::LineOptionsPage(PlotoptContext& context, QWidget* parent)
     connect(c.add, &QPushButton::clicked, this, &LineOptionsPage::add);
     connect(c.remove, &QPushButton::clicked, this, &LineOptionsPage::removeLast);
     connect(c.applyToAll, &QPushButton::clicked, this, &LineOptionsPage::applyToAll);
+    m_pickers = {{c.style, &RefLineChanged::style}, {c.color, &RefLineChanged::color}};
     load();
 }
 
 void LineOptionsPage::selectKind(RefLineKind kind) {
     m_kind = kind;
     m_line = 0;
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
 void LineOptionsPage::selectLine(int line) {
     m_line = line;
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
-void LineOptionsPage::load() {
-    m_loading = true;
+void LineOptionsPage::loadControls() {
     (m_kind == RefLineKind::Horizontal ? m_c.horizontal : m_c.vertical)->setChecked(true);
     const int count = refLineCount(plot(), m_kind);
     if (m_line >= count) m_line = count - 1;
@@ -107,8 +91,6 @@ void LineOptionsPage::load() {
     m_c.remove->setEnabled(count > 0);
     m_c.add->setEnabled(count < PL_MAX_ITEMS);
     m_c.applyToAll->setEnabled(count > 0);
-    m_loading = false;
-    setChanged(false);
 }
 
 void LineOptionsPage::loadLine() {
@@ -123,8 +105,7 @@ void LineOptionsPage::loadLine() {
     m_c.position->setText(m_loaded.position.text);
     m_c.min->setText(m_loaded.min.text);
     m_c.max->setText(m_loaded.max.text);
-    m_c.style->setChanged(false);
-    m_c.color->setChanged(false);
+    m_pickers.clear();
 }
 
 RefLineOptions LineOptionsPage::values() const {
@@ -136,10 +117,6 @@ RefLineOptions LineOptionsPage::values() const {
     o.min.text = m_c.min->text();
     o.max.text = m_c.max->text();
     return o;
-}
-
-RefLineChanged LineOptionsPage::changedPickers() const {
-    return {m_c.style->changed(), m_c.color->changed()};
 }
 
 bool LineOptionsPage::numbersValid(const RefLineOptions& o) const {
@@ -157,7 +134,7 @@ bool LineOptionsPage::numbersValid(const RefLineOptions& o) const {
 bool LineOptionsPage::apply() {
     const RefLineOptions o = values();
     if (!numbersValid(o)) return false;
-    if (applyRefLineOptions(plot(), m_kind, m_line, o, changedPickers())) graphChanged();
+    if (applyRefLineOptions(plot(), m_kind, m_line, o, m_pickers.read())) graphChanged();
     const bool wasLoading = m_loading;
     m_loading = true;
     loadLine();
@@ -174,21 +151,17 @@ void LineOptionsPage::add() {
     if (index < 0) return;
     graphChanged();
     m_line = index;
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
 void LineOptionsPage::removeLast() {
     if (!removeLastRefLine(plot(), m_kind)) return;
     graphChanged();
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
 void LineOptionsPage::applyToAll() {
-    if (applyRefLineStyleToAll(plot(), m_kind, values(), changedPickers()) > 0) graphChanged();
+    if (applyRefLineStyleToAll(plot(), m_kind, values(), m_pickers.read()) > 0) graphChanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -127,8 +127,7 @@ QIcon connectionIcon(uint8_t connection, const QColor& color) {
 
 // ---------------------------------------------------------------------------
 
-SymbolComboBox::SymbolComboBox(QWidget* parent) : QComboBox(parent) {
-    setIconSize(kSample);
+SymbolComboBox::SymbolComboBox(QWidget* parent) : SamplePickerComboBox(kSample, parent) {
     for (const GraphPickerEntry& e : kGraphSymbols) {
         addItem(QIcon(), QString(), e.value);
         const int i = count() - 1;
@@ -138,67 +137,35 @@ SymbolComboBox::SymbolComboBox(QWidget* parent) : QComboBox(parent) {
         setItemData(i, name.isEmpty() ? tr("None") : name, Qt::AccessibleTextRole);
     }
     rebuildIcons();
-    connect(this, &QComboBox::activated, this, [this] { m_changed = true; });
 }
 
-void SymbolComboBox::rebuildIcons() {
-    for (int i = 0; i < count(); ++i)
-        setItemIcon(
-            i, symbolIcon(static_cast<uint8_t>(itemData(i).toInt()), m_color, i == count() - 1));
+QIcon SymbolComboBox::sampleIcon(int index, const QColor& color) const {
+    return symbolIcon(static_cast<uint8_t>(itemData(index).toInt()), color, index == count() - 1);
 }
 
 void SymbolComboBox::setSymbol(uint8_t symbol) {
     setCurrentIndex(graphPickerIndex(kGraphSymbols, symbol));
 }
 
-uint8_t SymbolComboBox::symbol() const {
-    return currentIndex() < 0 ? 0 : static_cast<uint8_t>(currentData().toInt());
-}
-
-void SymbolComboBox::setSampleColor(pl_rgb color) {
-    m_color = QColor(color.r, color.g, color.b);
-    rebuildIcons();
-}
-
 // ---------------------------------------------------------------------------
 
-ConnectionComboBox::ConnectionComboBox(QWidget* parent) : QComboBox(parent) {
-    setIconSize(kSample);
+ConnectionComboBox::ConnectionComboBox(QWidget* parent) : SamplePickerComboBox(kSample, parent) {
     for (const GraphPickerEntry& e : kGraphConnections) {
         addItem(QIcon(), QString::fromLatin1(e.name), e.value);
         setItemData(count() - 1, QString::fromLatin1(e.name), Qt::AccessibleTextRole);
     }
     rebuildIcons();
-    connect(this, &QComboBox::activated, this, [this] { m_changed = true; });
 }
 
-void ConnectionComboBox::rebuildIcons() {
-    for (int i = 0; i < count(); ++i)
-        setItemIcon(i, connectionIcon(static_cast<uint8_t>(itemData(i).toInt()), m_color));
+QIcon ConnectionComboBox::sampleIcon(int index, const QColor& color) const {
+    return connectionIcon(static_cast<uint8_t>(itemData(index).toInt()), color);
 }
 
 void ConnectionComboBox::setConnection(uint8_t connection) {
     setCurrentIndex(graphPickerIndex(kGraphConnections, connection));
 }
 
-uint8_t ConnectionComboBox::connection() const {
-    return currentIndex() < 0 ? 1 : static_cast<uint8_t>(currentData().toInt());
-}
-
-void ConnectionComboBox::setSampleColor(pl_rgb color) {
-    m_color = QColor(color.r, color.g, color.b);
-    rebuildIcons();
-}
-
 // ---------------------------------------------------------------------------
-
-SymbolSizeComboBox::SymbolSizeComboBox(QWidget* parent) : QComboBox(parent) {
-    for (int s = 1; s <= 8; ++s) addItem(QString::number(s));
-}
-
-void SymbolSizeComboBox::setSize(int size) {
-    setCurrentIndex(size >= 1 && size <= 8 ? size - 1 : -1);
-}
 
 QString colorStatusText(int index) {
     const QString name = ColorComboBox::colorName(index);

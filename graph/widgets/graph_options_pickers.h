@@ -6,15 +6,11 @@
 // name is its tool tip and accessible text. Like the other pickers, each
 // remembers whether the user changed it.
 
-#include <QComboBox>
-
-#include "libplot/pl_plot.h"
-
-class ColorComboBox;
+#include "graph/widgets/graph_pickers.h"
 
 // Symbols: "None", "Dot", "Plus", "Minus", "Bar", then each shape hollow and
 // filled, and an empty entry (none).
-class SymbolComboBox : public QComboBox {
+class SymbolComboBox : public SamplePickerComboBox {
     Q_OBJECT
 
 public:
@@ -22,45 +18,35 @@ public:
     // Selects the first entry of that symbol (others: none selected).
     void setSymbol(uint8_t symbol);
     // The chosen symbol (0 when none is chosen).
-    uint8_t symbol() const;
-    void setSampleColor(pl_rgb color);
-    bool changed() const { return m_changed; }
-    void setChanged(bool changed) { m_changed = changed; }
+    uint8_t symbol() const { return chosenValue(0); }
 
-private:
-    void rebuildIcons();
-    QColor m_color{Qt::black};
-    bool m_changed = false;
+protected:
+    QIcon sampleIcon(int index, const QColor& color) const override;
 };
 
 // Connections: "Straight" 1, "Step Horz" 2, "Step Vert" 3, "Step Horz
 // Center" 4, "Step Vert Center" 5.
-class ConnectionComboBox : public QComboBox {
+class ConnectionComboBox : public SamplePickerComboBox {
     Q_OBJECT
 
 public:
     explicit ConnectionComboBox(QWidget* parent = nullptr);
     void setConnection(uint8_t connection);
     // The chosen connection (1 when none is chosen).
-    uint8_t connection() const;
-    void setSampleColor(pl_rgb color);
-    bool changed() const { return m_changed; }
-    void setChanged(bool changed) { m_changed = changed; }
+    uint8_t connection() const { return chosenValue(1); }
 
-private:
-    void rebuildIcons();
-    QColor m_color{Qt::black};
-    bool m_changed = false;
+protected:
+    QIcon sampleIcon(int index, const QColor& color) const override;
 };
 
 // The symbol-size list "1" to "8" (the size is the position + 1).
-class SymbolSizeComboBox : public QComboBox {
+class SymbolSizeComboBox : public NumberListComboBox {
     Q_OBJECT
 
 public:
-    explicit SymbolSizeComboBox(QWidget* parent = nullptr);
-    void setSize(int size);
-    int size() const { return std::max(currentIndex(), 0) + 1; }
+    explicit SymbolSizeComboBox(QWidget* parent = nullptr) : NumberListComboBox(8, parent) {}
+    void setSize(int size) { selectNumber(size); }
+    int size() const { return number(); }
 };
 
 // The name of the colour picker's entry `index` as the status bar shows it

@@ -71,11 +71,7 @@ ScaleOptionsPage::ScaleOptionsPage(PlotoptContext& context, int axis, QWidget* p
     grid->addWidget(c.roundLimits, 4, 0, 1, 5);
     layout->addLayout(grid);
     layout->addWidget(c.problem);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(defaultButton());
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    layout->addStretch();
+    addButtonRow(layout);
 
     connectEdits(
         {c.from, c.to, c.linear, c.log, c.absolute, c.format, c.pre, c.suf, c.roundLimits});
@@ -89,13 +85,10 @@ ScaleOptionsPage::ScaleOptionsPage(PlotoptContext& context, int axis, QWidget* p
 void ScaleOptionsPage::selectAxis(int axis) {
     if (axis < 0 || axis >= 4) return;
     m_axis = axis;
-    const bool wasChanged = isChanged();
-    load();
-    setChanged(wasChanged);
+    reloadKeepingChanged();
 }
 
-void ScaleOptionsPage::load() {
-    m_loading = true;
+void ScaleOptionsPage::loadControls() {
     loadScaleOptions(plot(), m_axis, m_loaded);
     m_c.axis[m_axis]->setChecked(true);
     m_c.from->setText(m_loaded.from.text);
@@ -107,8 +100,6 @@ void ScaleOptionsPage::load() {
     m_c.suf->setText(m_loaded.suf);
     m_c.roundLimits->setChecked(m_loaded.roundLimits);
     m_c.problem->clear();
-    m_loading = false;
-    setChanged(false);
 }
 
 bool ScaleOptionsPage::apply() {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,19 @@ void GraphOptionsPageWidget::setChanged(bool changed) {
     if (m_changed == changed) return;
     m_changed = changed;
     emit changedStateChanged();
+}
+
+void GraphOptionsPageWidget::load() {
+    m_loading = true;
+    loadControls();
+    m_loading = false;
+    setChanged(false);
+}
+
+void GraphOptionsPageWidget::reloadKeepingChanged() {
+    const bool wasChanged = isChanged();
+    load();
+    setChanged(wasChanged);
 }
 
 void GraphOptionsPageWidget::edited() {
@@ -115,6 +129,22 @@ QSpinBox* GraphOptionsPageWidget::spin(int low, int high) {
     auto* s = new QSpinBox;
     s->setRange(low, high);
     return s;
+}
+
+void GraphOptionsPageWidget::addLabelledRow(QGridLayout* grid, int row, const QString& label,
+                                            std::initializer_list<QWidget*> controls) {
+    grid->addWidget(buddyLabel(label, *controls.begin()), row, 0);
+    int column = 1;
+    for (QWidget* control : controls) grid->addWidget(control, row, column++);
+}
+
+void GraphOptionsPageWidget::addButtonRow(QVBoxLayout* layout, QPushButton* applyToAll) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(defaultButton());
+    buttons->addStretch();
+    if (applyToAll != nullptr) buttons->addWidget(applyToAll);
+    layout->addLayout(buttons);
+    layout->addStretch();
 }
 
 // ---------------------------------------------------------------------------

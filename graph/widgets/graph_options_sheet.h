@@ -19,6 +19,9 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "graph/coordinate_readout.h"
 #include "graph/graph_options.h"
@@ -33,6 +36,7 @@ class SymbolSizeComboBox;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -40,6 +44,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QVBoxLayout;
 
 // What the sheet needs from the program around the graph.
 struct GraphOptionsHost {
@@ -72,6 +77,30 @@ struct PlotoptContext {
     GraphOptionsHost host;
 };
 
+// The pickers of a page that are written back only when the user changed
+// them, each with its flag in the page's record of changed pickers.
+template <class Changed>
+class ChangedPickers {
+public:
+    using Entry = std::pair<PickerComboBox*, bool Changed::*>;
+
+    ChangedPickers& operator=(std::initializer_list<Entry> entries) {
+        m_entries = entries;
+        return *this;
+    }
+    Changed read() const {
+        Changed changed;
+        for (const auto& [picker, flag] : m_entries) changed.*flag = picker->changed();
+        return changed;
+    }
+    void clear() const {
+        for (const auto& entry : m_entries) entry.first->setChanged(false);
+    }
+
+private:
+    std::vector<Entry> m_entries;
+};
+
 // The base of the five pages.
 class GraphOptionsPageWidget : public QWidget {
     Q_OBJECT
@@ -84,7 +113,7 @@ public:
     // page stays changed).
     virtual bool apply() = 0;
     // Shows the record's values again (the page is then unchanged).
-    virtual void load() = 0;
+    void load();
     QPushButton* defaultButton() const { return m_default; }
 
 signals:
@@ -102,6 +131,11 @@ protected:
     // written at once and its font object rebuilt.
     void chooseFont(pl_font_kind kind, int index);
     void connectEdits(const QList<QWidget*>& controls);
+    // Shows the record's values (for load(), which marks the page unchanged).
+    virtual void loadControls() = 0;
+    // load() for another item (curve, axis, line) or after a change made at
+    // once: the page keeps its changed state.
+    void reloadKeepingChanged();
 
     // Building blocks of the pages' layouts.
     static QLabel* buddyLabel(const QString& text, QWidget* buddy);
@@ -109,6 +143,13 @@ protected:
     // Top, Right.
     static QGroupBox* axisButtons(QRadioButton* (&buttons)[4], const QString& title);
     static QSpinBox* spin(int low, int high);
+    // A grid row: a label for the first control in column 0, the controls
+    // from column 1 on.
+    static void addLabelledRow(QGridLayout* grid, int row, const QString& label,
+                               std::initializer_list<QWidget*> controls);
+    // The page's last rows: "Set as default", `applyToAll` (when given) at the
+    // right, and the stretch below.
+    void addButtonRow(QVBoxLayout* layout, QPushButton* applyToAll = nullptr);
 
     PlotoptContext& m_context;
     bool m_loading = false;
@@ -124,7 +165,6 @@ class CurveOptionsPage : public GraphOptionsPageWidget {
 public:
     CurveOptionsPage(PlotoptContext& context, int curve, QWidget* parent = nullptr);
     bool apply() override;
-    void load() override;
     int curve() const { return m_curve; }
     void selectCurve(int curve);
 
@@ -151,12 +191,12 @@ public:
     const Controls& controls() const { return m_c; }
 
 private:
+    void loadControls() override;
     CurveOptions values() const;
-    CurveOptionsChanged changedPickers() const;
-    void clearPickerFlags();
     void applyToAll();
 
     Controls m_c{};
+    ChangedPickers<CurveOptionsChanged> m_pickers;
     int m_curve = 0;
 };
 
@@ -166,7 +206,6 @@ class AxisOptionsPage : public GraphOptionsPageWidget {
 public:
     AxisOptionsPage(PlotoptContext& context, int axis, QWidget* parent = nullptr);
     bool apply() override;
-    void load() override;
     int axis() const { return m_axis; }
     void selectAxis(int axis);
 
@@ -197,12 +236,12 @@ public:
     const Controls& controls() const { return m_c; }
 
 private:
+    void loadControls() override;
     AxisOptions values() const;
-    AxisOptionsChanged changedPickers() const;
-    void clearPickerFlags();
     void applyToAll();
 
     Controls m_c{};
+    ChangedPickers<AxisOptionsChanged> m_pickers;
     int m_axis = 0;
 };
 
@@ -212,7 +251,6 @@ class LineOptionsPage : public GraphOptionsPageWidget {
 public:
     explicit LineOptionsPage(PlotoptContext& context, QWidget* parent = nullptr);
     bool apply() override;
-    void load() override;
     RefLineKind kind() const { return m_kind; }
     int line() const { return m_line; }
     void selectKind(RefLineKind kind);
@@ -235,17 +273,18 @@ public:
     const Controls& controls() const { return m_c; }
 
 private:
+    void loadControls() override;
     RefLineOptions values() const;
     // Position, Min. and Max. hold numbers; else the first that does not is
     // refused ("Please enter a number.") and false returned.
     bool numbersValid(const RefLineOptions& options) const;
-    RefLineChanged changedPickers() const;
     void loadLine();
     void add();
     void removeLast();
     void applyToAll();
 
     Controls m_c{};
+    ChangedPickers<RefLineChanged> m_pickers;
     RefLineKind m_kind = RefLineKind::Horizontal;
     int m_line = 0;
     RefLineOptions m_loaded;
@@ -257,7 +296,6 @@ class ScaleOptionsPage : public GraphOptionsPageWidget {
 public:
     ScaleOptionsPage(PlotoptContext& context, int axis, QWidget* parent = nullptr);
     bool apply() override;
-    void load() override;
     int axis() const { return m_axis; }
     void selectAxis(int axis);
 
@@ -278,6 +316,7 @@ public:
     const Controls& controls() const { return m_c; }
 
 private:
+    void loadControls() override;
     void autoScale();
 
     Controls m_c{};
@@ -291,7 +330,6 @@ class GeneralOptionsPage : public GraphOptionsPageWidget {
 public:
     explicit GeneralOptionsPage(PlotoptContext& context, QWidget* parent = nullptr);
     bool apply() override;
-    void load() override;
 
     struct Controls {
         QLineEdit* title;
@@ -305,7 +343,10 @@ public:
     const Controls& controls() const { return m_c; }
 
 private:
+    void loadControls() override;
+
     Controls m_c{};
+    ChangedPickers<GeneralChanged> m_pickers;
 };
 
 class GraphOptionsSheet : public QDialog {

@@ -3,24 +3,17 @@
 #include <QColor>
 #include <QPainter>
 #include <QPixmap>
+#include <iterator>
+
+#include "graph/graph_options.h"
 
 #include "platform/widgets/qt_user_dialogs.h"
 
 namespace {
 
-struct NamedColor {
-    const char* name;
-    uint8_t r, g, b;
-};
-
-constexpr NamedColor kColors[] = {
-    {"Black", 0, 0, 0},        {"White", 255, 255, 255}, {"Red", 255, 0, 0},
-    {"Green", 0, 128, 0},      {"Blue", 0, 0, 255},      {"Yellow", 255, 255, 0},
-    {"Navy", 0, 0, 128},       {"Maroon", 128, 0, 0},    {"Olive", 128, 128, 0},
-    {"Purple", 128, 0, 128},   {"Teal", 0, 128, 128},    {"Grey", 128, 128, 128},
-    {"Silver", 192, 192, 192}, {"Lime", 0, 255, 0},      {"Magenta", 255, 0, 255},
-    {"Aqua", 0, 255, 255},
-};
+QColor toQColor(pl_rgb color) {
+    return QColor(color.r, color.g, color.b);
+}
 
 constexpr QSize kSwatch(56, 14);
 
@@ -34,38 +27,60 @@ QIcon swatch(const QColor& color) {
     return QIcon(pixmap);
 }
 
-struct StyleEntry {
-    const char* name;
-    uint8_t style;
-    Qt::PenStyle pen;
-};
-
-constexpr StyleEntry kStyles[] = {
-    {"Solid", PL_STYLE_SOLID, Qt::SolidLine},
-    {"Dash", PL_STYLE_DASH, Qt::DashLine},
-    {"Dot", PL_STYLE_DOT, Qt::DotLine},
-    {"Dash Dot", PL_STYLE_DASH_DOT, Qt::DashDotLine},
-    {"Dash Dot Dot", PL_STYLE_DASH_DOT_DOT, Qt::DashDotDotLine},
-    {"", PL_STYLE_NONE, Qt::NoPen},
-};
+// The pen of each entry of kGraphLineStyles, in list order.
+constexpr Qt::PenStyle kStylePens[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                       Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
+static_assert(std::size(kStylePens) == std::size(kGraphLineStyles));
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The shared parts of the pickers
+
+uint8_t PickerComboBox::chosenValue(uint8_t none) const {
+    return currentIndex() < 0 ? none : static_cast<uint8_t>(currentData().toInt());
+}
+
+SamplePickerComboBox::SamplePickerComboBox(QSize sampleSize, QWidget* parent)
+    : PickerComboBox(parent) {
+    setIconSize(sampleSize);
+    connect(this, &QComboBox::activated, this, [this] { setChanged(true); });
+}
+
+void SamplePickerComboBox::setSampleColor(pl_rgb color) {
+    m_color = toQColor(color);
+    rebuildIcons();
+}
+
+void SamplePickerComboBox::rebuildIcons() {
+    for (int i = 0; i < count(); ++i) setItemIcon(i, sampleIcon(i, m_color));
+}
+
+NumberListComboBox::NumberListComboBox(int highest, QWidget* parent)
+    : QComboBox(parent), m_highest(highest) {
+    for (int n = 1; n <= highest; ++n) addItem(QString::number(n));
+}
+
+void NumberListComboBox::selectNumber(int number) {
+    setCurrentIndex(number >= 1 && number <= m_highest ? number - 1 : -1);
+}
+
+// ---------------------------------------------------------------------------
 // ColorComboBox
 
-ColorComboBox::ColorComboBox(QWidget* parent) : QComboBox(parent) {
+ColorComboBox::ColorComboBox(QWidget* parent)
+    : PickerComboBox(parent), m_custom(toQColor(kGraphCustomColor)) {
     setIconSize(kSwatch);
     setMaxVisibleItems(8);
-    for (int i = 0; i < 16; ++i) {
-        const NamedColor& c = kColors[i];
-        addItem(swatch(QColor(c.r, c.g, c.b)), QString(), QColor(c.r, c.g, c.b));
+    for (const GraphColorEntry& e : kGraphColors) {
+        const QColor c = toQColor(e.color);
+        addItem(swatch(c), QString(), c);
+    }
+    addItem(swatch(m_custom), QString(), m_custom);
+    for (int i = 0; i <= kCustomIndex; ++i) {
         setItemData(i, colorName(i), Qt::ToolTipRole);
         setItemData(i, colorName(i), Qt::AccessibleTextRole);
     }
-    addItem(swatch(m_custom), QString(), m_custom);
-    setItemData(kCustomIndex, colorName(kCustomIndex), Qt::ToolTipRole);
-    setItemData(kCustomIndex, colorName(kCustomIndex), Qt::AccessibleTextRole);
     addItem(QStringLiteral("..."));
     setItemData(kMoreIndex, tr("Choose a colour"), Qt::ToolTipRole);
     setCurrentIndex(0);
@@ -73,7 +88,7 @@ ColorComboBox::ColorComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 QString ColorComboBox::colorName(int index) {
-    if (index >= 0 && index < 16) return QString::fromLatin1(kColors[index].name);
+    if (index >= 0 && index < kCustomIndex) return QString::fromLatin1(kGraphColors[index].name);
     if (index == kCustomIndex) return QStringLiteral("Custom");
     return QString();
 }
@@ -85,17 +100,10 @@ void ColorComboBox::setCustom(const QColor& color) {
 }
 
 void ColorComboBox::setColor(pl_rgb color) {
-    const QColor c(color.r, color.g, color.b);
-    for (int i = 0; i < 16; ++i) {
-        if (itemData(i).value<QColor>() == c) {
-            setCurrentIndex(i);
-            m_previous = i;
-            return;
-        }
-    }
-    setCustom(c);
-    setCurrentIndex(kCustomIndex);
-    m_previous = kCustomIndex;
+    const int named = graphColorIndex(color);
+    if (named < 0) setCustom(toQColor(color));
+    m_previous = named < 0 ? kCustomIndex : named;
+    setCurrentIndex(m_previous);
 }
 
 pl_rgb ColorComboBox::color() const {
@@ -124,66 +132,35 @@ void ColorComboBox::entryActivated(int index) {
         index = kCustomIndex;
     }
     m_previous = index;
-    m_changed = true;
+    setChanged(true);
     emit colorChosen(color());
 }
 
 // ---------------------------------------------------------------------------
 // LineStyleComboBox
 
-LineStyleComboBox::LineStyleComboBox(QWidget* parent) : QComboBox(parent) {
-    setIconSize(QSize(56, 10));
-    for (const StyleEntry& e : kStyles) {
-        addItem(QIcon(), QString(), e.style);
+LineStyleComboBox::LineStyleComboBox(QWidget* parent)
+    : SamplePickerComboBox(QSize(56, 10), parent) {
+    for (const GraphPickerEntry& e : kGraphLineStyles) {
+        addItem(QIcon(), QString(), e.value);
         const int i = count() - 1;
         setItemData(i, QString::fromLatin1(e.name), Qt::ToolTipRole);
         setItemData(i, QString::fromLatin1(e.name), Qt::AccessibleTextRole);
     }
     rebuildIcons();
-    connect(this, &QComboBox::activated, this, [this] { m_changed = true; });
 }
 
-void LineStyleComboBox::rebuildIcons() {
-    for (int i = 0; i < count(); ++i) {
-        QPixmap pixmap(iconSize());
-        pixmap.fill(Qt::transparent);
-        if (kStyles[i].pen != Qt::NoPen) {
-            QPainter p(&pixmap);
-            p.setPen(QPen(m_color, 1, kStyles[i].pen));
-            p.drawLine(0, iconSize().height() / 2, iconSize().width(), iconSize().height() / 2);
-        }
-        setItemIcon(i, QIcon(pixmap));
+QIcon LineStyleComboBox::sampleIcon(int index, const QColor& color) const {
+    QPixmap pixmap(iconSize());
+    pixmap.fill(Qt::transparent);
+    if (kStylePens[index] != Qt::NoPen) {
+        QPainter p(&pixmap);
+        p.setPen(QPen(color, 1, kStylePens[index]));
+        p.drawLine(0, iconSize().height() / 2, iconSize().width(), iconSize().height() / 2);
     }
+    return QIcon(pixmap);
 }
 
 void LineStyleComboBox::setStyle(uint8_t style) {
-    const uint8_t upper = style & 0xF0;
-    setCurrentIndex(-1);
-    for (int i = 0; i < count(); ++i) {
-        if (itemData(i).toInt() == upper) {
-            setCurrentIndex(i);
-            return;
-        }
-    }
-}
-
-uint8_t LineStyleComboBox::style() const {
-    if (currentIndex() < 0) return PL_STYLE_SOLID;
-    return static_cast<uint8_t>(currentData().toInt());
-}
-
-void LineStyleComboBox::setSampleColor(pl_rgb color) {
-    m_color = QColor(color.r, color.g, color.b);
-    rebuildIcons();
-}
-
-// ---------------------------------------------------------------------------
-// LineWidthComboBox
-
-LineWidthComboBox::LineWidthComboBox(QWidget* parent) : QComboBox(parent) {
-    for (int w = 1; w <= 7; ++w) addItem(QString::number(w));
-}
-
-void LineWidthComboBox::setWidth(int width) {
-    setCurrentIndex(width >= 1 && width <= 7 ? width - 1 : -1);
+    setCurrentIndex(graphPickerIndex(kGraphLineStyles, static_cast<uint8_t>(style & 0xF0)));
 }

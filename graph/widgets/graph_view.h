@@ -92,10 +92,8 @@ public:
     bool hasCurves() const;
     // "A&uto Scale": the next paint fits the axes to the data.
     void requestAutoScale();
-    bool autoScaleRequested() const { return m_state.autoScaleRequest; }
     // "Zoom Out": widens the ranges around the reference ranges and repaints.
     void zoomOut();
-    const PlotViewState& viewState() const { return m_state; }
 
     // ---- tool modes and selection ----
     enum class ToolMode { None, ZoomIn, AddText, AddLine, AddRectangle, AddEllipse };
@@ -122,14 +120,11 @@ public:
     const GraphHitBoxes& hitBoxes() const { return m_boxes; }
 
     // Seams: how a modal dialog and a context menu run (tests answer them
-    // without an event loop), and the font and colour choosers the
-    // annotation dialogs use (the system dialogs when empty).
+    // without an event loop).
     void setDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     void setMenuRunner(std::function<QAction*(QMenu&, const QPoint&)> runner) {
         m_runMenu = std::move(runner);
     }
-    void setFontChooser(ChooseFontFunction chooser) { m_chooseFont = std::move(chooser); }
-    void setColorChooser(ChooseColorFunction chooser) { m_chooseColor = std::move(chooser); }
 
     // The evaluation of the axis link formulas (the line interpreter in its
     // calculations-only mode) and the check that it may run now (no
@@ -259,6 +254,4 @@ private:
     QImage m_image;              // the last painted graph
     std::function<int(QDialog&)> m_runDialog;
     std::function<QAction*(QMenu&, const QPoint&)> m_runMenu;
-    ChooseFontFunction m_chooseFont;
-    ChooseColorFunction m_chooseColor;
 };

@@ -89,8 +89,6 @@ AnnotationDialogContext GraphView::dialogContext(QPoint at) {
     c.click = at;
     c.pixelsPerInch = screenPixelsPerInchY();
     c.repaint = [this] { update(); };
-    c.chooseFont = m_chooseFont;
-    c.chooseColor = m_chooseColor;
     return c;
 }
 

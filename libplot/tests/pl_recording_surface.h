@@ -160,12 +160,6 @@ public:
             if (c.op == Call::Op::text_box || c.op == Call::Op::text_at) out.push_back(c.text);
         return out;
     }
-    // The texts drawn joined into one string.
-    std::u16string joinedText() const {
-        std::u16string out;
-        for (const std::u16string& t : texts()) out += t;
-        return out;
-    }
     void clear() { calls.clear(); }
 
     int width;

@@ -26,7 +26,6 @@ public:
     QComboBox* formatBox() const { return m_format; }
     QLineEdit* preBox() const { return m_pre; }
     QLineEdit* sufBox() const { return m_suf; }
-    QButtonGroup* headingGroup() const { return m_heading; }
     QToolButton* previousButton() const { return m_previous; }
     QToolButton* nextButton() const { return m_next; }
 

@@ -26,11 +26,8 @@ public:
 
     // "...": the file dialog, then the preview.
     void browse();
-    QLineEdit* fileNameBox() const { return m_fileName; }
-    QLineEdit* fileInfoBox() const { return m_fileInfo; }
     QPlainTextEdit* previewBox() const { return m_preview; }
     QComboBox* delimiterBox() const { return m_delimiter; }
-    QLineEdit* rowsBox() const { return m_rows; }
     QLineEdit* skipBox() const { return m_skip; }
     QCheckBox* titlesBox() const { return m_titles; }
     bool imported() const { return m_imported; }

@@ -118,7 +118,6 @@ public:
     // else at the right edge), then shows or hides it.
     void toggleConsoleWindow();
     ConsoleWindow* consoleWindow() const;
-    bool isConsoleVisible() const;
 
     // ---- status bar ----
     void setPaneText(int pane, const QString& text);

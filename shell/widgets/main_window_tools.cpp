@@ -105,10 +105,6 @@ ConsoleWindow* MainWindow::consoleWindow() const {
     return m_console.data();
 }
 
-bool MainWindow::isConsoleVisible() const {
-    return m_console && m_consoleVisible;
-}
-
 void MainWindow::toggleConsoleWindow() {
     if (!m_console) {
         app_options_t& options = m_app.app().options();
