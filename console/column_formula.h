@@ -13,7 +13,7 @@
 // that Undo takes back everything the dialog did.
 //
 // Input errors are shown in message boxes (error icon) through the thread's
-// output log's services; evaluation errors are logged with Output ("Cannot
+// output log's services; evaluation errors are logged with reportError ("Cannot
 // evaluate expression: " and the interpreter's message).
 
 #include <QString>
