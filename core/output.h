@@ -24,11 +24,10 @@
 // text has at most 256 characters: a text of fewer than 2 characters empties the
 // pane, any other text goes to it cut like a message box's text.
 //
-// The log belongs to the application. The free functions (writeOutput,
-// reportError, reportWarning, logLine, logContinuation, showStatusMessage)
-// write to the calling thread's log: the one installed for the thread with
-// ScopedOutputLog, else the process's (setProcessOutputLog). With neither,
-// they do nothing.
+// The log belongs to the application. The free functions (writeOutput, reportError,
+// reportWarning, logLine, logContinuation, showStatusMessage) write to the calling thread's
+// log: the one installed for the thread with ScopedOutputLog, else the process's
+// (setProcessOutputLog). With neither, they do nothing.
 
 #include <QString>
 #include <QStringList>
