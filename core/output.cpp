@@ -66,7 +66,9 @@ void OutputLog::reportWarning(const QString& text) {
 }
 
 void OutputLog::logLine(const QString& text) {
-    write(text, {.timeStamp = true});
+    OutputOptions options;
+    options.timeStamp = true;
+    write(text, options);
 }
 
 void OutputLog::logContinuation(const QString& text) {

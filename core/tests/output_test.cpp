@@ -123,7 +123,7 @@ TEST_F(OutputTest, MessageBoxShowsTheOptionsIcon) {
     for (MessageIcon icon : {MessageIcon::Warning, MessageIcon::Error, MessageIcon::Information}) {
         SCOPED_TRACE(static_cast<int>(icon));
         ui.messageBoxes.clear();
-        log.write(QStringLiteral("text\r\n"), {.messageBox = icon});
+        log.write(QStringLiteral("text\r\n"), {.timeStamp = false, .messageBox = icon});
         ASSERT_EQ(ui.messageBoxes.size(), 1u);
         EXPECT_EQ(ui.messageBoxes[0].icon, icon);
         EXPECT_EQ(ui.messageBoxes[0].caption, ui.windowTitle);
