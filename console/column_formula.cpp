@@ -18,10 +18,6 @@ void errorBox(const QString& text) {
     if (ui) ui->messageBox(nullptr, text, ui->mainWindowTitle(), MessageIcon::Error);
 }
 
-void logError(const QString& text) {
-    Output(text, 1, 1, static_cast<int>(MessageIcon::Error), -1);
-}
-
 QString digitsOnly(const QString& typed) {
     QString out;
     for (QChar c : typed)
@@ -59,14 +55,15 @@ bool ColumnFormula::canOpen(Document& doc, int target) {
     const doc_data_t* d = doc.data();
     const int count = d ? d->data_count : 0;
     if (count < 1 || count > kMaxColumns || target < 0 || target >= count) {
-        logError(QStringLiteral("Cannot show the 'Set Column Values' dialog: invalid column.\r\n"));
+        reportError(
+            QStringLiteral("Cannot show the 'Set Column Values' dialog: invalid column.\r\n"));
         return false;
     }
     const int n = d->data[0].count;
     for (int j = 0; j < count; ++j) {
         const vector_t& c = d->data[j];
         if (c.values == nullptr || c.count < 1 || c.count > kMaxPoints || c.count != n) {
-            logError(QStringLiteral(
+            reportError(QStringLiteral(
                 "Cannot show the 'Set Column Values' dialog: invalid column dimension.\r\n"));
             return false;
         }
@@ -200,8 +197,8 @@ bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
             const QChar letter(u'a' + j);
             if (!m_interpreter.run(assignment(letter, column(j)->values[r]), answer) &&
                 j != m_target) {
-                logError(QStringLiteral("Cannot evaluate expression: ") + answer +
-                         QStringLiteral("\r\n"));
+                reportError(QStringLiteral("Cannot evaluate expression: ") + answer +
+                            QStringLiteral("\r\n"));
                 good = false;
                 break;
             }
@@ -211,8 +208,8 @@ bool ColumnFormula::evaluateRows(const QString& formula, int from, int to) {
         // A stored formula only calculates: no console command runs from it.
         if (!m_interpreter.run(formula, answer, &value, QString(),
                                LineInterpreter::Mode::CalculationsOnly)) {
-            logError(QStringLiteral("Cannot evaluate expression: ") + answer +
-                     QStringLiteral("\r\n"));
+            reportError(QStringLiteral("Cannot evaluate expression: ") + answer +
+                        QStringLiteral("\r\n"));
             good = false;
             break;
         }
@@ -247,7 +244,7 @@ bool ColumnFormula::canClose() const {
 bool ColumnSeries::canOpen(Document& doc, int target) {
     const doc_data_t* d = doc.data();
     if (!d || target < 0 || target >= d->data_count) {
-        logError(QStringLiteral("Cannot show the 'Create series' dialog: invalid column.\r\n"));
+        reportError(QStringLiteral("Cannot show the 'Create series' dialog: invalid column.\r\n"));
         return false;
     }
     return true;

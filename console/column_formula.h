@@ -14,7 +14,7 @@
 // document is marked modified at each fill.
 //
 // Input errors are shown in message boxes (error icon) through the thread's
-// output log's services; evaluation errors are logged with Output ("Cannot
+// output log's services; evaluation errors are logged with reportError ("Cannot
 // evaluate expression: " and the interpreter's message).
 
 #include <QString>

@@ -36,12 +36,6 @@ QStringList splitLines(const QByteArray& bytes, std::vector<bool>* ended = nullp
     return lines;
 }
 
-void logOnly(const QString& text) { Output(text, 1, 0, 0, -1); }
-void logWarning(const QString& text) {
-    Output(text, 1, 1, static_cast<int>(MessageIcon::Warning), -1);
-}
-void logError(const QString& text) { Output(text, 1, 1, static_cast<int>(MessageIcon::Error), -1); }
-
 }  // namespace
 
 ConsoleSession::ConsoleSession(LineInterpreter& interpreter)
@@ -159,21 +153,21 @@ void ConsoleSession::reset() {
 bool ConsoleSession::save(const QString& path) {
     const QStringList lines = m_text.split(u'\n');
     if (lines.size() > kMaxSavedLines) {
-        logWarning(QStringLiteral("Cannot save console content.\r\n"));
+        reportWarning(QStringLiteral("Cannot save console content.\r\n"));
         return false;
     }
     SafeFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        logError(QStringLiteral("Cannot save console file: %1\r\n").arg(file.errorString()));
+        reportError(QStringLiteral("Cannot save console file: %1\r\n").arg(file.errorString()));
         return false;
     }
     for (const QString& line : lines)
         if (line.size() >= 3 && line.size() <= kMaxLine + 1) file.write(eightBit(line) + "\r\n");
     if (!file.commit()) {
-        logWarning(QStringLiteral("Cannot save console content.\r\n"));
+        reportWarning(QStringLiteral("Cannot save console content.\r\n"));
         return false;
     }
-    logOnly(QStringLiteral("Console file saved: %1 lines.\r\n").arg(lines.size()));
+    logLine(QStringLiteral("Console file saved: %1 lines.\r\n").arg(lines.size()));
     return true;
 }
 
@@ -181,18 +175,18 @@ bool ConsoleSession::replay(const QString& path) {
     QFile file;
     QString why;
     if (!openRegularFile(file, path, &why)) {
-        logWarning(QStringLiteral("Cannot read console file: %1\r\n").arg(why));
+        reportWarning(QStringLiteral("Cannot read console file: %1\r\n").arg(why));
         return false;
     }
     reset();
     const qint64 size = file.size();
     if (size < kMinReplayBytes || size > kMaxReplayBytes) {
-        logWarning(QStringLiteral("Cannot read console file: invalid size.\r\n"));
+        reportWarning(QStringLiteral("Cannot read console file: invalid size.\r\n"));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (bytes.size() != size) {
-        logWarning(QStringLiteral("Cannot read console file.\r\n"));
+        reportWarning(QStringLiteral("Cannot read console file.\r\n"));
         return false;
     }
     int taken = 0;
@@ -201,6 +195,6 @@ bool ConsoleSession::replay(const QString& path) {
         ++taken;
         if (line.startsWith(prompt().front())) run(line.mid(prompt().size()));
     }
-    logOnly(QStringLiteral("Console file read: %1 lines.\r\n").arg(taken));
+    logLine(QStringLiteral("Console file read: %1 lines.\r\n").arg(taken));
     return true;
 }

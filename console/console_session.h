@@ -10,7 +10,7 @@
 // "\n" in the text; files use CR LF and one byte per character (characters
 // beyond Latin-1 are written as '?').
 //
-// File problems are logged with Output (time stamp): "Console file saved: %d
+// File problems are logged with a time stamp: "Console file saved: %d
 // lines." and "Console file read: %d lines." to the log only, "Cannot save
 // console file: %s" with an error box, the other failures with a warning box.
 

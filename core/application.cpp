@@ -208,7 +208,7 @@ Document* Application::createDocumentWithFrame(Refusal kind) {
             break;
     }
     if (m_openDocuments >= kMaxDocuments) {
-        m_log.output(texts.prefix + texts.tooMany, 1, 1, 2, -1);
+        m_log.reportError(texts.prefix + texts.tooMany);
         return nullptr;
     }
     Document* doc = nullptr;
@@ -216,11 +216,11 @@ Document* Application::createDocumentWithFrame(Refusal kind) {
         m_documents.push_back(std::make_unique<Document>(*this));
         doc = m_documents.back().get();
     } catch (const std::bad_alloc&) {
-        m_log.output(texts.prefix + QStringLiteral("Invalid document resource.\r\n"), 1, 1, 2, -1);
+        m_log.reportError(texts.prefix + QStringLiteral("Invalid document resource.\r\n"));
         return nullptr;
     }
     if (!m_shell->createFrame(*doc)) {
-        m_log.output(texts.prefix + QStringLiteral("Invalid frame.\r\n"), 1, 1, 2, -1);
+        m_log.reportError(texts.prefix + QStringLiteral("Invalid frame.\r\n"));
         abandon(doc, false);
         return nullptr;
     }
@@ -346,9 +346,9 @@ Document* Application::onOpenRecentFile(int index) {
 
 Document* Application::onDuplicate() {
     if (m_openDocuments >= kMaxDocuments) {
-        m_log.output(QStringLiteral("Cannot duplicate document.\r\nMaximum number of documents "
-                                    "reached.\r\n"),
-                     1, 1, 2, -1);
+        m_log.reportError(
+            QStringLiteral("Cannot duplicate document.\r\nMaximum number of documents "
+                           "reached.\r\n"));
         return nullptr;
     }
     Document* source = m_active;
@@ -361,13 +361,12 @@ Document* Application::onDuplicate() {
         return nullptr;
     }
     if (doc->data() == nullptr) {
-        m_log.output(QStringLiteral("Cannot duplicate document: insufficient memory.\r\n"), 1, 1, 2,
-                     -1);
+        m_log.reportError(QStringLiteral("Cannot duplicate document: insufficient memory.\r\n"));
         abandon(doc, true);
         return nullptr;
     }
     if (docDataCopy(*doc->data(), *source->data()) == 0) {
-        m_log.output(QStringLiteral("Cannot duplicate document: invalid data.\r\n"), 1, 1, 2, -1);
+        m_log.reportError(QStringLiteral("Cannot duplicate document: invalid data.\r\n"));
         abandon(doc, true);
         return nullptr;
     }
@@ -392,7 +391,7 @@ void Application::onCopyFormat() {
     ml_status status{};
     pl_copy(m_formatClipboard.get(), &doc->graph(), &status);
     if (status.code != 0 || m_formatClipboard->image.invalid != 0) {
-        m_log.output(QStringLiteral("Cannot copy plot format: invalid data.\r\n"), 1, 1, 2, -1);
+        m_log.reportError(QStringLiteral("Cannot copy plot format: invalid data.\r\n"));
         return;
     }
     m_formatHeld = true;

@@ -10,7 +10,7 @@
 // shell (AppShell) provides the windows; without one the headless behaviour of
 // AppShell is used.
 //
-// Document-management failures are reported with Output (text, 1, 1, 2, -1)
+// Document-management failures are reported with reportError
 // through the application's output log, which must be the calling thread's
 // log (setProcessOutputLog or ScopedOutputLog) for the reports to appear.
 

@@ -185,17 +185,17 @@ bool Application::importIvFile(const QString& path, vector_t* columns, int colum
     const QString message = statusText(m_status);
     if (!valid) {
         m_lastImportSweeps = 1;
-        m_log.output(message, 1, 1, 2, -1);
-        m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+        m_log.reportError(message);
+        m_log.logContinuation(QStringLiteral("\r\n"));
         return false;
     }
     ml_vector_set_text(columns[0].label, ML_VECTOR_LABEL_LEN, u"V (V)");
     ml_vector_set_text(columns[0].format, ML_VECTOR_FORMAT_LEN, u"%.9f");
     ml_vector_set_text(columns[1].label, ML_VECTOR_LABEL_LEN, u"I (A)");
     ml_vector_set_text(columns[1].format, ML_VECTOR_FORMAT_LEN, u"%.5e");
-    m_log.output(message, 1, 0, 1, -1);
-    m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
-    if (!sweepNote.isEmpty()) m_log.output(sweepNote, 0, 0, 1, -1);
+    m_log.logLine(message);
+    m_log.logContinuation(QStringLiteral("\r\n"));
+    if (!sweepNote.isEmpty()) m_log.logContinuation(sweepNote);
     // A tracer's file in the other sign convention: the user decides (the
     // second sweep of a file takes the answer given for the first).
     if (m_importSignQuestion && isPhotocurrentPositive(columns[0], columns[1])) {
@@ -216,15 +216,15 @@ bool Application::importIvFile(const QString& path, vector_t* columns, int colum
             // (0 - I: a current of 0 stays +0, not -0.)
             for (int r = 0; r < columns[1].count; ++r)
                 columns[1].values[r] = 0.0 - columns[1].values[r];
-            m_log.output(QStringLiteral("The photocurrent was positive: the currents were taken "
-                                        "with the other sign.\r\n"),
-                         0, 0, 1, -1);
+            m_log.logContinuation(
+                QStringLiteral("The photocurrent was positive: the currents were taken "
+                               "with the other sign.\r\n"));
         }
     }
     if (reversed)
-        m_log.output(QStringLiteral("The voltages were in descending order: the rows were "
-                                    "put in ascending order.\r\n"),
-                     0, 0, 1, -1);
+        m_log.logContinuation(
+            QStringLiteral("The voltages were in descending order: the rows were "
+                           "put in ascending order.\r\n"));
     return true;
 }
 
@@ -233,14 +233,17 @@ bool Application::exportIvFile(const QString& path, const vector_t* columns, int
     const int rows = fl_export_asciiv(path.toStdU16String(), columns, columnCount,
                                       m_options.delimiter, m_status);
     const bool ok = rows > 0 && m_status.code == 0;
-    m_log.output(statusText(m_status), 1, ok ? 0 : 1, ok ? 1 : 2, -1);
-    m_log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    if (ok)
+        m_log.logLine(statusText(m_status));
+    else
+        m_log.reportError(statusText(m_status));
+    m_log.logContinuation(QStringLiteral("\r\n"));
     return ok;
 }
 
 int Application::previewTextFile(const QString& path, TextSink* box, int* linesRead,
                                bool windowsLineEnds) {
-    m_log.output(QStringLiteral("Data reading...\r\n"), 1, 0, 1, -1);
+    m_log.logLine(QStringLiteral("Data reading...\r\n"));
     m_operationInProgress = 1;
     m_shell->announce(QStringLiteral("Operation in progress..."));
     auto finish = [this](int result) {
@@ -249,7 +252,7 @@ int Application::previewTextFile(const QString& path, TextSink* box, int* linesR
         return result;
     };
     auto fail = [this, &finish](const QString& text) {
-        m_log.output(text, 1, 1, 2, -1);
+        m_log.reportError(text);
         return finish(0);
     };
 
@@ -286,7 +289,7 @@ int Application::previewTextFile(const QString& path, TextSink* box, int* linesR
     }
     box->setText(shown);
     box->moveCaretToEnd();
-    m_log.output(QStringLiteral("Text file read: %1 lines.\r\n").arg(lines), 1, 0, 1, -1);
+    m_log.logLine(QStringLiteral("Text file read: %1 lines.\r\n").arg(lines));
     if (linesRead) *linesRead = lines;
     return finish(1);
 }

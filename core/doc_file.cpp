@@ -26,10 +26,6 @@ const QString kOpenFailed = QStringLiteral("Cannot open document.\r\n");
 const QString kOpenFormat = QStringLiteral("Cannot open document: invalid file format.\r\n");
 const QString kOpenVersion = QStringLiteral("Cannot open document: invalid file version.\r\n");
 
-void reportError(const QString& message) {
-    Output(message, 1, 1, 2, -1);
-}
-
 // Offsets inside the administration block.
 namespace adm {
 constexpr int kVersion = 0;
@@ -161,7 +157,8 @@ void setWritable(const QString& path, bool writable) {
 }
 
 bool writeSections(QIODevice& file, doc_data_t& copy, pl_graph& graphCopy) {
-    if (!transferAdmBlock(file, copy, 1)) return false;  // reported by transferAdmBlock
+    if (!transferAdmBlock(file, copy, AdmTransfer::Write))
+        return false;  // reported by transferAdmBlock
     BlockWriter w(file);
     renumberColumnIds(copy);
     w.marker(DOC_MARKER_DATA);
@@ -237,9 +234,9 @@ qint64 fileSizeOf(const QString& path) {
     return f.size();
 }
 
-int transferAdmBlock(QIODevice& file, doc_data_t& data, int direction) {
+int transferAdmBlock(QIODevice& file, doc_data_t& data, AdmTransfer direction) {
     uint8_t block[DOC_ADM_BLOCK_SIZE] = {};
-    if (direction == 1) {
+    if (direction == AdmTransfer::Write) {
         for (const AdmField& f : admFields(data)) std::memcpy(block + f.offset, f.field, f.bytes);
         makeMarker(DOC_MARKER_ADM, block + adm::kMarker);
         if (file.write(reinterpret_cast<const char*>(block), DOC_ADM_BLOCK_SIZE) !=
@@ -416,7 +413,7 @@ int readDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph) {
         reportError(kOpenFailed);
         return 0;
     }
-    if (!transferAdmBlock(file, *data, 0)) return 0;
+    if (!transferAdmBlock(file, *data, AdmTransfer::Read)) return 0;
     // The rest is small (bounded above): read it whole and take it apart.
     const QByteArray rest = file.read(size - DOC_ADM_BLOCK_SIZE);
     file.close();

@@ -29,7 +29,7 @@
 //   4520 reserved int32 | 4524 reserved byte | 4525 28 bytes | 4553 28 bytes |
 //   4581 next column id | 4585 data column count | 4589 fit column count.
 //
-// Every failure is reported with Output (message, 1, 1, 2, -1):
+// Every failure is reported with reportError:
 //   "Cannot save document: invalid data.\r\n", "Cannot save document: insufficient
 //   memory.\r\n", "Cannot save document: file opening failed.\r\n", "Cannot save
 //   document.\r\n", "Cannot open document.\r\n", "Cannot open document: invalid
@@ -83,15 +83,17 @@ int writeDocumentFile(const QString& path, const doc_data_t* data, const pl_grap
 // columns read so far are deleted).
 int readDocumentFile(const QString& path, doc_data_t* data, pl_graph* graph);
 
-// Writes (direction 1) or reads and checks (direction 0) the administration
-// block on an open device. Reading checks, in order: the software name, the
-// description, the credit line (letter case ignored) and the empty reserved
-// text ("invalid file format"), the version (bits 12..15 at most 2, else
-// "invalid file version"), the marker, a document number of at least 1, a
-// reserved int32 not negative, a next column id of at least 1, and exactly 2
-// data and 2 fit columns ("invalid file format"). Texts read are forced to end
-// within their fields. Returns 1, or 0 (reported).
-int transferAdmBlock(QIODevice& file, doc_data_t& data, int direction);
+// Whether transferAdmBlock writes or reads the block.
+enum class AdmTransfer { Read, Write };
+
+// Writes or reads and checks the administration block on an open device.
+// Reading checks, in order: the software name, the description, the credit
+// line (letter case ignored) and the empty reserved text ("invalid file format"), the version
+// (bits 12..15 at most 2, else "invalid file version"), the marker, a document number of at least
+// 1, a reserved int32 not negative, a next column id of at least 1, and exactly 2 data and 2 fit
+// columns ("invalid file format"). Texts read are forced to end within their fields. Returns 1, or
+// 0 (reported).
+int transferAdmBlock(QIODevice& file, doc_data_t& data, AdmTransfer direction);
 
 // The size of the file in bytes, 0 when it is no regular file or cannot be
 // opened for reading.

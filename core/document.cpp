@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/services.h"
 #include "libmath/ml_limits.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
@@ -116,8 +117,7 @@ void Document::setupNewGraph() {
 
 bool Document::onNewDocument() {
     if (!allocateRecords()) {
-        Output(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"), 1, 1, 2,
-               -1);
+        reportError(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"));
         return false;
     }
     initialiseRecords();
@@ -142,8 +142,7 @@ bool Document::onNewDocument() {
         ml_vector_create(s.column, DOC_NEW_POINTS, d.next_id, s.name, local);
         if (local.code != 0) {
             docDataClear(d);
-            Output(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"), 1, 1,
-                   2, -1);
+            reportError(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"));
             return false;
         }
         ++d.next_id;
@@ -216,8 +215,7 @@ bool Document::onNewDocument() {
 
 bool Document::onOpenDocument(const QString& path) {
     if (!allocateRecords()) {
-        Output(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"), 1, 1, 2,
-               -1);
+        reportError(QStringLiteral("Couldn't create new document: insufficient memory.\r\n"));
         return false;
     }
     initialiseRecords();
@@ -332,7 +330,7 @@ int Document::setMask(int table, int column, int row, uint8_t mask) {
     vector_t* c = columnAt(table, column);
     if (!c || !c->masks || row < 0 || row >= c->count) return 0;
     c->masks[row] = mask;
-    if ((mask & 0x0F) == 0) c->status = 0;
+    if (ml_mask_state(mask) == ML_MASK_NONE) c->status = 0;
     return 1;
 }
 

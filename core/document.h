@@ -11,7 +11,7 @@
 //
 // The document reaches the application through a DocumentHost (status record,
 // default graph, counters, recent files, the text import of a new document) and
-// reports through Output (core/output.h). It needs no window: dialogs are
+// reports through the output log (core/output.h). It needs no window: dialogs are
 // asked for through the UiServices of the current output log.
 
 #include <QObject>

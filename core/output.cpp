@@ -29,8 +29,7 @@ QString OutputLog::cutLineEnd(const QString& text) {
     return text;
 }
 
-void OutputLog::output(const QString& text, int timeStamp, int messageBox, int icon,
-                       int statusPane) {
+void OutputLog::write(const QString& text, const OutputOptions& options) {
     if (!m_services || !m_services->mainWindowExists() || !m_services->mainWindowVisible()) return;
     if (!m_services->ensureOutputWindow()) return;
     if (text.size() < kMinTextLength || text.size() > kMaxTextLength) return;
@@ -40,7 +39,7 @@ void OutputLog::output(const QString& text, int timeStamp, int messageBox, int i
         const qsizetype lf = m_log.indexOf(u'\n');
         if (lf >= 0) m_log.remove(0, lf + 1);
     }
-    if (timeStamp == 1) {
+    if (options.timeStamp) {
         if (m_status) m_status->code = 0;
         const QTime now = m_clock();
         m_log += QStringLiteral("[%1:%2:%3] ")
@@ -51,13 +50,29 @@ void OutputLog::output(const QString& text, int timeStamp, int messageBox, int i
     m_log += text;
     m_services->showOutputLog(m_log);
 
-    if (messageBox == 1) {
-        const MessageIcon kind = icon == 1   ? MessageIcon::Warning
-                                 : icon == 2 ? MessageIcon::Error
-                                             : MessageIcon::Information;
-        m_services->messageBox(nullptr, cutLineEnd(text), m_services->mainWindowTitle(), kind);
-    }
-    if (statusPane >= 0) m_services->setStatusPaneText(statusPane, cutLineEnd(text));
+    if (options.messageBox)
+        m_services->messageBox(nullptr, cutLineEnd(text), m_services->mainWindowTitle(),
+                               *options.messageBox);
+    if (options.statusPane >= 0)
+        m_services->setStatusPaneText(options.statusPane, cutLineEnd(text));
+}
+
+void OutputLog::reportError(const QString& text) {
+    write(text, {.timeStamp = true, .messageBox = MessageIcon::Error});
+}
+
+void OutputLog::reportWarning(const QString& text) {
+    write(text, {.timeStamp = true, .messageBox = MessageIcon::Warning});
+}
+
+void OutputLog::logLine(const QString& text) {
+    OutputOptions options;
+    options.timeStamp = true;
+    write(text, options);
+}
+
+void OutputLog::logContinuation(const QString& text) {
+    write(text, {});
 }
 
 void OutputLog::statusMessage(const QString& text, int pane) {
@@ -93,9 +108,24 @@ ScopedOutputLog::~ScopedOutputLog() {
     t_threadLog = m_previous;
 }
 
-void Output(const QString& text, int timeStamp, int messageBox, int icon, int statusPane) {
-    if (OutputLog* log = currentOutputLog())
-        log->output(text, timeStamp, messageBox, icon, statusPane);
+void writeOutput(const QString& text, const OutputOptions& options) {
+    if (OutputLog* log = currentOutputLog()) log->write(text, options);
+}
+
+void reportError(const QString& text) {
+    if (OutputLog* log = currentOutputLog()) log->reportError(text);
+}
+
+void reportWarning(const QString& text) {
+    if (OutputLog* log = currentOutputLog()) log->reportWarning(text);
+}
+
+void logLine(const QString& text) {
+    if (OutputLog* log = currentOutputLog()) log->logLine(text);
+}
+
+void logContinuation(const QString& text) {
+    if (OutputLog* log = currentOutputLog()) log->logContinuation(text);
 }
 
 void showStatusMessage(const QString& text, int pane) {

@@ -2,7 +2,7 @@
 // The output log and the status-bar text: how every part of the program
 // reports progress and failures.
 //
-// Output (text, time stamp, message box, icon, status pane):
+// write (text, options):
 //   - nothing happens while the main window does not exist or is hidden, or when
 //     the output window cannot be created (the text is not even logged);
 //   - a text of fewer than 2 or more than 256 characters is ignored;
@@ -11,31 +11,40 @@
 //   - with a time stamp, the libmath status code is set back to 0 and
 //     "[hh:mm:ss] " (local time) is written before the text;
 //   - the output window shows the whole log;
-//   - with message box = 1 the text, less one trailing line end (see
+//   - with a message box the text, less one trailing line end (see
 //     cutLineEnd), is shown in a box captioned with the main window's title,
-//     with the icon 1 warning, 2 error, any other value information;
-//   - with status pane >= 0 the same cut text goes to that pane.
-// Callers pass texts ending in "\r\n". Usual forms: (text, 1, 1, 2, -1) for an
-// error shown in a box, (text, 1, 0, 1, -1) for a log line, (text, 0, 0, 1, -1)
-// for a continuation line.
+//     with the options' icon;
+//   - with a status pane the same cut text goes to that pane.
+// Callers pass texts ending in "\r\n". The usual forms have their own names:
+// reportError (time stamp, error box), reportWarning (time stamp, warning
+// box), logLine (time stamp only) and logContinuation (neither: a line that
+// goes on from the previous one).
 //
 // showStatusMessage (text, pane): while the main window exists and is shown and the
 // text has at most 256 characters: a text of fewer than 2 characters empties the
 // pane, any other text goes to it cut like a message box's text.
 //
-// The log belongs to the application. The free functions Output and
-// showStatusMessage write to the calling thread's log: the one installed for the
-// thread with ScopedOutputLog, else the process's (setProcessOutputLog). With
-// neither, they do nothing.
+// The log belongs to the application. The free functions (writeOutput, reportError,
+// reportWarning, logLine, logContinuation, showStatusMessage) write to the calling thread's
+// log: the one installed for the thread with ScopedOutputLog, else the process's
+// (setProcessOutputLog). With neither, they do nothing.
 
 #include <QString>
 #include <QStringList>
 #include <QTime>
 #include <functional>
 
+#include "core/services.h"
 #include "libmath/ml_status.h"
 
-class UiServices;
+// What the output log does with a text besides adding it to the log.
+struct OutputOptions {
+    static constexpr int kNoStatusPane = -1;
+
+    bool timeStamp = false;                 //!< "[hh:mm:ss] " before it; clears the status code
+    std::optional<MessageIcon> messageBox;  //!< also shown in a box with this icon
+    int statusPane = kNoStatusPane;         //!< also shown in this status pane (>= 0)
+};
 
 class OutputLog {
 public:
@@ -57,7 +66,14 @@ public:
     // The local time used for time stamps (QTime::currentTime by default).
     void setClock(Clock clock);
 
-    void output(const QString& text, int timeStamp, int messageBox, int icon, int statusPane);
+    void write(const QString& text, const OutputOptions& options);
+    // A time-stamped entry also shown in a box with the error or warning icon.
+    void reportError(const QString& text);
+    void reportWarning(const QString& text);
+    // A time-stamped entry of the log alone.
+    void logLine(const QString& text);
+    // An entry without time stamp, going on from the previous one.
+    void logContinuation(const QString& text);
     void statusMessage(const QString& text, int pane);
 
     // The accumulated log.
@@ -80,7 +96,7 @@ private:
 
 // The process's log (the application's); null clears it. Not owned.
 void setProcessOutputLog(OutputLog* log);
-// The log that Output writes to on the calling thread (may be null).
+// The log that the free functions write to on the calling thread (may be null).
 OutputLog* currentOutputLog();
 
 // Makes `log` the calling thread's log for the lifetime of the guard (the
@@ -96,5 +112,10 @@ private:
     OutputLog* m_previous;
 };
 
-void Output(const QString& text, int timeStamp, int messageBox, int icon, int statusPane);
+// The calling thread's log's write, reportError, ... (nothing without a log).
+void writeOutput(const QString& text, const OutputOptions& options);
+void reportError(const QString& text);
+void reportWarning(const QString& text);
+void logLine(const QString& text);
+void logContinuation(const QString& text);
 void showStatusMessage(const QString& text, int pane);

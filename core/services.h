@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-// Icon of a message box. The numbers are those that Output takes.
+// Icon of a message box.
 enum class MessageIcon {
     Information = 0,  //!< any value other than 1 and 2
     Warning = 1,

@@ -4,14 +4,13 @@
 #include <algorithm>
 
 #include "core/document.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_number.h"
 #include "libmath/ml_vector.h"
 
 namespace {
 
 constexpr int kMaxCellText = 63;  // characters a cell shows at most
-constexpr uint8_t kMasked = 0x1;
-constexpr uint8_t kEmpty = 0xF;
 
 }  // namespace
 
@@ -59,7 +58,7 @@ QString DatasheetModel::cellText(int row, int column) const {
     if (m_doc == nullptr || row < 0 || column < 0 || row >= m_rows || column >= m_columns)
         return QString();
     if (row >= m_doc->getColumnLength(m_table, column)) return QString();
-    if ((m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty) return QString();
+    if (ml_mask_is_empty(m_doc->getMask(m_table, column, row))) return QString();
     const double value = m_doc->getValue(m_table, column, row);
     char16_t text[kMaxCellText + 1];
     ml_format_number(columnFormat(column).toStdU16String(), value, text, kMaxCellText + 1);
@@ -93,9 +92,9 @@ QVariant DatasheetModel::data(const QModelIndex& index, int role) const {
         case MaskRole:
             return static_cast<int>(mask);
         case MaskedRole:
-            return (mask & 0x0F) == kMasked;
+            return ml_mask_is_masked(mask);
         case EmptyRole:
-            return (mask & 0x0F) == kEmpty;
+            return ml_mask_is_empty(mask);
         default:
             return {};
     }
@@ -117,8 +116,7 @@ bool DatasheetModel::isCellWritable(int row, int column) const {
     if (!isEditable() || m_doc == nullptr) return false;
     if (row < 0 || column < 0 || row >= m_rows || column >= m_columns) return false;
     if (row >= m_doc->getColumnLength(m_table, column)) return false;
-    const uint8_t low = m_doc->getMask(m_table, column, row) & 0x0F;
-    return low != kMasked;
+    return !ml_mask_is_masked(m_doc->getMask(m_table, column, row));
 }
 
 Qt::ItemFlags DatasheetModel::flags(const QModelIndex& index) const {
@@ -146,7 +144,7 @@ bool DatasheetModel::storeCellText(int row, int column, const QString& text) {
         if (!evaluate(text, columnFormat(column), value, EntrySource::Outside)) return false;
     }
     if (!m_doc->setValue(m_table, column, row, value)) return false;
-    if ((m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty)
+    if (ml_mask_is_empty(m_doc->getMask(m_table, column, row)))
         m_doc->setMask(m_table, column, row, 0);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed,
@@ -167,7 +165,7 @@ bool DatasheetModel::commitCellEdit(int row, int column, const QString& text) {
 
 bool DatasheetModel::commitValue(int row, int column, double value) {
     if (!isCellWritable(row, column)) return false;
-    const bool wasEmpty = (m_doc->getMask(m_table, column, row) & 0x0F) == kEmpty;
+    const bool wasEmpty = ml_mask_is_empty(m_doc->getMask(m_table, column, row));
     if (!wasEmpty && m_doc->getValue(m_table, column, row) == value) return true;
 
     Document::Change change(*m_doc);

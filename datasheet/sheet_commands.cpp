@@ -7,12 +7,11 @@
 #include "core/document.h"
 #include "datasheet/datasheet_model.h"
 #include "fitting/column_statistics.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_vector.h"
 
 namespace {
 
-constexpr uint8_t kMasked = 0x1;
-constexpr uint8_t kEmpty = 0xF;
 constexpr int kFullySelectedRows = 127;  // rows a fully selected column needs at most
 
 bool isSeparator(QChar c) {
@@ -28,7 +27,7 @@ int setLength(const DatasheetModel& model) {
 bool columnHeldData(const DatasheetModel& model, int column) {
     int count = 0;
     vector_t* columns = model.document()->getColumns(model.table(), &count);
-    return columns && column >= 0 && column < count && (columns[column].status & 0x0F) != kEmpty;
+    return columns && column >= 0 && column < count && !ml_column_never_held_data(columns[column]);
 }
 
 CellRect clampToSheet(const DatasheetModel& model, const CellRect& r) {
@@ -128,7 +127,7 @@ bool pasteText(DatasheetModel& model, int row, int column, const QString& text, 
             const int c = column + k;
             if (r >= doc->getColumnLength(model.table(), c)) continue;
             touched.insert(c);
-            if ((doc->getMask(model.table(), c, r) & 0x0F) == kEmpty)
+            if (ml_mask_is_empty(doc->getMask(model.table(), c, r)))
                 doc->setMask(model.table(), c, r, 0);
             model.setCellText(r, c, fields[k]);
             done.bottom = std::max(done.bottom, r);
@@ -214,18 +213,17 @@ bool applyMaskCommand(DatasheetModel& model, MaskCommand command, const CellRect
     auto newMask = [&](int row, int c) -> int {
         if (row >= doc->getColumnLength(table, c)) return -1;
         const uint8_t mask = doc->getMask(table, c, row);
-        const uint8_t low = mask & 0x0F;
-        if (low == kEmpty) return -1;
-        const uint8_t high = mask & 0xF0;
+        if (ml_mask_is_empty(mask)) return -1;
         switch (command) {
             case MaskCommand::Mask:
                 if (!selected(row, c) || !columnHeldData(model, c)) return -1;
-                return high | kMasked;
+                return ml_mask_with_state(mask, ML_MASK_MASKED);
             case MaskCommand::Unmask:
                 if (!columnHeldData(model, c)) return -1;
-                return high;
+                return ml_mask_with_state(mask, ML_MASK_NONE);
             case MaskCommand::Invert:
-                return high | (low == kMasked ? 0 : kMasked);
+                return ml_mask_with_state(mask,
+                                          ml_mask_is_masked(mask) ? ML_MASK_NONE : ML_MASK_MASKED);
         }
         return -1;
     };
@@ -338,12 +336,12 @@ bool sheetCommandEnabled(SheetCommand command, const DatasheetModel& model, cons
     return false;
 }
 
-SheetMenu sheetContextMenu(int id) {
+SheetMenu sheetContextMenu(SheetMenuId id) {
     using C = SheetCommand;
     auto item = [](C c, const char* text) { return SheetMenuItem{c, QString::fromUtf8(text)}; };
     const SheetMenuItem dash{C::Separator, QString()};
     switch (id) {
-        case 301:
+        case SheetMenuId::Column:
             return {
                 id,
                 QStringLiteral("Column"),
@@ -357,53 +355,54 @@ SheetMenu sheetContextMenu(int id) {
                  item(C::Unmask, "&Unmask"), item(C::InvertMask, "Invert Mas&k"), dash,
                  item(C::Statistics, "St&atistics..."), dash,
                  item(C::Properties, "Proper&ties...")}};
-        case 329:
+        case SheetMenuId::ColumnReadOnly:
             return {id,
                     QStringLiteral("Column"),
                     {item(C::Copy, "&Copy"), item(C::Paste, "&Paste"), dash,
                      item(C::Statistics, "St&atistics...")}};
-        case 307:
+        case SheetMenuId::Row:
             return {id,
                     QStringLiteral("Row"),
                     {item(C::Copy, "&Copy"), item(C::Paste, "&Paste"), dash,
                      item(C::InsertRow, "Insert Ro&w"), item(C::DeleteRow, "D&elete Row"),
                      item(C::AppendRows, "Append &Rows..."), dash, item(C::Mask, "&Mask"),
                      item(C::Unmask, "&Unmask"), item(C::InvertMask, "Invert M&ask")}};
-        case 330:
+        case SheetMenuId::RowReadOnly:
             return {id,
                     QStringLiteral("Row"),
                     {item(C::Copy, "&Copy"), item(C::Paste, "&Paste"), dash,
                      item(C::DeleteRow, "D&elete Row")}};
-        case 308:
+        case SheetMenuId::Cell:
             return {id,
                     QStringLiteral("Cell"),
                     {item(C::CellCopy, "&Copy"), item(C::CellPaste, "&Paste"), dash,
                      item(C::Mask, "&Mask"), item(C::Unmask, "&Unmask"),
                      item(C::InvertMask, "Invert Mas&k")}};
-        case 327:
+        case SheetMenuId::CellReadOnly:
             return {id,
                     QStringLiteral("Cell"),
                     {item(C::CellCopy, "&Copy"), item(C::CellPaste, "&Paste")}};
-        case 336:
+        case SheetMenuId::Outside:
             return {id,
                     QStringLiteral("Column"),
                     {item(C::ImportAscii, "Import ASCII..."),
                      item(C::ImportAsciiDialog, "Import ASCII Dialo&g...")}};
-        default:
-            return {};
+        case SheetMenuId::None:
+            break;
     }
+    return {};
 }
 
-int sheetContextMenuId(SheetPlace place, bool editable) {
+SheetMenuId sheetContextMenuId(SheetPlace place, bool editable) {
     switch (place) {
         case SheetPlace::ColumnHeader:
-            return editable ? 301 : 329;
+            return editable ? SheetMenuId::Column : SheetMenuId::ColumnReadOnly;
         case SheetPlace::RowHeader:
-            return editable ? 307 : 330;
+            return editable ? SheetMenuId::Row : SheetMenuId::RowReadOnly;
         case SheetPlace::Cell:
-            return editable ? 308 : 327;
+            return editable ? SheetMenuId::Cell : SheetMenuId::CellReadOnly;
         case SheetPlace::Outside:
-            return 336;
+            return SheetMenuId::Outside;
     }
-    return 0;
+    return SheetMenuId::None;
 }

@@ -169,22 +169,32 @@ enum class SheetCommand {
 bool sheetCommandEnabled(SheetCommand command, const DatasheetModel& model, const CellRect& bounds,
                          bool clipboardHasText);
 
-// The right-click menus: 301 "Column" (header of the editable sheet), 329
-// (read-only), 307 "Row" (point number of the editable sheet), 330
-// (read-only), 308 "Cell" (value of the editable sheet), 327 (read-only), 336
-// (outside all cells).
+// The right-click menus: "Column" on a column header, "Row" on a point number
+// and "Cell" on a value, each in a form for the editable sheet and a shorter
+// one for the read-only sheet, and a "Column" menu with the imports alone
+// outside all cells.
+enum class SheetMenuId {
+    None,            //!< no menu
+    Column,          //!< column header, editable sheet
+    ColumnReadOnly,  //!< column header, read-only sheet
+    Row,             //!< point number, editable sheet
+    RowReadOnly,     //!< point number, read-only sheet
+    Cell,            //!< value, editable sheet
+    CellReadOnly,    //!< value, read-only sheet
+    Outside,         //!< outside all cells (either sheet)
+};
 struct SheetMenuItem {
     SheetCommand command;
     QString text;  //!< with its "&" mnemonic; empty for a separator
 };
 struct SheetMenu {
-    int id = 0;
+    SheetMenuId id = SheetMenuId::None;
     QString title;
     std::vector<SheetMenuItem> items;
 };
-SheetMenu sheetContextMenu(int id);
+SheetMenu sheetContextMenu(SheetMenuId id);
 
 // Where a right click landed.
 enum class SheetPlace { ColumnHeader, RowHeader, Cell, Outside };
 // The menu for a place on the editable or read-only sheet.
-int sheetContextMenuId(SheetPlace place, bool editable);
+SheetMenuId sheetContextMenuId(SheetPlace place, bool editable);

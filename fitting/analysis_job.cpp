@@ -12,6 +12,7 @@
 #include "fitting/box_text.h"
 #include "fitting/fit_report.h"
 #include "fitting/fitting_session.h"
+#include "libmath/ml_mask.h"
 #include "libplot/pl_axis.h"
 
 namespace {
@@ -99,9 +100,9 @@ AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
         }
         result.signFlipped = flip;
         if (flip)
-            Output(QStringLiteral("The photocurrent was positive: the currents were taken with "
-                                  "the other sign.\r\n"),
-                   0, 0, 1, -1);
+            logContinuation(
+                QStringLiteral("The photocurrent was positive: the currents were taken with "
+                               "the other sign.\r\n"));
     }
 
     // The graph window shows the graph and fits its axes to the data.
@@ -198,9 +199,7 @@ AnalysisResult runAnalysis(const QString& path, const AnalysisOptions& options,
         const doc_data_t& d = *doc->data();
         std::vector<double> v, i;
         for (int k = 0; k < d.data[0].count && k < d.data[1].count; ++k) {
-            const uint8_t mv = d.data[0].masks[k] & 0x0F, mi = d.data[1].masks[k] & 0x0F;
-            if (mv == ML_MASK_EMPTY || mi == ML_MASK_EMPTY || mv == ML_MASK_MASKED ||
-                mi == ML_MASK_MASKED)
+            if (ml_mask_is_skipped(d.data[0].masks[k]) || ml_mask_is_skipped(d.data[1].masks[k]))
                 continue;
             v.push_back(d.data[0].values[k]);
             i.push_back(d.data[1].values[k]);

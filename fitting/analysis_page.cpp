@@ -11,10 +11,6 @@
 
 namespace {
 
-void reportError(const QString& text) {
-    Output(text, 1, 1, 2, -1);
-}
-
 // A box text as a number for a check: NaN when it is no number.
 double numberOf(const QString& text) {
     return fitting::readRealBoxChecked(text.trimmed());

@@ -8,13 +8,12 @@
 bool ColumnStatistics::open(Document* doc, const vector_t* column, stats_t* record) {
     if (!doc) return false;
     if (!column || !record) {
-        Output(QStringLiteral("Cannot show the statistics dialog: invalid column.\r\n"), 1, 1, 2,
-               -1);
+        reportError(QStringLiteral("Cannot show the statistics dialog: invalid column.\r\n"));
         return false;
     }
     if (column->count < 1 || column->count > kMaxPoints) {
-        Output(QStringLiteral("Cannot show the statistics dialog: invalid column dimension.\r\n"),
-               1, 1, 2, -1);
+        reportError(
+            QStringLiteral("Cannot show the statistics dialog: invalid column dimension.\r\n"));
         return false;
     }
     ml_status& status = doc->host().status();
@@ -59,11 +58,10 @@ int sortDocumentColumns(Document& doc, int table, int key, int ascending,
     status.code = 0;
     ml_vector_sort(columns, count, key, ascending, companions, columns[0].count - 1, status);
     if (status.code == 0) {
-        Output(QStringLiteral("Column sorting done.\r\n"), 1, 0, 1, -1);
+        logLine(QStringLiteral("Column sorting done.\r\n"));
         return 1;
     }
-    Output(QStringLiteral("Column sorting error: ") +
-               QString::fromStdU16String(ml_status_message(status)) + QStringLiteral("\r\n"),
-           1, 0, 1, -1);
+    logLine(QStringLiteral("Column sorting error: ") +
+            QString::fromStdU16String(ml_status_message(status)) + QStringLiteral("\r\n"));
     return 0;
 }

@@ -9,14 +9,10 @@
 #include "fitting/fit_model.h"
 #include "fitting/fit_uncertainty.h"
 #include "fitting/fitting_session.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_vector.h"
 
 namespace {
-
-bool skipped(uint8_t mask) {
-    const uint8_t low = mask & 0x0F;
-    return low == ML_MASK_MASKED || low == ML_MASK_EMPTY;
-}
 
 QString line(const char* name, double value) {
     return QString::fromLatin1(name) + QStringLiteral(" = ") + fitting::numberText(value) +
@@ -33,8 +29,7 @@ bool documentHasFit(const Document& doc) {
     if (!fv.values || !fi.values || fv.count < 2 || fi.count != fv.count) return false;
     int values = 0;
     for (int k = 0; k < fv.count; ++k)
-        if ((fv.masks[k] & 0x0F) != ML_MASK_EMPTY && (fi.masks[k] & 0x0F) != ML_MASK_EMPTY)
-            ++values;
+        if (!ml_mask_is_empty(fv.masks[k]) && !ml_mask_is_empty(fi.masks[k])) ++values;
     return values >= 2;
 }
 
@@ -52,7 +47,7 @@ FitPoints documentPoints(const Document& doc, bool withinFit) {
         if (to < from) std::swap(from, to);
     }
     for (int k = 0; k < mv.count && k < mi.count; ++k) {
-        if (skipped(mv.masks[k]) || skipped(mi.masks[k])) continue;
+        if (ml_mask_is_skipped(mv.masks[k]) || ml_mask_is_skipped(mi.masks[k])) continue;
         if (mv.values[k] < from || mv.values[k] > to) continue;
         points.v.push_back(mv.values[k]);
         points.i.push_back(mi.values[k]);

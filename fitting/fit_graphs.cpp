@@ -7,6 +7,7 @@
 
 #include "core/document.h"
 #include "fitting/fit_model.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 #include "libmath/ml_status.h"
@@ -18,14 +19,8 @@ constexpr int kMaxPoints = 8192;   // a column's most points
 constexpr int kDiodePoints = 101;  // points of a diode's line over the measured voltages
 constexpr double kDiodeMargin = 10;  // a diode's line may reach a decade beyond the data
 
-bool skipped(uint8_t mask) {
-    const uint8_t low = mask & 0x0F;
-    return low == ML_MASK_MASKED || low == ML_MASK_EMPTY;
-}
-
 bool holdsValues(const vector_t& c, int least) {
-    return c.values != nullptr && c.masks != nullptr && c.count >= least &&
-           (c.status & 0x0F) == 0;
+    return c.values != nullptr && c.masks != nullptr && c.count >= least && ml_column_held_data(c);
 }
 
 QString number(double v) {
@@ -135,7 +130,8 @@ FitResiduals computeFitResiduals(const Document& doc) {
     double to = -from;
     const vector_t& fv = d.fit[0];
     for (int i = 0; i < fv.count; ++i) {
-        if (skipped(fv.masks[i]) || fv.masks[i] == 0xFF || !std::isfinite(fv.values[i])) continue;
+        if (ml_mask_is_skipped(fv.masks[i]) || fv.masks[i] == 0xFF || !std::isfinite(fv.values[i]))
+            continue;
         from = std::min(from, fv.values[i]);
         to = std::max(to, fv.values[i]);
     }
@@ -145,7 +141,7 @@ FitResiduals computeFitResiduals(const Document& doc) {
     const vector_t& mi = d.data[1];
     double sum = 0;
     for (int i = 0; i < mv.count && i < mi.count; ++i) {
-        if (skipped(mv.masks[i]) || skipped(mi.masks[i])) continue;
+        if (ml_mask_is_skipped(mv.masks[i]) || ml_mask_is_skipped(mi.masks[i])) continue;
         const double v = mv.values[i];
         if (!(v >= from && v <= to)) continue;
         const double r = mi.values[i] - fitCurveCurrent(fit, v);
@@ -234,8 +230,7 @@ std::shared_ptr<FitGraph> buildSemiLogGraph(const Document& doc, QString* failur
     double low = std::numeric_limits<double>::infinity();
     double high = 0;
     for (int k = 0; k < mv.count && k < mi.count; ++k) {
-        if ((mv.masks[k] & 0x0F) == ML_MASK_EMPTY || (mi.masks[k] & 0x0F) == ML_MASK_EMPTY)
-            continue;
+        if (ml_mask_is_empty(mv.masks[k]) || ml_mask_is_empty(mi.masks[k])) continue;
         v.push_back(mv.values[k]);
         i.push_back(mi.values[k]);
         const double a = std::fabs(mi.values[k]);
@@ -261,7 +256,7 @@ std::shared_ptr<FitGraph> buildSemiLogGraph(const Document& doc, QString* failur
         const vector_t& fi = d->fit[1];
         std::vector<double> x, y;
         for (int k = 0; k < fv.count && k < fi.count; ++k) {
-            if (skipped(fv.masks[k]) || fv.masks[k] == 0xFF) continue;
+            if (ml_mask_is_skipped(fv.masks[k]) || fv.masks[k] == 0xFF) continue;
             x.push_back(fv.values[k]);
             y.push_back(fi.values[k]);
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "libmath/ml_limits.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_model.h"
 
 namespace {
@@ -240,7 +241,7 @@ double widenCurrentRange(fit_t& fit, const vector_t& current) {
     if (current.values)
         for (int k = 0; k < current.count; ++k)
             if (std::isfinite(current.values[k]) &&
-                !(current.masks && (current.masks[k] & 0x0F) == ML_MASK_EMPTY))
+                !(current.masks && ml_mask_is_empty(current.masks[k])))
                 largest = std::fmax(largest, std::fabs(current.values[k]));
     if (largest <= ml_model_current_limit(fit.extra)) return 0;
     const double limit = coveringCurrentLimit(largest);

@@ -106,8 +106,7 @@ bool openFitReport(Document& doc, QString* text) {
     // and the fit curve both report it.
     const fit_t* fit = doc.getFitRecord(0);
     if (!fit) {
-        Output(QStringLiteral("Cannot show the 'Fitting Report' dialog: invalid data.\r\n"), 1, 1,
-               2, -1);
+        reportError(QStringLiteral("Cannot show the 'Fitting Report' dialog: invalid data.\r\n"));
         return false;
     }
     if (text) *text = fitReportDialogText(*fit).left(kFitReportDialogCapacity);

@@ -9,8 +9,8 @@
 
 #include "core/app_options.h"
 #include "core/doc_settings.h"
-#include "core/document_host.h"
 #include "core/document.h"
+#include "core/document_host.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "fitting/box_text.h"
@@ -18,6 +18,7 @@
 #include "fitting/parameter_guess.h"
 #include "libmath/ml_fit.h"
 #include "libmath/ml_limits.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
@@ -34,19 +35,15 @@ QString message(const ml_status& status) {
     return QString::fromStdU16String(ml_status_message(status));
 }
 
-void reportError(const QString& text) {
-    Output(text, 1, 1, 2, -1);
-}
-
 // A prefix and the libmath message as one entry, then the line end alone.
-void reportWithMessage(const QString& prefix, const ml_status& status, int icon) {
-    Output(prefix + message(status), 1, 1, icon, -1);
-    Output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+void reportWithMessage(const QString& prefix, const ml_status& status, MessageIcon icon) {
+    writeOutput(prefix + message(status), {.timeStamp = true, .messageBox = icon});
+    logContinuation(QStringLiteral("\r\n"));
 }
 
 // The engine's progress lines go to the output log as continuation lines.
 void logProgress(void*, const ml_status& status) {
-    Output(message(status) + QStringLiteral("\r\n"), 0, 0, 1, -1);
+    logContinuation(message(status) + QStringLiteral("\r\n"));
 }
 
 // The display format of each parameter box.
@@ -60,12 +57,6 @@ bool columnPairFits(const vector_t* columns, int count) {
     if (!x.values || !x.masks || !y.values || !y.masks) return false;
     return x.count >= FittingSession::kMinPoints && x.count <= FittingSession::kMaxPoints &&
            y.count == x.count;
-}
-
-// Masked (1) or empty (15) points take no part in a fit.
-bool skipped(uint8_t mask) {
-    const uint8_t low = mask & 0x0F;
-    return low == ML_MASK_MASKED || low == ML_MASK_EMPTY;
 }
 
 }  // namespace
@@ -253,11 +244,10 @@ std::unique_ptr<FittingSession> FittingSession::open(Document& doc, FitDefaults&
     // The current range follows the data: currents beyond its limit (a
     // module's, an array's) widen it; a range that covers them is kept.
     if (const double limit = widenCurrentRange(fit, doc.data()->data[1]); limit > 0)
-        Output(QStringLiteral("The currents exceed the current range: the range is now "
-                              "%1 to %2 A.\r\n")
-                   .arg(-limit)
-                   .arg(limit),
-               0, 0, 1, -1);
+        logContinuation(QStringLiteral("The currents exceed the current range: the range is now "
+                                       "%1 to %2 A.\r\n")
+                            .arg(-limit)
+                            .arg(limit));
     session->m_options.open(fit.extra[2], fit.extra[3]);
     session->m_options.showModel(fitModelOf(fit));
     session->m_analysis.load();
@@ -605,7 +595,7 @@ bool FittingSession::selectPoints() {
         return false;
     }
     for (int i = 0; i < mv.count && i < mi.count; ++i) {
-        if (skipped(mv.masks[i]) || skipped(mi.masks[i])) continue;
+        if (ml_mask_is_skipped(mv.masks[i]) || ml_mask_is_skipped(mi.masks[i])) continue;
         if (mv.values[i] < m_from) continue;
         if (mv.values[i] > m_to) break;
         m_usedV.push_back(mv.values[i]);
@@ -735,7 +725,7 @@ void FittingSession::fit() {
             }
         }
         if (m_status.code != 0) {
-            reportWithMessage(QStringLiteral("Fitting error: \r\n"), m_status, 2);
+            reportWithMessage(QStringLiteral("Fitting error: \r\n"), m_status, MessageIcon::Error);
             return;
         }
     }
@@ -800,7 +790,8 @@ void FittingSession::fit() {
         if (m_status.code != 0) {
             m_outcome = Outcome::Failed;
             composeResult();
-            reportWithMessage(QStringLiteral("An error occured during fitting: \r\n"), m_status, 1);
+            reportWithMessage(QStringLiteral("An error occured during fitting: \r\n"), m_status,
+                              MessageIcon::Warning);
             return;
         }
         if (m_engineMessage.startsWith(QStringLiteral("Too many iterations."))) {

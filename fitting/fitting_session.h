@@ -19,7 +19,7 @@
 // characters with ml_parse_double, any other as 0; a text that gives no finite
 // number also reads as 0), so a fit starts from the digits shown.
 //
-// Messages go to the calling thread's output log (Output): errors with a time
+// Messages go to the calling thread's output log: errors with a time
 // stamp and an error box, the engine's failure with a warning box, progress
 // lines without a time stamp.
 

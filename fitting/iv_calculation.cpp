@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/document_host.h"
 #include "core/document.h"
+#include "core/document_host.h"
 #include "core/output.h"
 #include "core/services.h"
 #include "fitting/box_text.h"
 #include "fitting/fit_model.h"
 #include "fitting/pv_performance.h"
 #include "libmath/ml_limits.h"
+#include "libmath/ml_mask.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
@@ -26,15 +27,11 @@ void clampTo(double& value, double lo, double hi) {
         value = hi;
 }
 
-void reportError(const QString& text) {
-    Output(text, 1, 1, 2, -1);
-}
-
 // "Calculation error: " with the libmath message, then the line end alone.
 void reportCalculationError(const ml_status& status) {
     const QString message = QString::fromStdU16String(ml_status_message(status));
-    Output(QStringLiteral("Calculation error: \r\n") + message, 1, 1, 2, -1);
-    Output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    reportError(QStringLiteral("Calculation error: \r\n") + message);
+    logContinuation(QStringLiteral("\r\n"));
 }
 
 // Every point of the characteristic lies within the axes on which the data
@@ -314,7 +311,7 @@ bool IvCalculation::calculate() {
         }
     }
 
-    const bool wasEmpty = (vc.status & 0x0F) == 0x0F || (ic.status & 0x0F) == 0x0F;
+    const bool wasEmpty = ml_column_never_held_data(vc) || ml_column_never_held_data(ic);
     vc.status = 0;
     ic.status = 0;
 

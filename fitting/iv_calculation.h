@@ -12,7 +12,7 @@
 // The values live in the boxes as texts (what the user sees and types); Apply
 // reads them back (a text of 1 to 29 characters with ml_parse_double, any other
 // as 0), so a calculation uses the digits shown. Messages go to the calling
-// thread's output log (Output) with a time stamp and an error box.
+// thread's output log with reportError (a time stamp and an error box).
 
 #include <QString>
 #include <array>

@@ -27,8 +27,7 @@ ParameterGuess guessParameters(const vector_t* voltage, const vector_t* current,
                       ? voltage->count
                       : 0;
     if (n < kGuessMinPoints) {
-        Output(QStringLiteral("Cannot guess parameters: number of points too small.\r\n"), 1, 1, 2,
-               -1);
+        reportError(QStringLiteral("Cannot guess parameters: number of points too small.\r\n"));
         return r;
     }
     r.ran = true;

@@ -5,13 +5,14 @@
 #include "core/document.h"
 #include "core/output.h"
 #include "fitting/box_text.h"
+#include "libmath/ml_mask.h"
 
 namespace {
 
 constexpr int kMinPoints = 7;
 
 bool neverHeldData(const vector_t& column) {
-    return (column.status & 0x0F) == 0x0F;
+    return ml_column_never_held_data(column);
 }
 
 }  // namespace
@@ -109,11 +110,11 @@ QString pvCopyText(const PvDialogTexts& t) {
 PvPerformance runPvPerformancesCommand(Document& doc) {
     const PvPerformance p = evaluatePvPerformance(doc);
     if (p.outcome == kPvInvalidData) {
-        Output(QStringLiteral("Cannot evaluate PV performances: invalid data.\r\n"), 1, 1, 1, -1);
+        reportWarning(QStringLiteral("Cannot evaluate PV performances: invalid data.\r\n"));
     } else if (p.outcome != kPvSuccess) {
-        Output(
+        writeOutput(
             QStringLiteral("Cannot evaluate PV performances: inadequate I-V characteristic.\r\n"),
-            1, 1, 0, -1);
+            {.timeStamp = true, .messageBox = MessageIcon::Information});
     }
     setMaximumPowerMarks(doc.graph().image, p);
     return p;

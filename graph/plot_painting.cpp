@@ -47,8 +47,8 @@ PlotPaintResult paintPlot(pl_graph& graph, pl_surface* surface, pl_surface* wind
     if (report) {
         const QString message = QString::fromStdU16String(pl_message(image));
         if (!message.isEmpty()) {
-            Output(message, 1, 0, 1, -1);
-            Output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+            logLine(message);
+            logContinuation(QStringLiteral("\r\n"));
             result.logged = message;
         }
     }

@@ -41,7 +41,7 @@ struct PlotPaintResult {
 //   3. a valid record is drawn with `draw`;
 //   4. a record invalid after validation (when curve slot 0 has both columns)
 //      or after drawing, with a message, has the message logged through
-//      Output (time stamp, no box) followed by "\r\n" without a time stamp.
+//      logLine (time stamp, no box) followed by "\r\n" as logContinuation.
 // The record's surface reference is dropped again before returning.
 PlotPaintResult paintPlot(pl_graph& graph, pl_surface* surface, pl_surface* window,
                           PlotViewState& state, PlotDrawFunction draw);

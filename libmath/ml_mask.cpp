@@ -38,9 +38,9 @@ int ml_mask_smooth(uint8_t mask, uint8_t smooth, int k, ml_status& status, doubl
         for (int i = 0; i < n; ++i) {
             uint8_t& m = current->masks[i];
             if (x[i] < from || x[i] > to) {
-                m = static_cast<uint8_t>((m & 0xF0) | ML_MASK_MASKED);
+                m = ml_mask_with_state(m, ML_MASK_MASKED);
             } else {
-                m = static_cast<uint8_t>(m & 0xF0);
+                m = ml_mask_with_state(m, ML_MASK_NONE);
                 if (!firstInside) {
                     voltage->range_first = i;
                     firstInside = true;

@@ -9,6 +9,38 @@
 
 inline constexpr int ML_MASK_SMOOTH_MIN_POINTS = 12;  //!< fewest points ml_mask_smooth takes
 
+// A point's mask byte: the lower four bits hold its state (ML_MASK_NONE,
+// ML_MASK_MASKED or ML_MASK_EMPTY), the upper four are carried along untouched.
+inline constexpr uint8_t ML_MASK_STATE_BITS = 0x0F;
+inline constexpr uint8_t ML_MASK_CARRIED_BITS = 0xF0;
+
+inline constexpr uint8_t ml_mask_state(uint8_t mask) {
+    return static_cast<uint8_t>(mask & ML_MASK_STATE_BITS);
+}
+inline constexpr bool ml_mask_is_masked(uint8_t mask) {
+    return ml_mask_state(mask) == ML_MASK_MASKED;
+}
+inline constexpr bool ml_mask_is_empty(uint8_t mask) {
+    return ml_mask_state(mask) == ML_MASK_EMPTY;
+}
+// A masked or empty point: left out of fits, curves and axis ranges.
+inline constexpr bool ml_mask_is_skipped(uint8_t mask) {
+    return ml_mask_is_masked(mask) || ml_mask_is_empty(mask);
+}
+// `mask` with its state replaced by `state`, the carried bits kept.
+inline constexpr uint8_t ml_mask_with_state(uint8_t mask, uint8_t state) {
+    return static_cast<uint8_t>((mask & ML_MASK_CARRIED_BITS) | state);
+}
+
+// A column's status byte takes the same states in its lower four bits: empty
+// while the column has never held data, none once it has.
+inline constexpr bool ml_column_never_held_data(const vector_t& column) {
+    return ml_mask_is_empty(column.status);
+}
+inline constexpr bool ml_column_held_data(const vector_t& column) {
+    return ml_mask_state(column.status) == ML_MASK_NONE;
+}
+
 // Masks the points outside [from, to] and/or smooths the currents with a moving
 // average of 2k + 1 points. `voltage` (X) and `current` (Y) are the measured
 // columns, n = voltage->count points each.

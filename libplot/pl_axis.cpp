@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "libmath/ml_mask.h"
 #include "libmath/ml_number.h"
 #include "libplot/pl_internal.h"
 
@@ -133,7 +134,7 @@ pl_decades pl_log_decades(double min, double max, pl_axis* axis) {
     return d;
 }
 
-int pl_choose_divisions(pl_axis& axis, int exact) {
+int pl_choose_divisions(pl_axis& axis, bool exact) {
     if (is_log(axis) || !is_whole(axis.min) || !is_whole(axis.max)) return 0;
     const double d = axis.max - axis.min;
     if (!(d >= 1)) return 0;
@@ -210,11 +211,6 @@ bool has_values(const vector_t* column) {
     return column != nullptr && column->values != nullptr && column->masks != nullptr;
 }
 
-bool skipped_mask(uint8_t mask) {
-    const uint8_t low = mask & 0x0F;
-    return low == ML_MASK_MASKED || low == ML_MASK_EMPTY;
-}
-
 // One value of a curve for an axis; `sum` collects the values that widened
 // the axis's running range (the curve's magnitude before dividing).
 void take_value(AxisData& d, bool log, double v, bool first_of_curve, double& sum) {
@@ -244,7 +240,8 @@ void move_limit(double& limit, double candidate, bool lower, double data) {
     if (outward || covers) limit = candidate;
 }
 
-// The whole-number and tenth rounding of a limit (step 7 of the scaling).
+// The whole-number and tenth rounding of a linear axis's limit, after its
+// snapping to zero (scale_axis).
 void tidy_limit(double& v, bool lower, double data, bool round_whole) {
     if (round_whole && !is_whole(v)) {
         const double a = std::fabs(v);
@@ -324,7 +321,7 @@ void scale_axis(pl_axis& axis, double dmin, double dmax, double m, bool round) {
     // 8. The range and its divisions.
     axis.min = c;
     axis.max = d;
-    pl_choose_divisions(axis, 0);
+    pl_choose_divisions(axis, false);
     if (round && pl_round_to_tick_step(axis)) {
         c = axis.min;
         d = axis.max;
@@ -402,7 +399,7 @@ void pl_auto_scale(pl_graph* plot, ml_status* status) {
         double xsum = 0;
         double ysum = 0;
         for (int k = 0; k < n; ++k) {
-            if (skipped_mask(r.x->masks[k]) || skipped_mask(r.y->masks[k])) continue;
+            if (ml_mask_is_skipped(r.x->masks[k]) || ml_mask_is_skipped(r.y->masks[k])) continue;
             if (xa >= 0) {
                 const pl_axis& a = p.axes[xa];
                 const double v = a.absolute ? std::fabs(r.x->values[k]) : r.x->values[k];

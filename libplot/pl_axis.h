@@ -58,10 +58,10 @@ pl_decades pl_log_decades(double min, double max, pl_axis* axis = nullptr);
 // Picks the major divisions of a linear axis whose minimum and maximum are
 // both whole numbers with d = max − min ≥ 1 (see the table in pl_axis.cpp;
 // for some d the maximum is raised so that the steps come out whole).
-// `exact` nonzero selects the variant that keeps small ranges at one division
+// `exact` selects the variant that keeps small ranges at one division
 // per unit. Returns the divisions chosen, or 0 when the rule does not apply
 // (the axis is then unchanged).
-int pl_choose_divisions(pl_axis& axis, int exact);
+int pl_choose_divisions(pl_axis& axis, bool exact);
 
 // Sets the range of every axis that carries a curve from the data of its
 // curves, then its major divisions and, for moderate linear ranges, the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "libmath/ml_mask.h"
 #include "libplot/pl_draw_internal.h"
 #include "libplot/pl_internal.h"
 
@@ -16,11 +17,6 @@ namespace {
 bool has_values(const vector_t* column) {
     return column != nullptr && column->values != nullptr && column->masks != nullptr &&
            column->count > 0;
-}
-
-bool skipped_mask(uint8_t mask) {
-    const uint8_t low = mask & 0x0F;
-    return low == ML_MASK_MASKED || low == ML_MASK_EMPTY;
 }
 
 bool has_line(const pl_curve& c) {
@@ -260,7 +256,7 @@ bool draw_curve(pl_graph& g, int i, const curve_tools& t, const area_px& a) {
     };
 
     for (long long k = 0; k < n; k += step) {
-        if (skipped_mask(r.x->masks[k]) || skipped_mask(r.y->masks[k])) {
+        if (ml_mask_is_skipped(r.x->masks[k]) || ml_mask_is_skipped(r.y->masks[k])) {
             gap = true;
             continue;
         }

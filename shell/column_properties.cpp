@@ -30,8 +30,7 @@ bool ColumnProperties::canOpen(Document& doc, int table, int index) {
     const doc_data_t* d = doc.data();
     const int count = d == nullptr ? 0 : table == 0 ? d->data_count : d->fit_count;
     if (count >= 1 && count <= DOC_MAX_COLUMNS && index >= 0 && index < count) return true;
-    Output(QStringLiteral("Cannot show the properties dialog: invalid column.\r\n"), 1, 1,
-           static_cast<int>(MessageIcon::Error), -1);
+    reportError(QStringLiteral("Cannot show the properties dialog: invalid column.\r\n"));
     return false;
 }
 

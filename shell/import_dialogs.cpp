@@ -93,8 +93,7 @@ void ImportOptions::store(app_options_t& options) const {
 
 bool ImportAsciiDialog::canOpen(Document& doc) {
     if (dataColumns(doc) > 0) return true;
-    Output(QStringLiteral("Cannot show the 'Import ASCII' dialog: invalid columns.\r\n"), 1, 1,
-           static_cast<int>(MessageIcon::Error), -1);
+    reportError(QStringLiteral("Cannot show the 'Import ASCII' dialog: invalid columns.\r\n"));
     return false;
 }
 
@@ -129,14 +128,12 @@ bool ImportDropDialog::open(const QString& path) {
     QFile file;
     QString why;
     if (!openRegularFile(file, path, &why)) {
-        Output(QStringLiteral("Couldn't read file: %1\r\n").arg(why), 1, 1,
-               static_cast<int>(MessageIcon::Error), -1);
+        reportError(QStringLiteral("Couldn't read file: %1\r\n").arg(why));
         return false;
     }
     const QFileInfo info(path);
     if (!info.exists() || !info.lastModified().isValid()) {
-        Output(QStringLiteral("Couldn't read file: access denied.\r\n"), 1, 1,
-               static_cast<int>(MessageIcon::Error), -1);
+        reportError(QStringLiteral("Couldn't read file: access denied.\r\n"));
         return false;
     }
     m_fileName = path;

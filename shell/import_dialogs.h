@@ -43,7 +43,7 @@ struct ImportOptions {
     void store(app_options_t& options) const;
 };
 
-// "Import ASCII" with the file chooser and the preview (dialog 180).
+// "Import ASCII" with the file chooser and the preview.
 class ImportAsciiDialog {
 public:
     static constexpr int kMinPath = 5;
@@ -75,7 +75,7 @@ private:
     QString m_fileInfo;
 };
 
-// "Import ASCII" for a dropped or opened file (dialog 324).
+// "Import ASCII" for a dropped or opened file.
 class ImportDropDialog {
 public:
     // Examines the file: its path must have 5 to 256 characters, the file must

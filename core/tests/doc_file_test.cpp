@@ -620,7 +620,7 @@ TEST(AdmBlock, ChecksTextsBeforeVersionAndVersionBeforeTheRest) {
     {
         QBuffer out(&good);
         out.open(QIODevice::WriteOnly);
-        ASSERT_EQ(transferAdmBlock(out, *doc->data(), 1), 1);
+        ASSERT_EQ(transferAdmBlock(out, *doc->data(), AdmTransfer::Write), 1);
     }
     ASSERT_EQ(good.size(), DOC_ADM_BLOCK_SIZE);
     auto patch = [&](std::initializer_list<std::pair<int, QByteArray>> changes) {
@@ -653,7 +653,7 @@ TEST(AdmBlock, ChecksTextsBeforeVersionAndVersionBeforeTheRest) {
         QBuffer buffer(&in);
         buffer.open(QIODevice::ReadOnly);
         doc_data_t record{};
-        EXPECT_EQ(transferAdmBlock(buffer, record, 0), c.message ? 0 : 1);
+        EXPECT_EQ(transferAdmBlock(buffer, record, AdmTransfer::Read), c.message ? 0 : 1);
         EXPECT_EQ(env.messages(),
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
     }

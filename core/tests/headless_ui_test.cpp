@@ -13,11 +13,12 @@ TEST(HeadlessUi, KeepsTheMessagesOfTheOutputLogInTheProgramsWords) {
     OutputLog log(&ui);
     EXPECT_EQ(ui.lastMessage(), "");
     // Logged only: no message.
-    log.output(QStringLiteral("Data read.\r\n"), 0, 0, 0, -1);
+    log.logContinuation(QStringLiteral("Data read.\r\n"));
     EXPECT_TRUE(ui.messages().isEmpty());
     // A box: its text less the line end, the last one kept for the failure.
-    log.output(QStringLiteral("First.\r\n"), 0, 1, 1, -1);
-    log.output(QStringLiteral("Cannot open document.\nNo such file.\n"), 1, 1, 2, 0);
+    log.write(QStringLiteral("First.\r\n"), {.messageBox = MessageIcon::Warning});
+    log.write(QStringLiteral("Cannot open document.\nNo such file.\n"),
+              {.timeStamp = true, .messageBox = MessageIcon::Error, .statusPane = 0});
     EXPECT_EQ(ui.messages(), QStringList({QStringLiteral("First."),
                                           QStringLiteral("Cannot open document.\nNo such file.")}));
     EXPECT_EQ(ui.lastMessage(), "Cannot open document.\nNo such file.");

@@ -22,7 +22,7 @@ using OutputTest = OutputFixture;
 
 TEST_F(OutputTest, TimeStampedLineIsLoggedAndClearsPendingLibraryError) {
     status.code = 1;
-    log.output(QStringLiteral("Data read.\r\n"), 1, 0, 1, -1);
+    log.logLine(QStringLiteral("Data read.\r\n"));
     EXPECT_EQ(log.text(), QStringLiteral("[09:05:07] Data read.\r\n"));
     EXPECT_EQ(status.code, 0);
     EXPECT_EQ(ui.outputWindowText, log.text());
@@ -32,7 +32,7 @@ TEST_F(OutputTest, TimeStampedLineIsLoggedAndClearsPendingLibraryError) {
 
 TEST_F(OutputTest, LineWithoutTimeStampLeavesLibraryErrorPending) {
     status.code = 1;
-    log.output(QStringLiteral("continued\r\n"), 0, 0, 1, -1);
+    log.logContinuation(QStringLiteral("continued\r\n"));
     EXPECT_EQ(log.text(), QStringLiteral("continued\r\n"));
     EXPECT_EQ(status.code, 1);
 }
@@ -46,7 +46,8 @@ TEST_F(OutputTest, IgnoresTextsOutsideTwoTo256Characters) {
         SCOPED_TRACE(c.length);
         log.clear();
         status.code = 1;
-        log.output(QString(c.length, u'x'), 1, 1, 2, 0);
+        log.write(QString(c.length, u'x'),
+                  {.timeStamp = true, .messageBox = MessageIcon::Error, .statusPane = 0});
         EXPECT_EQ(log.text().size(), c.logged ? c.length + 11 : 0);
         // An ignored text does not clear the status either.
         EXPECT_EQ(status.code, c.logged ? 0 : 1);
@@ -66,7 +67,8 @@ TEST_F(OutputTest, NothingHappensWhileMainWindowIsMissingOrHidden) {
         hidden.outputWindowCreatable = c.creatable;
         OutputLog l(&hidden, &status);
         status.code = 1;
-        l.output(QStringLiteral("Failure.\r\n"), 1, 1, 2, 0);
+        l.write(QStringLiteral("Failure.\r\n"),
+                {.timeStamp = true, .messageBox = MessageIcon::Error, .statusPane = 0});
         l.statusMessage(QStringLiteral("Saved."), 0);
         EXPECT_TRUE(l.text().isEmpty());
         EXPECT_EQ(status.code, 1);
@@ -77,13 +79,13 @@ TEST_F(OutputTest, NothingHappensWhileMainWindowIsMissingOrHidden) {
 }
 
 TEST_F(OutputTest, OutputWindowIsCreatedOnceAndShowsWholeLog) {
-    log.output(QStringLiteral("one\r\n"), 0, 0, 1, -1);
-    log.output(QStringLiteral("two\r\n"), 0, 0, 1, -1);
+    log.logContinuation(QStringLiteral("one\r\n"));
+    log.logContinuation(QStringLiteral("two\r\n"));
     EXPECT_EQ(ui.outputWindowCreations, 1);
     EXPECT_EQ(ui.outputWindowText, QStringLiteral("one\r\ntwo\r\n"));
-    // Closing the window (the shell forgets it) makes the next Output open a fresh one.
+    // Closing the window (the shell forgets it) makes the next entry open a fresh one.
     ui.outputWindowOpen = false;
-    log.output(QStringLiteral("three\r\n"), 0, 0, 1, -1);
+    log.logContinuation(QStringLiteral("three\r\n"));
     EXPECT_EQ(ui.outputWindowCreations, 2);
     EXPECT_EQ(ui.outputWindowText, QStringLiteral("one\r\ntwo\r\nthree\r\n"));
 }
@@ -106,7 +108,7 @@ TEST_F(OutputTest, MessageBoxAndPaneGetTextWithoutItsLineEnd) {
         SCOPED_TRACE(c.text.toStdString());
         ui.messageBoxes.clear();
         ui.statusPanes.clear();
-        log.output(c.text, 1, 1, 2, 3);
+        log.write(c.text, {.timeStamp = true, .messageBox = MessageIcon::Error, .statusPane = 3});
         ASSERT_EQ(ui.messageBoxes.size(), 1u);
         EXPECT_EQ(ui.messageBoxes[0].text, c.shown);
         EXPECT_EQ(ui.messageBoxes[0].caption, QStringLiteral("Junctiometer"));
@@ -116,23 +118,47 @@ TEST_F(OutputTest, MessageBoxAndPaneGetTextWithoutItsLineEnd) {
     }
 }
 
-TEST_F(OutputTest, MessageBoxIconFollowsIconArgument) {
-    struct Case {
-        int icon;
-        MessageIcon expected;
-    } cases[] = {{1, MessageIcon::Warning},
-                 {2, MessageIcon::Error},
-                 {0, MessageIcon::Information},
-                 {3, MessageIcon::Information},
-                 {-1, MessageIcon::Information}};
+TEST_F(OutputTest, MessageBoxShowsTheOptionsIcon) {
     ui.windowTitle = QStringLiteral("Junctiometer - Junctiometer 1");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.icon);
+    for (MessageIcon icon : {MessageIcon::Warning, MessageIcon::Error, MessageIcon::Information}) {
+        SCOPED_TRACE(static_cast<int>(icon));
         ui.messageBoxes.clear();
-        log.output(QStringLiteral("text\r\n"), 0, 1, c.icon, -1);
+        log.write(QStringLiteral("text\r\n"), {.timeStamp = false, .messageBox = icon});
         ASSERT_EQ(ui.messageBoxes.size(), 1u);
-        EXPECT_EQ(ui.messageBoxes[0].icon, c.expected);
+        EXPECT_EQ(ui.messageBoxes[0].icon, icon);
         EXPECT_EQ(ui.messageBoxes[0].caption, ui.windowTitle);
+    }
+}
+
+// The named forms: which of them stamp the entry and which show a box.
+TEST_F(OutputTest, NamedFormsStampAndShowAsTheirNamesSay) {
+    struct Case {
+        const char* name;
+        void (OutputLog::*form)(const QString&);
+        bool stamped;
+        std::optional<MessageIcon> box;
+    } cases[] = {
+        {"reportError", &OutputLog::reportError, true, MessageIcon::Error},
+        {"reportWarning", &OutputLog::reportWarning, true, MessageIcon::Warning},
+        {"logLine", &OutputLog::logLine, true, std::nullopt},
+        {"logContinuation", &OutputLog::logContinuation, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        ui.messageBoxes.clear();
+        ui.statusPanes.clear();
+        status.code = 1;
+        (log.*c.form)(QStringLiteral("Done.\r\n"));
+        EXPECT_EQ(log.text(),
+                  c.stamped ? QStringLiteral("[09:05:07] Done.\r\n") : QStringLiteral("Done.\r\n"));
+        EXPECT_EQ(status.code, c.stamped ? 0 : 1);
+        ASSERT_EQ(ui.messageBoxes.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(ui.messageBoxes[0].icon, *c.box);
+            EXPECT_EQ(ui.messageBoxes[0].text, QStringLiteral("Done."));
+        }
+        EXPECT_TRUE(ui.statusPanes.empty());
     }
 }
 
@@ -142,7 +168,7 @@ TEST_F(OutputTest, LongLogLosesItsOldestWholeLines) {
         QString line = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
         line += QString(95, u'.') + QStringLiteral("\r\n");
         ASSERT_EQ(line.size(), 100);
-        log.output(line, 0, 0, 1, -1);
+        log.logContinuation(line);
         EXPECT_LE(log.text().size(), OutputLog::kMaxLogLength + 100);
     }
     // Every trim removes whole lines: the log always starts at a line start.
@@ -156,14 +182,14 @@ TEST_F(OutputTest, LongLogLosesItsOldestWholeLines) {
 }
 
 TEST_F(OutputTest, TrimStartsOnlyBeyond8192Characters) {
-    for (int i = 0; i < 81; ++i) log.output(QString(98, u'a') + "\r\n", 0, 0, 1, -1);
-    log.output(QString(90, u'b') + "\r\n", 0, 0, 1, -1);
+    for (int i = 0; i < 81; ++i) log.logContinuation(QString(98, u'a') + "\r\n");
+    log.logContinuation(QString(90, u'b') + "\r\n");
     ASSERT_EQ(log.text().size(), 8192);
     // At exactly 8192 characters nothing is removed yet.
-    log.output(QStringLiteral("c\r\n"), 0, 0, 1, -1);
+    log.logContinuation(QStringLiteral("c\r\n"));
     ASSERT_EQ(log.text().size(), 8195);
     // Beyond it the next text first removes 256 characters and the rest of that line.
-    log.output(QStringLiteral("new\r\n"), 0, 0, 1, -1);
+    log.logContinuation(QStringLiteral("new\r\n"));
     EXPECT_EQ(log.text().size(), 8195 - 300 + 5);
     EXPECT_TRUE(log.text().startsWith(QString(98, u'a') + "\r\n"));
     EXPECT_TRUE(log.text().endsWith(QStringLiteral("c\r\nnew\r\n")));
@@ -201,19 +227,19 @@ TEST_F(OutputTest, StatusMessageRules) {
 TEST(OutputRouting, FreeFunctionsWriteToThreadLogElseProcessLog) {
     RecordingServices ui;
     OutputLog processLog(&ui, nullptr), threadLog(&ui, nullptr), otherThreadLog(&ui, nullptr);
-    Output(QStringLiteral("lost\r\n"), 0, 0, 1, -1);  // no log installed: nothing happens
+    logContinuation(QStringLiteral("lost\r\n"));  // no log installed: nothing happens
     setProcessOutputLog(&processLog);
-    Output(QStringLiteral("p1\r\n"), 0, 0, 1, -1);
+    logContinuation(QStringLiteral("p1\r\n"));
     {
         ScopedOutputLog scope(&threadLog);
-        Output(QStringLiteral("t1\r\n"), 0, 0, 1, -1);
+        logContinuation(QStringLiteral("t1\r\n"));
         std::thread other([&] {
             ScopedOutputLog inner(&otherThreadLog);
-            Output(QStringLiteral("o1\r\n"), 0, 0, 1, -1);
+            logContinuation(QStringLiteral("o1\r\n"));
         });
         other.join();
     }
-    Output(QStringLiteral("p2\r\n"), 0, 0, 1, -1);
+    logContinuation(QStringLiteral("p2\r\n"));
     showStatusMessage(QStringLiteral("Done."), 0);
     setProcessOutputLog(nullptr);
     EXPECT_EQ(processLog.text(), QStringLiteral("p1\r\np2\r\n"));
@@ -226,8 +252,8 @@ TEST(OutputLines, SplitsAtLineEnds) {
     RecordingServices ui;
     OutputLog log(&ui, nullptr);
     log.setClock([] { return QTime(23, 59, 1); });
-    log.output(QStringLiteral("Data read from file: 3 lines.\r\n"), 1, 0, 1, -1);
-    log.output(QStringLiteral("\r\n"), 0, 0, 1, -1);
+    log.logLine(QStringLiteral("Data read from file: 3 lines.\r\n"));
+    log.logContinuation(QStringLiteral("\r\n"));
     EXPECT_EQ(log.lines(),
               QStringList({QStringLiteral("[23:59:01] Data read from file: 3 lines."), QString()}));
 }

@@ -378,34 +378,36 @@ TEST_F(SheetCommandsTest, EnablingRules) {
 TEST(SheetMenus, PlacesChooseTheEditableOrReadOnlyMenus) {
     const struct {
         SheetPlace place;
-        int editable, readOnly;
+        SheetMenuId editable, readOnly;
         const char* title;
     } cases[] = {
-        {SheetPlace::ColumnHeader, 301, 329, "Column"},
-        {SheetPlace::RowHeader, 307, 330, "Row"},
-        {SheetPlace::Cell, 308, 327, "Cell"},
-        {SheetPlace::Outside, 336, 336, "Column"},
+        {SheetPlace::ColumnHeader, SheetMenuId::Column, SheetMenuId::ColumnReadOnly, "Column"},
+        {SheetPlace::RowHeader, SheetMenuId::Row, SheetMenuId::RowReadOnly, "Row"},
+        {SheetPlace::Cell, SheetMenuId::Cell, SheetMenuId::CellReadOnly, "Cell"},
+        {SheetPlace::Outside, SheetMenuId::Outside, SheetMenuId::Outside, "Column"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.editable);
+        SCOPED_TRACE(static_cast<int>(c.editable));
         EXPECT_EQ(sheetContextMenuId(c.place, true), c.editable);
         EXPECT_EQ(sheetContextMenuId(c.place, false), c.readOnly);
         EXPECT_EQ(sheetContextMenu(c.editable).title, QString::fromLatin1(c.title));
         EXPECT_FALSE(sheetContextMenu(c.readOnly).items.empty());
     }
     // The read-only menus hold nothing that edits, except Delete Row.
-    for (int id : {329, 330, 327}) {
+    for (SheetMenuId id :
+         {SheetMenuId::ColumnReadOnly, SheetMenuId::RowReadOnly, SheetMenuId::CellReadOnly}) {
         for (const SheetMenuItem& item : sheetContextMenu(id).items) {
-            EXPECT_NE(item.command, SheetCommand::Mask) << id;
-            EXPECT_NE(item.command, SheetCommand::InsertRow) << id;
-            EXPECT_NE(item.command, SheetCommand::SortAscending) << id;
+            EXPECT_NE(item.command, SheetCommand::Mask) << static_cast<int>(id);
+            EXPECT_NE(item.command, SheetCommand::InsertRow) << static_cast<int>(id);
+            EXPECT_NE(item.command, SheetCommand::SortAscending) << static_cast<int>(id);
         }
     }
-    const SheetMenu row = sheetContextMenu(307);
+    const SheetMenu row = sheetContextMenu(SheetMenuId::Row);
     ASSERT_EQ(row.items.size(), 10u);
     EXPECT_EQ(row.items[9].text, QStringLiteral("Invert M&ask"));
-    EXPECT_EQ(sheetContextMenu(301).items.back().text, QStringLiteral("Proper&ties..."));
-    EXPECT_TRUE(sheetContextMenu(999).items.empty());
+    EXPECT_EQ(sheetContextMenu(SheetMenuId::Column).items.back().text,
+              QStringLiteral("Proper&ties..."));
+    EXPECT_TRUE(sheetContextMenu(SheetMenuId::None).items.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -153,9 +153,9 @@ public:
     void continueAfterEdit(int key, Qt::KeyboardModifiers modifiers);
 
 signals:
-    // A right click asks for one of the sheet's menus (301, 329, 307, 330,
-    // 308, 327, 336; see sheetContextMenu) at a global position.
-    void contextMenuRequested(int menuId, const QPoint& globalPos);
+    // A right click asks for one of the sheet's menus (see sheetContextMenu)
+    // at a global position.
+    void contextMenuRequested(SheetMenuId menuId, const QPoint& globalPos);
     // A double click on a column title (the column is selected).
     void columnPropertiesRequested(int column);
 

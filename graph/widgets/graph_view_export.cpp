@@ -41,7 +41,7 @@ void GraphView::requestExport(const QString& path, const GraphExportSize& size) 
     if (m_doc == nullptr) return;
     if (path.size() > kMaxExportPath) {
         // A shortened path would name another file: nothing is written.
-        Output(QStringLiteral("Cannot export graph: Cannot open file.\r\n"), 1, 1, 2, -1);
+        reportError(QStringLiteral("Cannot export graph: Cannot open file.\r\n"));
         return;
     }
     m_exportPath = path;
@@ -52,10 +52,10 @@ void GraphView::requestExport(const QString& path, const GraphExportSize& size) 
     const GraphExport result = exportGraph(graph(), path, size);
     update();
     if (result.written) {
-        Output(QStringLiteral("Graph exported.\r\n"), 1, 0, 1, -1);
+        logLine(QStringLiteral("Graph exported.\r\n"));
     } else {
-        Output(QStringLiteral("Cannot export graph: ") + result.failure + QStringLiteral("\r\n"),
-               1, 1, 2, -1);
+        reportError(QStringLiteral("Cannot export graph: ") + result.failure +
+                    QStringLiteral("\r\n"));
     }
 }
 

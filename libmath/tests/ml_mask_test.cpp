@@ -57,6 +57,35 @@ int run(Columns& c, uint8_t mask, uint8_t smooth, int k, double from, double to,
     return ml_mask_smooth(mask, smooth, k, status, from, to, &c.v, &c.i);
 }
 
+// The mask byte helpers look at the lower four bits only and keep the upper
+// four when they change the state.
+TEST(MaskByte, StateIsTheLowerFourBits) {
+    struct Case {
+        uint8_t byte;
+        bool masked, empty, skipped;
+    } cases[] = {
+        {0x00, false, false, false}, {0x01, true, false, true}, {0x0F, false, true, true},
+        {0x21, true, false, true},   {0x3F, false, true, true}, {0x10, false, false, false},
+        {0x02, false, false, false}, {0xFF, false, true, true}, {0xF0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        EXPECT_EQ(ml_mask_is_masked(c.byte), c.masked);
+        EXPECT_EQ(ml_mask_is_empty(c.byte), c.empty);
+        EXPECT_EQ(ml_mask_is_skipped(c.byte), c.skipped);
+    }
+    EXPECT_EQ(ml_mask_with_state(0x2F, ML_MASK_MASKED), 0x21);
+    EXPECT_EQ(ml_mask_with_state(0x31, ML_MASK_NONE), 0x30);
+    EXPECT_EQ(ml_mask_with_state(0x01, ML_MASK_EMPTY), 0x0F);
+    vector_t column{};
+    column.status = 0xFF;  // a new column's status as written
+    EXPECT_TRUE(ml_column_never_held_data(column));
+    EXPECT_FALSE(ml_column_held_data(column));
+    column.status = 0;
+    EXPECT_FALSE(ml_column_never_held_data(column));
+    EXPECT_TRUE(ml_column_held_data(column));
+}
+
 TEST(MaskSmooth, MasksThePointsOutsideTheRange) {
     // Upper bits of the mask bytes are carried along; empty and masked points
     // inside the range become plain points.

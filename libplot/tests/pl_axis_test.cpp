@@ -199,7 +199,7 @@ TEST(AxisRules, DivisionsForWholeRanges) {
         pl_axis a{};
         a.min = c.min;
         a.max = c.max;
-        EXPECT_EQ(pl_choose_divisions(a, c.exact), c.divisions);
+        EXPECT_EQ(pl_choose_divisions(a, c.exact != 0), c.divisions);
         EXPECT_EQ(a.major_divisions, c.divisions);
         EXPECT_EQ(a.max, c.new_max);
     }
@@ -210,13 +210,13 @@ TEST(AxisRules, DivisionsForWholeRanges) {
         a.min = r.min;
         a.max = r.max;
         a.major_divisions = 3;
-        EXPECT_EQ(pl_choose_divisions(a, 0), 0);
+        EXPECT_EQ(pl_choose_divisions(a, false), 0);
         EXPECT_EQ(a.major_divisions, 3);
     }
     pl_axis a{};
     a.scale = PL_SCALE_LOG;
     a.max = 10;
-    EXPECT_EQ(pl_choose_divisions(a, 0), 0);
+    EXPECT_EQ(pl_choose_divisions(a, false), 0);
 }
 
 TEST(AxisRules, SymmetricRangeUsesTheLargerSide) {

@@ -228,19 +228,20 @@ void DataViewCommands::wireSheet(Datasheet* sheet) {
     if (sheet == nullptr || sheet->property(kWiredProperty).toBool()) return;
     sheet->setProperty(kWiredProperty, true);
     QObject::connect(sheet, &Datasheet::contextMenuRequested, m_context.get(),
-                     [this, sheet](int menuId, const QPoint& globalPos) {
+                     [this, sheet](SheetMenuId menuId, const QPoint& globalPos) {
                          showSheetMenu(sheet, menuId, globalPos);
                      });
     QObject::connect(sheet, &Datasheet::columnPropertiesRequested, m_context.get(),
                      [this](int) { m_frame.runCommand(Cmd::ColumnProperties); });
 }
 
-void DataViewCommands::showSheetMenu(Datasheet* sheet, int menuId, const QPoint& globalPos) {
+void DataViewCommands::showSheetMenu(Datasheet* sheet, SheetMenuId menuId,
+                                     const QPoint& globalPos) {
     const SheetMenu spec = sheetContextMenu(menuId);
     if (sheet == nullptr || spec.items.empty()) return;
     m_frame.updateCommands();
     QMenu menu(spec.title, sheet);
-    menu.setObjectName(QStringLiteral("sheetMenu%1").arg(menuId));
+    menu.setObjectName(QStringLiteral("sheetMenu%1").arg(static_cast<int>(menuId)));
     for (const SheetMenuItem& item : spec.items) {
         if (item.command == SheetCommand::Separator) {
             menu.addSeparator();

@@ -44,7 +44,7 @@ public:
     // Connects a sheet's right clicks and title double clicks (once).
     void wireSheet(Datasheet* sheet);
     // Pops up one of the sheet's menus at a global position.
-    void showSheetMenu(Datasheet* sheet, int menuId, const QPoint& globalPos);
+    void showSheetMenu(Datasheet* sheet, SheetMenuId menuId, const QPoint& globalPos);
 
 private:
     MainWindow& m_frame;

@@ -341,10 +341,10 @@ bool MainWindow::showFitGraph(Document* doc, FrameKind kind) {
                                                 ? buildResidualGraph(*doc, &failure)
                                                 : buildSemiLogGraph(*doc, &failure);
     if (!built) {
-        Output(failure + QStringLiteral("\r\n"), 1, 1, 2, -1);
+        reportError(failure + QStringLiteral("\r\n"));
         return false;
     }
-    if (!built->report.isEmpty()) Output(built->report + QStringLiteral("\r\n"), 1, 0, 1, -1);
+    if (!built->report.isEmpty()) logLine(built->report + QStringLiteral("\r\n"));
     // The view keeps the whole graph, columns included, alive.
     std::shared_ptr<pl_graph> graph(built, &built->graph);
     ChildWindow* current = activeFrame();

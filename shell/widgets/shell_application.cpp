@@ -302,7 +302,7 @@ bool ShellApplication::openHelpFile(const QString& path) {
                   .arg(QDir::toNativeSeparators(path))
             : QStringLiteral("Cannot show the help: the file %1 was not found.\r\n")
                   .arg(QDir::toNativeSeparators(path));
-    Output(text, 1, 1, 1, -1);
+    reportWarning(text);
     return false;
 }
 
@@ -312,10 +312,9 @@ void ShellApplication::showHelpWindow() {
         auto* window = new HelpWindow(folder, m_mainFrame.get());
         if (!window->hasPages()) {
             delete window;
-            Output(QStringLiteral("Cannot show the help window: the help pages were not found in "
-                                  "%1.\r\n")
-                       .arg(QDir::toNativeSeparators(folder)),
-                   1, 0, 1, -1);
+            logLine(QStringLiteral("Cannot show the help window: the help pages were not found in "
+                                   "%1.\r\n")
+                        .arg(QDir::toNativeSeparators(folder)));
             openHelpFile(m_app->helpFile());
             return;
         }

@@ -332,7 +332,7 @@ void DatasheetTest::titlesSelectColumnsAndAskForMenus() {
     s.data->selectRange({3, 0, 3, 0});
     emit titles->customContextMenuRequested(title);
     QCOMPARE(menus.count(), 1);
-    QCOMPARE(menus.at(0).at(0).toInt(), 301);
+    QCOMPARE(menus.at(0).at(0).value<SheetMenuId>(), SheetMenuId::Column);
     QVERIFY(s.data->isColumnFullySelected(1));  // the right click selected the column
 
     QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, title);
@@ -342,14 +342,14 @@ void DatasheetTest::titlesSelectColumnsAndAskForMenus() {
     QContextMenuEvent onCell(QContextMenuEvent::Mouse, s.cellCentre(2, 0),
                              s.data->viewport()->mapToGlobal(s.cellCentre(2, 0)));
     QApplication::sendEvent(s.data->viewport(), &onCell);
-    QCOMPARE(menus.last().at(0).toInt(), 308);
+    QCOMPARE(menus.last().at(0).value<SheetMenuId>(), SheetMenuId::Cell);
 
     // The fit sheet's row menu; a row selected by a click on its number
     // can be deleted from it.
     QSignalSpy fitMenus(s.fit.get(), &Datasheet::contextMenuRequested);
     s.fit->selectRow(0);
     emit s.fit->verticalHeader()->customContextMenuRequested(QPoint(5, 5));
-    QCOMPARE(fitMenus.last().at(0).toInt(), 330);
+    QCOMPARE(fitMenus.last().at(0).value<SheetMenuId>(), SheetMenuId::RowReadOnly);
     QVERIFY(s.fit->commandEnabled(SheetCommand::DeleteRow));
     QVERIFY(!s.fit->commandEnabled(SheetCommand::InsertRow));
 }
@@ -400,7 +400,7 @@ void DatasheetTest::rightClicksKeepTheSelection() {
     QContextMenuEvent onCell(QContextMenuEvent::Mouse, cell, s.data->viewport()->mapToGlobal(cell));
     QApplication::sendEvent(s.data->viewport(), &onCell);
     QTest::mouseRelease(s.data->viewport(), Qt::RightButton, {}, cell);
-    QCOMPARE(menus.last().at(0).toInt(), 308);
+    QCOMPARE(menus.last().at(0).value<SheetMenuId>(), SheetMenuId::Cell);
     CellRect block = s.data->selectionBounds();
     QCOMPARE(block.top, 1);
     QCOMPARE(block.bottom, 2);
@@ -411,7 +411,7 @@ void DatasheetTest::rightClicksKeepTheSelection() {
     QHeaderView* numbers = s.data->verticalHeader();
     const QPoint number(numbers->width() / 2, numbers->sectionViewportPosition(6) + 5);
     emit numbers->customContextMenuRequested(number);
-    QCOMPARE(menus.last().at(0).toInt(), 307);
+    QCOMPARE(menus.last().at(0).value<SheetMenuId>(), SheetMenuId::Row);
     QCOMPARE(s.current().row(), 6);
     block = s.data->selectionBounds();
     QCOMPARE(block.top, 1);

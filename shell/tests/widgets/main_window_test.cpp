@@ -674,7 +674,7 @@ private slots:
         QVERIFY(frame()->runCommand(Cmd::ToggleOutput));
         QVERIFY(!frame()->outputWindow()->isVisible());
 
-        Output(QStringLiteral("Fitting error: no data.\r\n"), 1, 0, 1, -1);
+        logLine(QStringLiteral("Fitting error: no data.\r\n"));
         QVERIFY(
             frame()->outputWindow()->text().endsWith(QStringLiteral("Fitting error: no data.\n")));
         QVERIFY(!frame()->outputWindow()->isVisible());  // a hidden window stays hidden
@@ -685,7 +685,7 @@ private slots:
         frame()->outputWindow()->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(frame()->outputWindow());
-        Output(QStringLiteral("Second line.\r\n"), 0, 0, 1, -1);
+        logContinuation(QStringLiteral("Second line.\r\n"));
         QVERIFY(!frame()->outputWindow()->isVisible());
         QVERIFY(frame()->outputWindow()->text().endsWith(QStringLiteral("Second line.\n")));
         QVERIFY(frame()->runCommand(Cmd::ToggleOutput));
