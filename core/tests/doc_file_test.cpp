@@ -20,8 +20,8 @@
 #include "libmath/ml_number.h"
 #include "tests/support/test_support.h"
 
-using doctest::DocEnvironment;
-using doctest::qpath;
+using docfixture::DocEnvironment;
+using docfixture::qpath;
 
 namespace {
 
@@ -285,7 +285,7 @@ TEST_F(DocFileTest, RoundTripKeepsRecordAndGraph) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = env.newDocument();
-        doctest::resizeColumns(*doc, c.dataPoints, c.fitPoints);
+        docfixture::resizeColumns(*doc, c.dataPoints, c.fitPoints);
         doc->setNote(QStringLiteral("Cell 4, 1000 W/m2,\r\nµ-crystalline"));
         doc->getStats(0, 0)->points = c.dataPoints;
         doc->getStats(0, 0)->mean = 0.125;
@@ -326,7 +326,7 @@ TEST_F(DocFileTest, RoundTripKeepsRecordAndGraph) {
 // again.
 TEST_F(DocFileTest, ReaderAcceptsEveryFileSizeTheWriterMakes) {
     auto doc = env.newDocument();
-    doctest::resizeColumns(*doc, 8192, 8192);
+    docfixture::resizeColumns(*doc, 8192, 8192);
     ASSERT_EQ(write(*doc, "largest.ivm"), 1);
     EXPECT_EQ(fileSizeOf(path("largest.ivm")), DOC_FILE_MAX_SIZE);
     Document read(env.host);
@@ -485,7 +485,7 @@ TEST(DocFileCorpus, EachDamagedFileGivesItsMessage) {
 TEST_F(DocFileTest, FileCutInAnySectionIsRefused) {
     // Columns large enough that every section lies beyond the smallest size read.
     auto doc = env.newDocument();
-    doctest::resizeColumns(*doc, 2000, 2000);
+    docfixture::resizeColumns(*doc, 2000, 2000);
     ASSERT_EQ(write(*doc, "full.ivm"), 1);
     const std::string full = bytes("full.ivm");
     const size_t n = 2000, m = 2000;
@@ -544,7 +544,7 @@ TEST_F(DocFileTest, WriterReportsItsFailures) {
 
     // A column that cannot be copied (8193 points after an insertion into a full one).
     env.ui.messageBoxes.clear();
-    doctest::resizeColumns(*doc, 8192, 51);
+    docfixture::resizeColumns(*doc, 8192, 51);
     ASSERT_EQ(doc->insertRow(0, 0), 1);
     ASSERT_EQ(doc->getColumnLength(0, 0), 8193);
     EXPECT_EQ(write(*doc, "big.ivm"), 0);
@@ -587,7 +587,7 @@ TEST_F(DocFileTest, FailedSaveLeavesTheOldFileUntouched) {
     auto doc = env.newDocument();
     ASSERT_EQ(write(*doc, "keep.ivm"), 1);
     const std::string before = bytes("keep.ivm");
-    doctest::resizeColumns(*doc, 4000, 4000);
+    docfixture::resizeColumns(*doc, 4000, 4000);
 
     // The child process may write at most 60000 bytes per file: the larger
     // document fails half-way.

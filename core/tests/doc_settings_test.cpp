@@ -41,7 +41,7 @@ TEST(DocSettings, DefaultsLeaveTheBytesZero) {
 }
 
 TEST(DocSettings, SurviveASavedDocument) {
-    doctest::DocEnvironment env;
+    docfixture::DocEnvironment env;
     auto doc = env.newDocument();
     ASSERT_TRUE(doc);
     writeDocSettings(*doc->data(), sample());

@@ -15,7 +15,7 @@
 #include "core/output.h"
 #include "core/recording_services.h"
 
-namespace doctest {
+namespace docfixture {
 
 // A host, a recording UI and the thread's output log, for one test.
 struct DocEnvironment {
@@ -57,4 +57,4 @@ inline void resizeColumns(Document& doc, int dataPoints, int fitPoints) {
     resize(doc.data()->fit, fitPoints);
 }
 
-}  // namespace doctest
+}  // namespace docfixture

@@ -11,8 +11,8 @@
 #include "libmath/ml_number.h"
 #include "tests/support/test_support.h"
 
-using doctest::DocEnvironment;
-using doctest::qpath;
+using docfixture::DocEnvironment;
+using docfixture::qpath;
 
 namespace {
 
