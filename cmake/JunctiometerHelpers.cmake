@@ -76,6 +76,8 @@ endfunction()
 function(jm_qtest name)
     cmake_parse_arguments(ARG "" "SOURCE" "LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCE})
+    # Tests may include the helpers of any folder's tests.
+    target_include_directories(${name} PRIVATE ${JM_SOURCE_ROOT})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} Qt6::Test)
     target_compile_definitions(${name} PRIVATE JM_TEST_DATA_DIR="${JM_SOURCE_ROOT}/tests/data")

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the document tests: a host with the built-in defaults, a recording
+// Shared by the document and fitting tests: a host with the built-in defaults, a recording
 // user interface installed as the thread's output log, and helpers to make
 // documents and files.
 
@@ -31,6 +31,8 @@ struct DocEnvironment {
     }
     // Texts of the message boxes shown so far.
     QStringList messages() const { return ui.messageTexts(); }
+    // The icon of the last message box.
+    MessageIcon lastIcon() const { return ui.messageBoxes.back().icon; }
 };
 
 inline QString qpath(const std::filesystem::path& p) {

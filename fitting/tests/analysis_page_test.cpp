@@ -19,17 +19,8 @@ using fittest::Environment;
 
 namespace {
 
-struct Fixture {
-    Environment env;
-    FitDefaults defaults;
-    std::unique_ptr<Document> doc = env.newDocument();
-
-    Fixture() {
-        EXPECT_TRUE(fittest::loadExample(*doc));
-        doc->graph().image.width_px = 800;
-        doc->graph().image.height_px = 600;
-        doc->data()->fits[0].extra[1] = 306.15;
-    }
+struct Fixture : fittest::ExampleFixture {
+    Fixture() { fit().extra[1] = 306.15; }
     std::unique_ptr<FittingSession> open() { return FittingSession::open(*doc, defaults); }
     DocSettings settings() const { return readDocSettings(*doc->data()); }
 };

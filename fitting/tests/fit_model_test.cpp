@@ -19,19 +19,9 @@ using fittest::Environment;
 
 namespace {
 
-struct Fixture {
-    Environment env;
-    FitDefaults defaults;
-    std::unique_ptr<Document> doc = env.newDocument();
-
-    Fixture() {
-        EXPECT_TRUE(fittest::loadExample(*doc));
-        doc->graph().image.width_px = 800;
-        doc->graph().image.height_px = 600;
-        fit().extra[1] = 306.15;
-    }
+struct Fixture : fittest::ExampleFixture {
+    Fixture() { fit().extra[1] = 306.15; }
     std::unique_ptr<FittingSession> open() { return FittingSession::open(*doc, defaults); }
-    fit_t& fit() { return doc->data()->fits[0]; }
 };
 
 // The root mean square of measured minus model current over the points the

@@ -15,21 +15,11 @@ using fittest::Environment;
 namespace {
 
 // A document holding the example measurement, and the fit defaults.
-struct Fixture {
-    Environment env;
-    FitDefaults defaults;
-    std::unique_ptr<Document> doc = env.newDocument();
-
+struct Fixture : fittest::ExampleFixture {
     // The session as it fits the classic one-diode model (documents saved
     // before the model choice, and --model classic).
-    Fixture() {
-        EXPECT_TRUE(fittest::loadExample(*doc));
-        doc->graph().image.width_px = 800;
-        doc->graph().image.height_px = 600;
-        setFitModel(fit(), FitModel::Classic);
-    }
+    Fixture() { setFitModel(fit(), FitModel::Classic); }
     std::unique_ptr<FittingSession> open() { return FittingSession::open(*doc, defaults); }
-    fit_t& fit() { return doc->data()->fits[0]; }
     QStringList messages() const { return env.messages(); }
 };
 

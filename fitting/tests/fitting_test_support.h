@@ -4,6 +4,8 @@
 // clear the host's status code, as the application's do), documents filled
 // with characteristics, and a byte-level picture of a document's data.
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 #include <cmath>
@@ -14,29 +16,27 @@
 #include <string>
 #include <vector>
 
-#include "core/document_host.h"
 #include "core/document.h"
-#include "core/output.h"
-#include "core/recording_services.h"
+#include "core/tests/doc_test_support.h"
+#include "fitting/fitting_session.h"
 #include "libmath/ml_model.h"
 #include "libmath/ml_number.h"
 
 namespace fittest {
 
-struct Environment {
-    RecordingServices ui;
-    BasicDocumentHost host;
-    OutputLog log{&ui, &host.status()};
-    ScopedOutputLog scope{&log};
+// A host with the built-in defaults, a recording user interface and the
+// thread's output log, for one test.
+using Environment = docfixture::DocEnvironment;
 
-    std::unique_ptr<Document> newDocument() {
-        auto doc = std::make_unique<Document>(host);
-        if (!doc->onNewDocument()) return nullptr;
-        return doc;
-    }
-    QStringList messages() const { return ui.messageTexts(); }
-    // The icon of the last message box.
-    MessageIcon lastIcon() const { return ui.messageBoxes.back().icon; }
+// The example measurement in a new document, with the fit defaults and a graph
+// of 800 x 600 pixels.
+struct ExampleFixture {
+    Environment env;
+    FitDefaults defaults;
+    std::unique_ptr<Document> doc = env.newDocument();
+
+    ExampleFixture();
+    fit_t& fit() { return doc->data()->fits[0]; }
 };
 
 // Sets a column to the given values, mask bytes 0 and status byte 0.
@@ -82,6 +82,12 @@ inline bool loadExample(Document& doc) {
     if (!readTable(std::string(JM_SHARED_DATA_DIR) + "/rtc-france-33C.txt", v, i)) return false;
     setData(doc, v, i);
     return true;
+}
+
+inline ExampleFixture::ExampleFixture() {
+    EXPECT_TRUE(loadExample(*doc));
+    doc->graph().image.width_px = 800;
+    doc->graph().image.height_px = 600;
 }
 
 // A characteristic of the two-diode model (id 82) at n voltages from v0 to v1.

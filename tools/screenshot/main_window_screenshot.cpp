@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "core/document.h"
+#include "core/headless_ui.h"
 #include "graph/widgets/graph_view.h"
 #include "platform/scripted_services.h"
 #include "shell/widgets/document_windows.h"
@@ -50,7 +51,10 @@ int main(int argc, char* argv[]) {
     ScriptedPlatformServices platform(settings.filePath(QStringLiteral("config/Junctiometer")));
     ShellApplication::Options options;
     options.recentFilesIni = settings.filePath(QStringLiteral("recent.ini"));
-    ShellApplication shell(platform, options);
+    // No question is asked while the picture is taken; if one were, it gets
+    // the command line's fixed answer.
+    HeadlessUi dialogs;
+    ShellApplication shell(platform, dialogs, options);
 
     // The import dialog of a text file is accepted as it opens.
     QTimer acceptor;
