@@ -442,14 +442,14 @@ void Document::Change::finish() {
 
 void Document::Change::revert(const std::function<void(doc_data_t&)>& repair) {
     m_open = false;
-    m_doc.Undo();
+    m_doc.undo();
     if (repair && m_doc.data()) repair(*m_doc.data());
     m_doc.saveUndo();
 }
 
 // The current record is replaced in place (its columns keep their addresses,
 // which the graph's curves refer to).
-void Document::Undo() {
+void Document::undo() {
     if (!m_undoAvailable || !m_undo || !m_data || m_undo->data_count < 1) {
         m_undoAvailable = 0;
         return;
@@ -460,7 +460,7 @@ void Document::Undo() {
     updateAllViews();
 }
 
-void Document::Redo() {
+void Document::redo() {
     if (!m_redoAvailable || !m_redo || !m_data || m_redo->data_count < 1) {
         m_redoAvailable = 0;
         return;

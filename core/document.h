@@ -128,8 +128,8 @@ public:
         int& m_flag;
     };
 
-    void Undo();
-    void Redo();
+    void undo();
+    void redo();
     bool isUndoAvailable() const { return m_undoAvailable != 0; }
     bool isRedoAvailable() const { return m_redoAvailable != 0; }
 

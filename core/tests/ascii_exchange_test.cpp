@@ -297,7 +297,7 @@ TEST_F(AsciiTest, ImportCommandReplacesTheDataAndTheDataCurve) {
     EXPECT_EQ(request.filter, QStringLiteral("ASCII Files (*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|"
                                              "All files (*.*)|*.*||"));
     // Undo brings back the new document's 51 rows.
-    doc->Undo();
+    doc->undo();
     EXPECT_EQ(doc->getColumnLength(0, 0), 51);
 }
 

@@ -412,11 +412,11 @@ TEST(UndoRedo, UndoRestoresAndRedoReappliesEachEdit) {
         }
         const std::string changed = bytesOf("changed.ivm");
         ASSERT_NE(changed, before);
-        doc->Undo();
+        doc->undo();
         EXPECT_FALSE(doc->isUndoAvailable());
         EXPECT_TRUE(doc->isRedoAvailable());
         EXPECT_EQ(bytesOf("undone.ivm"), before);
-        doc->Redo();
+        doc->redo();
         EXPECT_EQ(bytesOf("redone.ivm"), changed);
         EXPECT_TRUE(doc->isUndoAvailable());
         EXPECT_FALSE(doc->isRedoAvailable());
@@ -466,7 +466,7 @@ TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
     auto doc = env.newDocument();
     SignalCount updates(doc.get(), &Document::viewsUpdated);
 
-    doc->Undo();  // nothing to undo right after creation
+    doc->undo();  // nothing to undo right after creation
     EXPECT_EQ(updates.count, 0);
     EXPECT_EQ(doc->getValue(0, 1, 0), 0.0);
 
@@ -480,10 +480,10 @@ TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
         Document::Change change(*doc, kUnmarked);
         doc->setValue(0, 1, 0, 2.0);
     }
-    doc->Undo();
+    doc->undo();
     EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     EXPECT_EQ(updates.count, 1);
-    doc->Undo();  // only one step
+    doc->undo();  // only one step
     EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     EXPECT_EQ(updates.count, 1);
 
@@ -492,9 +492,9 @@ TEST(UndoRedo, OneLevelOnlyAndANewChangeDropsTheRedo) {
         doc->setValue(0, 1, 0, 3.0);
     }
     EXPECT_FALSE(doc->isRedoAvailable());
-    doc->Redo();
+    doc->redo();
     EXPECT_EQ(doc->getValue(0, 1, 0), 3.0);
-    doc->Undo();
+    doc->undo();
     EXPECT_EQ(doc->getValue(0, 1, 0), 1.0);
     // Undo and Redo leave the modified mark alone.
     EXPECT_FALSE(doc->isModified());
@@ -511,7 +511,7 @@ TEST(UndoRedo, UndoRightAfterOpeningDoesNothing) {
     }
     Document opened(env.host);
     ASSERT_TRUE(opened.onOpenDocument(path));
-    opened.Undo();
+    opened.undo();
     EXPECT_EQ(opened.getValue(0, 1, 1), 0.5);
     EXPECT_FALSE(opened.isRedoAvailable());
 }

@@ -144,11 +144,11 @@ TEST_F(DatasheetModelTest, UndoAndRedoOfAnEditReachTheModel) {
     ASSERT_TRUE(data.setData(data.index(4, 0), QStringLiteral("2*(3+4)")));
     EXPECT_EQ(data.data(data.index(4, 0)).toString(), QStringLiteral("14"));
     QSignalSpy changed(&data, &QAbstractItemModel::dataChanged);
-    doc.Undo();
+    doc.undo();
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(data.data(data.index(4, 0)).toString(), QString());
     EXPECT_TRUE(data.data(data.index(4, 0), DatasheetModel::EmptyRole).toBool());
-    doc.Redo();
+    doc.redo();
     EXPECT_EQ(data.data(data.index(4, 0)).toString(), QStringLiteral("14"));
 }
 

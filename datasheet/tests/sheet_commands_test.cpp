@@ -147,7 +147,7 @@ TEST_F(SheetCommandsTest, PasteFillsCellsAsFarAsTheSheetReaches) {
     EXPECT_TRUE(doc.isModified());
 
     // Undo takes the whole paste back.
-    doc.Undo();
+    doc.undo();
     EXPECT_EQ(doc.getMask(0, 0, 0) & 0x0F, 0x0F);
     EXPECT_EQ(doc.getMask(0, 0, 2) & 0x0F, 0x0F);
 }
@@ -218,7 +218,7 @@ TEST_F(SheetCommandsTest, InsertRowAddsAnEmptyPointAfterTheRow) {
     EXPECT_EQ(doc.getMask(0, 0, 1), 0xFF);
     EXPECT_DOUBLE_EQ(doc.getValue(0, 0, 2), 2);
     EXPECT_TRUE(doc.isModified());
-    doc.Undo();
+    doc.undo();
     EXPECT_EQ(points(), 51);
 
     EXPECT_FALSE(insertRowAfter(fit, 0));   // the fit sheet is read-only
@@ -311,7 +311,7 @@ TEST_F(SheetCommandsTest, SortMovesFullySelectedColumnsWithTheKey) {
     EXPECT_DOUBLE_EQ(doc.getValue(0, 0, 0), 1);
     EXPECT_DOUBLE_EQ(doc.getValue(0, 1, 0), 30);  // not moved
     EXPECT_NE(log.text().indexOf(QStringLiteral("Column sorting done.")), -1);
-    doc.Undo();
+    doc.undo();
     EXPECT_DOUBLE_EQ(doc.getValue(0, 0, 0), 3);
 
     // Both columns selected: the rows stay together, descending.

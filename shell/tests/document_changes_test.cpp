@@ -155,7 +155,7 @@ TEST(DocumentChanges, EveryCommandLeavesOneUndoStepAndMarksTheDocument) {
         if (command.changesData) {
             EXPECT_NE(c.bytes(), before);
         }
-        c.doc->Undo();
+        c.doc->undo();
         EXPECT_EQ(c.bytes(), before);
         EXPECT_FALSE(c.doc->isUndoAvailable());
     }
@@ -209,7 +209,7 @@ TEST(DocumentChanges, FailedCommandsLeaveTheDataAndNoStepThatChangesIt) {
         EXPECT_EQ(c.doc->isUndoAvailable(), failure.leavesStep);
         EXPECT_FALSE(c.doc->isRedoAvailable());
         EXPECT_EQ(c.doc->busy, 0);
-        c.doc->Undo();
+        c.doc->undo();
         EXPECT_EQ(c.bytes(), before);
     }
 }

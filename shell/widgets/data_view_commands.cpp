@@ -125,10 +125,10 @@ void DataViewCommands::runCommand(Cmd cmd) {
     sheet->endCellEdit();
     switch (cmd) {
         case Cmd::EditUndo:
-            doc->Undo();
+            doc->undo();
             break;
         case Cmd::EditRedo:
-            doc->Redo();
+            doc->redo();
             break;
         case Cmd::EditCopy:
             sheet->copySelection();

@@ -129,10 +129,10 @@ void DocumentCommands::runCommand(Cmd cmd) {
             onExportData(m_app.app(), *doc);
             break;
         case Cmd::EditUndo:
-            doc->Undo();
+            doc->undo();
             break;
         case Cmd::EditRedo:
-            doc->Redo();
+            doc->redo();
             break;
         case Cmd::ViewDatasheet:
             frame->showOrCreateActiveView(FrameKind::Data, true);

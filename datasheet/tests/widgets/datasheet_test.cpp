@@ -307,7 +307,7 @@ void DatasheetTest::copyPasteAndDeleteThroughTheKeys() {
     s.key(Qt::Key_Delete);
     QCOMPARE(s.value(0, 10), 0.0);
     QCOMPARE(s.value(1, 11), 0.0);
-    s.doc.Undo();
+    s.doc.undo();
     QCOMPARE(s.value(1, 11), 4.5);
 
     // Cut copies, then clears.
