@@ -118,12 +118,12 @@ public:
     Document* openCommandLineFile(const QString& path);
 
     // ---- commands (each returns the document it made and showed, or null) ----
-    Document* onFileNew();                  //!< "&New" (57600)
-    Document* onFileOpen();                 //!< "&Open..." (57601)
-    Document* onOpenRecentFile(int index);  //!< recent file 0..3 (57616 + index)
-    Document* onDuplicate();                //!< "&Duplicate" (32916)
-    void onCopyFormat();                     //!< "Copy &Format" (32917)
-    void onPasteFormat();                    //!< "Paste &Format" (32918)
+    Document* onFileNew();                  //!< "&New": a new document with the default graph
+    Document* onFileOpen();                 //!< "&Open...": asks for a file and opens it
+    Document* onOpenRecentFile(int index);  //!< opens recent file 0..3 of the File menu
+    Document* onDuplicate();                //!< "&Duplicate": a new document copying the active one
+    void onCopyFormat();                     //!< "Copy &Format": holds the active graph's format
+    void onPasteFormat();                    //!< "Paste &Format": gives it to the active graph
     bool canCopyFormat() const;              //!< enabling: an active document
     bool canPasteFormat() const;             //!< enabling: a format held and an active document
 

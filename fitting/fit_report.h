@@ -42,7 +42,7 @@ QString fitReportDialogText(const fit_t& fit);
 // y1 = y0 + 0.1.
 void putFitReportOnGraph(pl_graph& graph, const fit_t& fit);
 
-// The "Fit &Report" command (32891): nothing (false, no message) unless the
+// The "Fit &Report" command: nothing (false, no message) unless the
 // graph has at least one curve and its active curve index lies among them.
 // The dialog then shows the document's fit record, whichever of the data curve
 // and the fit curve is active; without one it logs "Cannot show the 'Fitting

@@ -129,7 +129,7 @@ public:
     static constexpr int kMinFitPoints = 3;    //!< fewest usable points inside the interval
     static constexpr int kFirstFixedOnly = 4;  //!< IS2, n2 (and RS) are fixed with one diode
 
-    // The document command "&Fit I(V) Curve..." (32604), once the caller has
+    // The document command "&Fit I(V) Curve...", once the caller has
     // checked that the active window is the document's graph view. Needs a graph
     // with at least one curve, the measured and fit columns present with
     // values, 7 to 512 points and equal counts in each pair, and a first fit

@@ -151,7 +151,7 @@ private:
     bool m_graphRequested = false;
 };
 
-// The document command "&Calculate I(V)..." (32957): needs two data columns
+// The document command "&Calculate I(V)...": needs two data columns
 // (else "Cannot show the calculation dialog: invalid data.\r\n"); as one
 // Change of the document (the undo snapshot first), gives the fit record to
 // the dialog, asks the graph to rescale while the document has never been

@@ -77,7 +77,7 @@ PvDialogTexts makePvDialogTexts(const PvPerformance& performance);
 // order, tab-separated, ending "\r\n".
 QString pvCopyText(const PvDialogTexts& texts);
 
-// The "&PV Performances" command (32972) on a document: evaluates its data,
+// The "&PV Performances" command on a document: evaluates its data,
 // sets the graph's maximum-power marks, and on a failure logs
 // "Cannot evaluate PV performances: invalid data.\r\n" (warning box) or
 // "Cannot evaluate PV performances: inadequate I-V characteristic.\r\n"
