@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "cli/doc_json.h"
+#include "libmath/ml_limits.h"
 
 namespace cli {
 
@@ -48,7 +49,8 @@ const char kAnalysisOptionsHelp[] =
     "  --damping L            options page: starting damping (1e-12..1e12)\n"
     "  --tolerance T          options page: tolerance\n"
     "  --range MIN:MAX        options page: current range of the model (A)\n"
-    "  --temp K               the fit record's temperature (K), before the session\n"
+    "  --temp K               the fit record's temperature (1 to 1300 K), set before\n"
+    "                         the session opens\n"
     "  --cells N              cells in series (default 1, or the document's): the\n"
     "                         models with series resistance take n1 and n2 per cell,\n"
     "                         RS and RP of the whole string\n"
@@ -153,7 +155,12 @@ AnalysisOptions parseAnalysisOptions(const Args& args) {
     if (args.has("--no-titles")) o.readTitles = false;
     if (auto folder = args.value("--settings")) o.settingsFolder = text(*folder);
 
-    if (args.value("--temp")) o.temperature = numberValue(args, "--temp");
+    if (args.value("--temp")) {
+        // The model has no value outside these temperatures: every fit would fail.
+        o.temperature = numberValue(args, "--temp");
+        if (!(*o.temperature >= ML_TEMPERATURE_LOW && *o.temperature <= ML_TEMPERATURE_HIGH))
+            throw UsageError{"--temp must be from 1 to 1300 (K)"};
+    }
     if (auto name = args.value("--model")) {
         FitModel model;
         if (!fitModelFromName(text(*name), model))

@@ -131,6 +131,9 @@ TEST(AnalyseCommand, SavesTheDocumentAndReportsFailures) {
                                                {"analyse", kExample, "--fix", "a"},
                                                {"analyse", kExample, "--mask", "0"},
                                                {"analyse", kExample, "--size", "0x5"},
+                                               {"analyse", kExample, "--temp", "0"},
+                                               {"analyse", kExample, "--temp", "-5"},
+                                               {"analyse", kExample, "--temp", "1301"},
                                                {"analyse", kExample, "-o", "a.txt"}}) {
         EXPECT_EQ(cli(args).exitCode, 2) << args.back();
     }
